@@ -1,0 +1,58 @@
+// Kernel operations of the layer (implemented in platform/posix/).
+#pragma once
+
+#include "platform/linux/types.h"
+
+// Errors
+DWORD GetLastError(void);
+void SetLastError(DWORD err);
+
+// Files. Every open takes an exclusive, non-blocking lock: share mode 0.
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                   DWORD disposition, DWORD flags, HANDLE tmpl);
+BOOL ReadFile(HANDLE h, LPVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED ov);
+BOOL WriteFile(HANDLE h, LPCVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED ov);
+DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method);
+BOOL FlushFileBuffers(HANDLE h);
+BOOL CloseHandle(HANDLE h);
+// Replaces the target only when nobody holds it open, as on Windows.
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
+BOOL DeleteFileA(LPCSTR name);
+
+// Movable global memory
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags);
+LPVOID GlobalLock(HGLOBAL mem);
+BOOL GlobalUnlock(HGLOBAL mem);
+HGLOBAL GlobalFree(HGLOBAL mem);
+SIZE_T GlobalSize(HGLOBAL mem);
+
+// Process heap
+HANDLE GetProcessHeap(void);
+LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
+BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID mem);
+
+// Run-time libraries: built-in modules looked up by name, ignoring case.
+HMODULE LoadLibraryA(LPCSTR name);
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+BOOL FreeLibrary(HMODULE module);
+
+// Processes and the system
+HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD pid);
+BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask);
+DWORD GetCurrentProcessId(void);
+void GetSystemInfo(LPSYSTEM_INFO info);
+
+// Threads and waiting
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD_START_ROUTINE start,
+                    LPVOID param, DWORD flags, LPDWORD id);
+void Sleep(DWORD ms);
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+// Events and threads (a thread is signalled once it has ended).
+DWORD WaitForSingleObject(HANDLE h, DWORD ms);
+
+// Text
+LPSTR lstrcpynA(LPSTR dst, LPCSTR src, int count);
+int lstrlenA(LPCSTR s);

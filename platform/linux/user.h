@@ -1,0 +1,41 @@
+// User-interface operations of the layer (implemented in platform/qt/).
+#pragma once
+
+#include "platform/linux/types.h"
+
+// Modal dialog from a template of the module's resources.
+INT_PTR DialogBoxParamA(HINSTANCE inst, LPCSTR templ, HWND owner, DLGPROC proc, LPARAM param);
+void PostQuitMessage(int code);
+
+// Messages, handled before the call returns.
+LRESULT SendMessageA(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT SendDlgItemMessageA(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp);
+BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+
+// Controls and windows
+HWND GetDlgItem(HWND dlg, int id);
+int GetDlgCtrlID(HWND wnd);
+BOOL EnableWindow(HWND wnd, BOOL enable);
+BOOL IsWindowEnabled(HWND wnd);
+UINT IsDlgButtonChecked(HWND dlg, int id);
+BOOL CheckDlgButton(HWND dlg, int id, UINT check);
+BOOL ShowWindow(HWND wnd, int cmd);
+BOOL IsWindowVisible(HWND wnd);
+int GetWindowTextA(HWND wnd, LPSTR buf, int max);
+BOOL GetWindowRect(HWND wnd, LPRECT rect);
+DWORD SetClassLongA(HWND wnd, int index, LONG value);
+ULONG_PTR SetClassLongPtrA(HWND wnd, int index, LONG_PTR value);
+
+// Timers
+UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT ms, TIMERPROC proc);
+BOOL KillTimer(HWND wnd, UINT_PTR id);
+
+// Resources
+HICON LoadIconA(HINSTANCE inst, LPCSTR name);
+
+// Shell and common controls
+BOOL Shell_NotifyIconA(DWORD msg, PNOTIFYICONDATAA data);
+void InitCommonControls(void);
+
+// Text
+int wsprintfA(LPSTR out, LPCSTR fmt, ...);

@@ -1,0 +1,26 @@
+// The one header through which the program reaches the operating system.
+// On Windows it is the real API; elsewhere it declares the subset that the
+// program uses, implemented by our layer (posix/ for the kernel side, qt/ for
+// the user-interface side).
+#pragma once
+
+#ifdef _WIN32
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+// Not taken from the visual-style header: its function names would clash with
+// the loader's pointers of the same names.
+typedef HANDLE HTHEME;
+
+#else
+
+#include "platform/linux/types.h"
+#include "platform/linux/kernel.h"
+#include "platform/linux/user.h"
+
+#endif

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Sets up and runs every test: the native build with its unit, dialog and
+# end-to-end tests; the unit tests again under AddressSanitizer with
+# UndefinedBehaviorSanitizer and under ThreadSanitizer; the Windows builds with
+# their tests under Wine.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+"$top/tools/deps.sh" test
+
+jobs=$(nproc)
+failed=()
+
+stage() {  # name, build dir, cmake options...
+  local name=$1 dir=$2
+  shift 2
+  echo "=== $name"
+  if cmake -S "$top" -B "$dir" "$@" >"$dir.configure.log" 2>&1 &&
+     cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1; then
+    if ! (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600); then
+      failed+=("$name")
+    fi
+  else
+    echo "$name: configure or build failed; the end of its log:"
+    tail -n 40 "$dir.build.log" 2>/dev/null || tail -n 40 "$dir.configure.log"
+    failed+=("$name")
+  fi
+}
+
+mkdir -p "$top/out"
+stage native "$top/out/native"
+stage asan-ubsan "$top/out/asan" -DQV_SANITIZE=address,undefined
+stage tsan "$top/out/tsan" -DQV_SANITIZE=thread
+for arch in i686 x86_64; do
+  if [ -f "$top/cmake/mingw-$arch.cmake" ]; then
+    stage "windows-$arch" "$top/out/win-$arch" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake"
+  fi
+done
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "all stages passed"
