@@ -1,0 +1,143 @@
+#include <string.h>
+
+#include <mutex>
+
+#include "platform/win.h"
+#include "process/affinity.h"
+#include "process/enforce.h"
+#include "process/enum.h"
+#include "process/globals.h"
+#include "rules/mydata.h"
+#include "ui/ui.h"
+
+namespace {
+
+const char kTip[] = "Quorvane ";
+const UINT_PTR kTrayTimer = 1;  // adds the icon again, for a restarted shell
+const UINT_PTR kHideTimer = 2;  // hides the dialog shortly after start
+
+void ShowMask(HWND dlg, DWORD mask) {
+  for (int i = 0; i < 32; i++)
+    CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void Save(HWND dlg) {
+  DWORD mask = 0;
+  for (int i = 0; i < 32; i++)
+    if (IsDlgButtonChecked(dlg, IDC_CPU0 + i) == BST_CHECKED) mask |= (DWORD)1 << i;
+  if (mask == 0) mask = GetCPUMask();
+
+  // Without a selected entry there is no application to save for.
+  LRESULT sel = SendDlgItemMessageA(dlg, IDC_LIST, LB_GETCURSEL, 0, 0);
+  if (sel == LB_ERR) return;
+  char text[MAX_PATH];
+  text[0] = 0;
+  if (SendDlgItemMessageA(dlg, IDC_LIST, LB_GETTEXT, (WPARAM)sel, (LPARAM)text) == LB_ERR) return;
+
+  ENTRY entry;
+  memset(&entry, 0, sizeof entry);
+  lstrcpynA(entry.name, text, sizeof entry.name);
+  entry.mask = mask;
+  for (char* p = entry.name; *p; p++)
+    if (*p >= 'A' && *p <= 'Z') *p = (char)(*p - 'A' + 'a');
+
+  {
+    std::lock_guard<std::mutex> hold(containerLock);
+    container.DeleteOldies(entry);
+  }
+  lstrcpynA(fname, entry.name, sizeof fname);
+  // Also for the system mask: that returns the processes to all processors.
+  EnumProcs(MyProcessEnumerator_Set, (LONG)mask);
+  if (mask != GetCPUMask()) {
+    std::lock_guard<std::mutex> hold(containerLock);
+    container.Add(&entry, sizeof entry);
+  }
+  container.Save("data.txt");
+  ShowWindow(dlg, SW_HIDE);
+}
+
+void Update(HWND dlg) {
+  SendDlgItemMessageA(dlg, IDC_LIST, LB_RESETCONTENT, 0, 0);
+  EnumProcs(MyProcessEnumerator_Fill, 0);
+  SendDlgItemMessageA(dlg, IDC_LIST, LB_SETCURSEL, 0, 0);
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_LIST, LBN_SELCHANGE), 0);
+}
+
+void SelectionChanged(HWND dlg) {
+  LRESULT sel = SendDlgItemMessageA(dlg, IDC_LIST, LB_GETCURSEL, 0, 0);
+  // With nothing selected this reads LB_ERR: every box ends ticked.
+  LRESULT data = SendDlgItemMessageA(dlg, IDC_LIST, LB_GETITEMDATA, (WPARAM)sel, 0);
+  ShowMask(dlg, (DWORD)data);
+}
+
+void Command(HWND dlg, WPARAM wp) {
+  switch (LOWORD(wp)) {
+    case IDOK:
+      Save(dlg);
+      break;
+    case IDCANCEL:
+      ShowWindow(dlg, SW_HIDE);
+      break;
+    case IDC_EXIT:
+      SendMessageA(dlg, WM_DESTROY, 0, 0);
+      break;
+    case IDC_UPDATE:
+      Update(dlg);
+      break;
+    case IDC_DEFAULT:
+      for (int i = 0; i < 32; i++)
+        if (IsWindowEnabled(GetDlgItem(dlg, IDC_CPU0 + i)))
+          CheckDlgButton(dlg, IDC_CPU0 + i, BST_CHECKED);
+      break;
+    case IDC_LIST:
+      if (HIWORD(wp) == LBN_SELCHANGE) SelectionChanged(dlg);
+      break;
+  }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      ventana = dlg;
+      SetClassLongPtrA(dlg, GCLP_HICON, (LONG_PTR)icon);
+      TrayMessage(dlg, NIM_ADD, 1, icon, kTip);
+      EnumProcs(MyProcessEnumerator_Fill, 0);
+      DWORD present = GetCPUMask();
+      for (int i = 0; i < 32; i++)
+        EnableWindow(GetDlgItem(dlg, IDC_CPU0 + i), (present >> i) & 1 ? TRUE : FALSE);
+      SetTimer(dlg, kTrayTimer, 10000, NULL);
+      SetTimer(dlg, kHideTimer, 100, NULL);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      Command(dlg, wp);
+      return TRUE;
+    case WM_TIMER:
+      if (wp == kTrayTimer) {
+        TrayMessage(dlg, NIM_ADD, 1, icon, kTip);
+      } else if (wp == kHideTimer) {
+        KillTimer(dlg, kHideTimer);
+        ShowWindow(dlg, SW_HIDE);
+      }
+      return TRUE;
+    case WM_TRAYNOTIFY:
+      if (lp == WM_LBUTTONDOWN) {
+        if (IsWindowVisible(dlg)) {
+          ShowWindow(dlg, SW_HIDE);
+        } else {
+          SendMessageA(dlg, WM_COMMAND, IDC_UPDATE, 0);
+          ShowWindow(dlg, SW_SHOW);
+        }
+      }
+      return TRUE;
+    case WM_DESTROY:
+      // Runs twice: once from "&Exit", once when the window is destroyed;
+      // the second removal fails harmlessly.
+      TrayMessage(dlg, NIM_DELETE, 1, icon, kTip);
+      PostQuitMessage(0);
+      return TRUE;
+  }
+  return FALSE;
+}

@@ -1,0 +1,5 @@
+#include "ui/ui.h"
+
+HINSTANCE HInstance;
+HICON icon;
+HANDLE thread;

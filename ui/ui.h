@@ -1,0 +1,21 @@
+// The resident program: its global state, the main dialog and the tray icon.
+#pragma once
+
+#include "platform/win.h"
+
+extern HINSTANCE HInstance;
+extern HICON icon;
+extern HANDLE thread;
+
+// Tray callback message: the mouse message arrives in lParam.
+#define WM_TRAYNOTIFY (WM_USER + 1)
+
+// Mask bit i <-> checkbox 200 + i.
+#define IDC_LIST 101
+#define IDC_CPU0 200
+#define IDC_UPDATE 4
+#define IDC_DEFAULT 5
+#define IDC_EXIT 3
+
+INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip);

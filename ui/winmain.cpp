@@ -1,0 +1,24 @@
+#include "platform/win.h"
+#include "process/enforce.h"
+#include "process/globals.h"
+#include "ui/styles.h"
+#include "ui/ui.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  HInstance = instance;
+  InitCommonControls();
+  InitStyles();
+  icon = LoadIconA(HInstance, MAKEINTRESOURCE(1));
+  container.Load("data.txt");
+  // The rules are in before the first pass, which runs at once.
+  thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
+
+  INT_PTR shown = DialogBoxParamA(HInstance, "DIALOG", NULL, MainDlgProc, 0);
+
+  container.Save("data.txt");
+  if (thread) StopThread1(thread);
+  DoneStyles();
+  // A dialog that could not be shown (no display, no template) is a failure
+  // even though every rule was kept.
+  return shown == -1 ? 1 : 0;
+}
