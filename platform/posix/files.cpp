@@ -1,0 +1,379 @@
+// Files over POSIX descriptors. Share mode 0 is an exclusive, non-blocking
+// flock that every open through the layer takes; flock belongs to the open file
+// description, so it also keeps a second open in this very process out.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/posix/handles.h"
+
+namespace qv {
+namespace {
+
+class File : public KernelObject {
+ public:
+  explicit File(int fd) : fd_(fd) {}
+  ~File() override { close(fd_); }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+DWORD ErrorOf(int err) {
+  switch (err) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case EBADF:
+      return ERROR_ACCESS_DENIED;
+    case EWOULDBLOCK:
+      return ERROR_SHARING_VIOLATION;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EEXIST:
+    case ENOTEMPTY:
+      return ERROR_ALREADY_EXISTS;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case EXDEV:
+      return ERROR_NOT_SAME_DEVICE;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    default:
+      return ERROR_ACCESS_DENIED;
+  }
+}
+
+BOOL Fail(int err) {
+  SetLastError(ErrorOf(err));
+  return FALSE;
+}
+
+// O_NONBLOCK keeps a FIFO or device from hanging the open; it is cleared
+// again before anyone reads or writes.
+int OpenNonBlocking(const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do fd = open(name, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+bool LockExclusive(int fd) {
+  int rc;
+  do rc = flock(fd, LOCK_EX | LOCK_NB);
+  while (rc < 0 && errno == EINTR);
+  return rc == 0;
+}
+
+// Opens an existing name only to hold its lock while it is renamed over or
+// removed. -1 with errno ENOENT when there is no such name; -2 when someone
+// holds it open through the layer.
+int HoldForReplace(const char* name) {
+  int fd = OpenNonBlocking(name, O_RDONLY);
+  if (fd < 0) return -1;
+  if (!LockExclusive(fd)) {
+    close(fd);
+    return -2;
+  }
+  return fd;
+}
+
+std::string FolderOf(const char* name) {
+  std::string n(name);
+  size_t slash = n.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return n.substr(0, slash);
+}
+
+bool SyncFolder(const std::string& folder) {
+  int fd = OpenNonBlocking(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0 || errno == EINVAL;  // some filesystems cannot sync folders
+  close(fd);
+  return ok;
+}
+
+std::shared_ptr<File> FileOf(HANDLE h) { return LookupHandleAs<File>(h); }
+
+}  // namespace
+}  // namespace qv
+
+using namespace qv;
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD, HANDLE) {
+  if (!name || !*name) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  int flags;
+  if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
+    flags = O_RDWR;
+  else if (access & GENERIC_WRITE)
+    flags = O_WRONLY;
+  else
+    flags = O_RDONLY;
+
+  bool empty = false;
+  switch (disposition) {
+    case CREATE_NEW:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case CREATE_ALWAYS:
+      flags |= O_CREAT;
+      empty = true;
+      break;
+    case OPEN_EXISTING:
+      break;
+    case OPEN_ALWAYS:
+      flags |= O_CREAT;
+      break;
+    case TRUNCATE_EXISTING:
+      if (!(access & GENERIC_WRITE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+      }
+      empty = true;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+  }
+
+  int fd = OpenNonBlocking(name, flags, 0666);
+  if (fd < 0) {
+    int err = errno;
+    SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrorOf(err));
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  // Any sharing at all is granted as a shared lock: exclusive opens still
+  // exclude it, and it excludes them.
+  int rc;
+  do rc = flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  while (rc < 0 && errno == EINTR);
+  if (rc != 0) {
+    close(fd);
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+  // Only now that the lock is ours may the file be emptied.
+  if (empty && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+    int err = errno;
+    close(fd);
+    SetLastError(ErrorOf(err));
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE h = InsertHandle(std::make_shared<File>(fd));
+  if (!h) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return INVALID_HANDLE_VALUE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return h;
+}
+
+BOOL ReadFile(HANDLE h, LPVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED) {
+  if (done) *done = 0;
+  std::shared_ptr<File> f = FileOf(h);
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (count && !buf) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD total = 0;
+  while (total < count) {
+    ssize_t n = read(f->fd(), static_cast<char*>(buf) + total, count - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done) *done = total;
+      return Fail(errno);
+    }
+    if (n == 0) break;  // end of file: fewer bytes than asked, and success
+    total += static_cast<DWORD>(n);
+  }
+  if (done) *done = total;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE h, LPCVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED) {
+  if (done) *done = 0;
+  std::shared_ptr<File> f = FileOf(h);
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (count && !buf) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  DWORD total = 0;
+  while (total < count) {
+    ssize_t n = write(f->fd(), static_cast<const char*>(buf) + total, count - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (done) *done = total;
+      return Fail(errno);
+    }
+    total += static_cast<DWORD>(n);
+  }
+  if (done) *done = total;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) {
+  std::shared_ptr<File> f = FileOf(h);
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  int whence;
+  switch (method) {
+    case FILE_BEGIN:
+      whence = SEEK_SET;
+      break;
+    case FILE_CURRENT:
+      whence = SEEK_CUR;
+      break;
+    case FILE_END:
+      whence = SEEK_END;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_SET_FILE_POINTER;
+  }
+  int64_t offset = distanceHigh
+                       ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                                              static_cast<uint32_t>(distance))
+                       : static_cast<int64_t>(distance);
+  off_t before = lseek(f->fd(), 0, SEEK_CUR);
+  off_t after = lseek(f->fd(), static_cast<off_t>(offset), whence);
+  if (after < 0) {
+    SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : ErrorOf(errno));
+    return INVALID_SET_FILE_POINTER;
+  }
+  // Without a high part the position must fit in the 32-bit result.
+  if (!distanceHigh && static_cast<uint64_t>(after) >= INVALID_SET_FILE_POINTER) {
+    if (before >= 0) lseek(f->fd(), before, SEEK_SET);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(after) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(static_cast<uint64_t>(after) & 0xFFFFFFFFu);
+}
+
+BOOL FlushFileBuffers(HANDLE h) {
+  std::shared_ptr<File> f = FileOf(h);
+  if (!f) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (fsync(f->fd()) != 0) return Fail(errno);
+  return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+  if (!from || !to || !*from || !*to) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  // As on Windows, neither an open source nor an open target may be moved
+  // away; holding both locks through the rename keeps opens out meanwhile.
+  int source = HoldForReplace(from);
+  if (source == -2) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (source == -1) return Fail(errno);
+  int target = -1;
+  struct stat st;
+  if (lstat(to, &st) == 0) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
+      close(source);
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      close(source);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    target = HoldForReplace(to);
+    if (target == -2) {
+      close(source);
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+  }
+  // Without the replace flag a name that appeared since the test above must
+  // still not be overwritten.
+  int rc = (flags & MOVEFILE_REPLACE_EXISTING) ? rename(from, to) : link(from, to);
+  int err = errno;
+  if (rc == 0 && !(flags & MOVEFILE_REPLACE_EXISTING)) unlink(from);
+  if (target >= 0) close(target);
+  close(source);
+  if (rc != 0) return Fail(err);
+  if (flags & MOVEFILE_WRITE_THROUGH) {
+    std::string a = FolderOf(from), b = FolderOf(to);
+    bool ok = SyncFolder(b);
+    if (a != b) ok = SyncFolder(a) && ok;
+    if (!ok) return Fail(errno);
+  }
+  return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  struct stat st;
+  if (lstat(name, &st) != 0) return Fail(errno);
+  if (S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  int held = HoldForReplace(name);
+  if (held == -2) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  int rc = unlink(name);
+  int err = errno;
+  if (held >= 0) close(held);
+  if (rc != 0) return Fail(err);
+  return TRUE;
+}

@@ -1,0 +1,70 @@
+// The record array: variable-length items, each a private heap copy of the
+// caller's bytes, in one movable block of slots; optionally kept in order.
+#pragma once
+
+#include "platform/win.h"
+
+struct INDEX {
+  void* data;  // null marks an empty slot
+  DWORD size;
+};
+
+class DATA {
+ public:
+  bool wantsorted;
+  bool (*compareProc)(INDEX, INDEX);  // true when the first comes after the second
+  HGLOBAL hMem;
+  INDEX* items;
+  DWORD hmSize;  // 8 bytes a slot, whatever the real width of a slot here
+  int count;
+  DWORD memused;
+  int iterPos;
+  bool iterForward;
+
+  DATA();
+  ~DATA();
+  DATA(const DATA&) = delete;
+  DATA& operator=(const DATA&) = delete;
+
+  int Add(void* data, unsigned long size);
+  bool Del(int pos);
+  int GetCount();
+  void SetCompareProc(bool (*proc)(INDEX, INDEX));
+  static bool CompareDef(INDEX first, INDEX second);
+  bool IsSorted();
+
+  void WantSorted(bool on);
+  void Sort1();
+  void Sort2();
+  void Sort3();
+
+  void* Iter_First(int* size);
+  void* Iter_Next(int* size);
+  void* Iter_Last(int* size);
+  void* Iter_Prev(int* size);
+  void Iter_ForEachReset(bool forward);
+  void* Iter_ForEach(int* size);
+  bool Iter_ForEachDo(bool (*visitor)(int, INDEX));
+  void Print();
+
+  // The array's own binary file; 0 on failure, else the length of the
+  // statistics line written to standard output.
+  int Save(const char* name);
+  int Load(const char* name);
+
+ protected:
+  // Releases every payload and the block; the procedure and direction stay.
+  void Clear();
+
+ private:
+  bool Resize(int slots);
+  void* ReadAt(int* size);
+};
+
+// Text payloads in strcmp order (unsigned bytes), bounded by their sizes.
+bool Compare(INDEX first, INDEX second);
+// A visitor that prints "pos: text\r\n".
+bool PrintElement(int pos, INDEX item);
+
+// What hmSize counts for one slot on every build.
+constexpr DWORD kSlotBytes = 8;

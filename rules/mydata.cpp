@@ -1,0 +1,135 @@
+#include "rules/mydata.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "rules/files.h"
+
+namespace {
+
+constexpr size_t kLineBytes = 520;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads a mask as the C library's "%x" would: white space, a sign, "0x", hex
+// digits up to the first other byte; no digits gives 0. False when the value
+// does not fit in 32 bits.
+bool ParseMask(const char* s, DWORD* mask) {
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  bool negative = false;
+  if (*s == '+' || *s == '-') negative = *s++ == '-';
+  if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && HexDigit(s[2]) >= 0) s += 2;
+  unsigned long long v = 0;
+  for (int d; (d = HexDigit(*s)) >= 0; ++s) {
+    v = v * 16 + static_cast<unsigned>(d);
+    if (v > 0xFFFFFFFFull) return false;
+  }
+  *mask = static_cast<DWORD>(negative ? 0u - static_cast<DWORD>(v) : static_cast<DWORD>(v));
+  return true;
+}
+
+bool WriteAll(HANDLE h, const std::string& s) {
+  DWORD done = 0;
+  return WriteFile(h, s.data(), static_cast<DWORD>(s.size()), &done, nullptr) && done == s.size();
+}
+
+}  // namespace
+
+int MYDATA::Load(const char* name) {
+  void* h = CreaFichero(name, static_cast<int>(GENERIC_READ));
+  char line[kLineBytes];
+  bool cut = false;
+  while (LeeLineaBisN(h, line, sizeof line, &cut)) {
+    if (cut) continue;  // a cut path would make a wrong rule
+    size_t len = strlen(line);
+    if (len && line[len - 1] == '\r') line[--len] = '\0';
+    ENTRY e;
+    memset(&e, 0, sizeof e);
+    if (!len) continue;
+    char* bar = strchr(line, '|');
+    if (!bar) continue;
+    if (static_cast<size_t>(bar - line) >= sizeof e.name) continue;
+    if (!ParseMask(bar + 1, &e.mask)) continue;
+    *bar = '\0';
+    memcpy(e.name, line, static_cast<size_t>(bar - line) + 1);
+    for (char* p = e.name; *p; ++p)
+      if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    Add(&e, sizeof e);
+  }
+  return CierraFichero(h);
+}
+
+int MYDATA::Save(const char* name) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+    char mask[32];
+    snprintf(mask, sizeof mask, "%04x", static_cast<unsigned>(e->mask));
+    text.append(e->name, strnlen(e->name, sizeof e->name));
+    text += '|';
+    text += mask;
+    text += "\r\n";
+  }
+  // Written beside the file and renamed over it, so that a failure at any
+  // point leaves the old file whole.
+  std::string tmp = std::string(name) + ".tmp";
+  void* h = CreaFichero(tmp.c_str(), static_cast<int>(GENERIC_WRITE));
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  bool ok = WriteAll(h, text) && FlushFileBuffers(h);
+  ok = CierraFichero(h) && ok;
+  ok = ok && MoveFileExA(tmp.c_str(), name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) {
+    DeleteFileA(tmp.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+DWORD MYDATA::Find(const char* path) {
+  for (int i = 0; i < count; ++i) {
+    const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+    if (strcmpz(e->name, path) == 0) return e->mask;
+  }
+  return 0;
+}
+
+void MYDATA::DeleteOldies(ENTRY entry) {
+  entry.name[sizeof entry.name - 1] = '\0';
+  for (int i = 0; i < count; ++i) {
+    const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+    if (strcmpz(entry.name, e->name) == 0) {
+      Del(i);
+      return;
+    }
+  }
+}
+
+void MYDATA::Print() {
+  for (int i = 0; i < count; ++i) {
+    const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+    printf("%u %.*s\r\n", static_cast<unsigned>(e->mask), static_cast<int>(sizeof e->name), e->name);
+  }
+}
+
+int strcmpz(const char* a, const char* b) {
+  size_t n = strlen(a);
+  if (n != strlen(b)) return 1;
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
+    int diff = static_cast<signed char>(a[i]) - static_cast<signed char>(b[i]);
+    if (!IsAlpha(a[i]) || !IsAlpha(b[i]) || (diff != 32 && diff != -32)) return 1;
+  }
+  return 0;
+}
+
+bool IsAlpha(char c) {
+  signed char s = static_cast<signed char>(c);
+  return (s > 64 && s < 91) || (s > 96 && s < 123);
+}
