@@ -1,0 +1,16 @@
+#include "platform/win.h"
+#include "process/affinity.h"
+#include "process/enforce.h"
+#include "process/globals.h"
+
+int MyProcessEnumerator_Fill(DWORD pid, WORD, const char* path, LONG) {
+  if (!path || !path[0]) return 1;
+  if (GetProcessAffinity(pid) == 0) return 1;
+  LRESULT at = SendDlgItemMessageA(ventana, 101, LB_ADDSTRING, 0, (LPARAM)path);
+  // A refused add has no index; -1 would address every item.
+  if (at < 0) return 1;
+  // The item data is a second reading: a process that ended meanwhile
+  // is listed with 0.
+  SendDlgItemMessageA(ventana, 101, LB_SETITEMDATA, (WPARAM)at, (LPARAM)GetProcessAffinity(pid));
+  return 1;
+}
