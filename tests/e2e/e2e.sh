@@ -1,0 +1,266 @@
+#!/usr/bin/env bash
+# End to end: the real program under its own Xvfb with trayer as the tray
+# host, in a fresh working folder, driven by XTEST presses on its real icon
+# and controls, and checked against the kernel's view of the target's threads.
+#   e2e.sh QUORVANE SLEEPER ARTIFACT_DIR
+# Exit 0: passed; 1: failed; 77: skipped (needs two processors).
+set -u
+
+QV=$1
+SLEEPER=$2
+ART=$3
+mkdir -p "$ART"
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+note() { echo "[$(date +%T.%3N)] $*"; }
+
+online=$(nproc 2>/dev/null || echo 1)
+if [ "$online" -lt 2 ] || ! grep -q '^0-\|^0,1' /sys/devices/system/cpu/online; then
+  echo "SKIP: needs processors 0 and 1"
+  exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-e2e-XXXXXX")
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+now_ms() { date +%s%3N; }
+# poll SECONDS COMMAND...: true once the command succeeds, false at the deadline.
+poll() {
+  local end=$(($(now_ms) + $1 * 1000))
+  shift
+  while :; do
+    "$@" && return 0
+    [ "$(now_ms)" -ge "$end" ] && return 1
+    sleep 0.05
+  done
+}
+
+# ---- display and tray host -------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+poll 15 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+# No session bus: the icon goes to the X11 tray.
+unset DBUS_SESSION_BUS_ADDRESS
+note "display $DISPLAY"
+root=$(xwininfo -root | awk '/Window id:/{print $4}')
+
+trayer --edge top --align right --widthtype request --height 32 >"$work/trayer.log" 2>&1 &
+pids+=($!)
+
+# ---- targets: a copy of the helper under a name with capitals ----------------
+mkdir -p "$work/Bin" "$work/run"
+helper="$work/Bin/QvSleeper"
+cp "$SLEEPER" "$helper"
+rule=$(printf '%s' "$helper" | tr 'A-Z' 'a-z')
+
+start_helper() {  # start_helper NAME: pid in $started
+  local log="$work/$1.out"
+  "$helper" 4 --max-seconds 300 >"$log" 2>&1 &
+  started=$!
+  pids+=("$started")
+  poll 20 grep -q ready "$log" || fail "helper $1 not ready"
+}
+
+# Every thread's mask, as the kernel shows it.
+masks_of() {
+  local t m
+  for t in /proc/"$1"/task/*; do
+    m=$(awk '/^Cpus_allowed:/{gsub(",", "", $2); print $2}' "$t/status" 2>/dev/null) || continue
+    [ -n "$m" ] && echo $((16#$m))
+  done
+}
+all_threads() {  # all_threads PID MASK
+  local m seen=0
+  for m in $(masks_of "$1"); do
+    [ "$m" -eq "$2" ] || return 1
+    seen=1
+  done
+  [ $seen -eq 1 ]
+}
+describe() { echo "pid $1 masks: $(masks_of "$1" | tr '\n' ' ')"; }
+
+start_helper a; A=$started
+start_helper b; B=$started
+all_threads "$A" 3 && all_threads "$B" 3 || fail "helpers do not start on both processors"
+
+# ---- start with a rule already in data.txt ------------------------------------
+printf '%s|0002\r\n' "$rule" >"$work/run/data.txt"
+t0=$(now_ms)
+(cd "$work/run" && exec "$QV" >"$work/qv.out" 2>"$work/qv.err") &
+Q=$!
+pids+=("$Q")
+note "quorvane pid $Q"
+
+if poll 5 eval 'all_threads $A 2 && all_threads $B 2'; then
+  note "first pass pinned both instances after $(($(now_ms) - t0)) ms"
+else
+  fail "first pass did not pin every thread to 2: $(describe "$A"); $(describe "$B")"
+fi
+
+dialog_ids() { xdotool search --name '^QuorvaneResident$' 2>/dev/null; }
+visible_dialog() { xdotool search --onlyvisible --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
+is_shown() { [ -n "$(visible_dialog)" ]; }
+is_hidden() { [ -n "$(dialog_ids)" ] && [ -z "$(visible_dialog)" ]; }
+
+seen_shown=0
+end=$(($(now_ms) + 5000))
+while [ "$(now_ms)" -lt "$end" ]; do
+  if is_shown; then seen_shown=1; elif is_hidden; then break; fi
+  sleep 0.01
+done
+if is_hidden; then
+  note "dialog hidden $(($(now_ms) - t0)) ms after start (seen shown first: $seen_shown)"
+else
+  fail "dialog not hidden after start"
+fi
+
+# ---- the icon: the program's window whose parent is not the root ---------------
+icon_window() {
+  local w parent
+  for w in $(xdotool search --class quorvane 2>/dev/null); do
+    parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}')
+    if [ -n "$parent" ] && [ "$((parent))" -ne "$((root))" ]; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+if poll 15 icon_window >/dev/null; then
+  ICON=$(icon_window)
+  note "icon $ICON embedded $(($(now_ms) - t0)) ms after start"
+else
+  fail "tray icon never embedded"
+  xwininfo -root -tree >&2
+  exit 1
+fi
+
+geometry() {  # geometry WINDOW: X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+last_press=0
+press_at() {  # press_at X Y: one left press, never close enough to the last for a double click
+  local wait=$((last_press + 600 - $(now_ms)))
+  [ $wait -gt 0 ] && sleep "$(awk -v w=$wait 'BEGIN{print w/1000}')"
+  xdotool mousemove --sync "$1" "$2" click 1
+  last_press=$(now_ms)
+}
+press_icon() {
+  local g
+  g=($(geometry "$ICON"))
+  press_at $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+}
+# A control by its template rectangle in dialog units (the dialog is 406 by 243).
+press_control() {  # press_control X Y W H
+  local g x y
+  g=($(geometry "$DLG"))
+  x=$(awk -v X="${g[0]}" -v W="${g[2]}" -v a="$1" -v b="$3" 'BEGIN{printf "%d", X + (a + b / 2) * W / 406}')
+  y=$(awk -v Y="${g[1]}" -v H="${g[3]}" -v a="$2" -v b="$4" 'BEGIN{printf "%d", Y + (a + b / 2) * H / 243}')
+  press_at "$x" "$y"
+}
+
+# ---- a left press shows the dialog, list filled ---------------------------------
+press_icon
+if poll 5 is_shown; then
+  DLG=$(visible_dialog)
+  note "dialog $DLG shown: $(geometry "$DLG")"
+else
+  fail "left press on the icon did not show the dialog"
+  exit 1
+fi
+
+# Pick the helper's entry by typing its path into the list, then exactly
+# "CPU 0": "&Default" ticks both boxes, a press on "CPU 1" unticks it.
+press_control 11 20 383 10          # first row: the list has the focus
+xdotool type --delay 15 "$helper"
+sleep 0.3
+press_control 202 147 48 14         # &Default
+press_control 11 153 34 12          # CPU 1
+sleep 0.3
+import -window "$DLG" "$ART/e2e-dialog.png" 2>/dev/null || xwd -id "$DLG" -out "$ART/e2e-dialog.xwd"
+note "screenshot in $ART"
+press_control 350 129 50 14         # &Save
+
+if poll 2 eval 'all_threads $A 1 && all_threads $B 1'; then
+  note "saved mask applied to both instances at once"
+else
+  fail "\"&Save\" did not pin every thread to 1: $(describe "$A"); $(describe "$B")"
+fi
+expected=$(printf '%s|0001\r\n' "$rule" | od -An -c)
+actual=$(od -An -c "$work/run/data.txt")
+[ "$actual" = "$expected" ] || fail "data.txt after save:$actual; expected:$expected"
+poll 3 is_hidden || fail "dialog not hidden after \"&Save\""
+
+# ---- enforcement: a changed mask comes back; a new instance is pinned -------------
+taskset -a -p 3 "$A" >/dev/null || fail "taskset could not change $A"
+all_threads "$A" 3 || fail "taskset did not take: $(describe "$A")"
+t1=$(now_ms)
+if poll 13 all_threads "$A" 1; then
+  note "changed mask set back after $(($(now_ms) - t1)) ms"
+else
+  fail "changed mask not set back within one pass: $(describe "$A")"
+fi
+start_helper c; C=$started
+t1=$(now_ms)
+if poll 13 all_threads "$C" 1; then
+  note "new instance pinned after $(($(now_ms) - t1)) ms"
+else
+  fail "new instance not pinned by the next pass: $(describe "$C")"
+fi
+
+# ---- Escape hides, and the program goes on ------------------------------------------
+press_icon
+poll 5 is_shown || fail "dialog not shown again"
+DLG=$(visible_dialog)
+press_control 11 20 383 10
+xdotool key Escape
+poll 3 is_hidden || fail "Escape did not hide the dialog"
+sleep 0.5
+kill -0 "$Q" 2>/dev/null || fail "program ended on Escape"
+
+# ---- "&Exit" ends with status 0, rules written, icon gone --------------------------------
+press_icon
+poll 5 is_shown || fail "dialog not shown for exit"
+DLG=$(visible_dialog)
+press_control 350 222 50 14         # &Exit
+if poll 10 eval '! kill -0 $Q 2>/dev/null'; then
+  wait "$Q"
+  rc=$?
+  [ $rc -eq 0 ] || fail "exit status $rc"
+else
+  fail "program did not end on \"&Exit\""
+fi
+actual=$(od -An -c "$work/run/data.txt")
+[ "$actual" = "$expected" ] || fail "data.txt after exit:$actual; expected:$expected"
+xwininfo -id "$ICON" >/dev/null 2>&1 && fail "tray icon window still there"
+[ -s "$work/qv.err" ] && { echo "program's standard error:"; cat "$work/qv.err"; }
+
+# ---- no display: the exit steps still run, and the status says it failed -------------
+mkdir -p "$work/nodisplay"
+# Written back in the saved form: the exit steps ran.
+printf '/Opt/Some/App|1F\r\n' >"$work/nodisplay/data.txt"
+(cd "$work/nodisplay" && env -u DISPLAY timeout 20 "$QV" >"$work/nd.out" 2>"$work/nd.err")
+rc=$?
+[ $rc -ne 0 ] && [ $rc -ne 124 ] || fail "without a display the status is $rc"
+[ "$(wc -l <"$work/nd.err")" -eq 1 ] || fail "without a display, standard error: $(cat "$work/nd.err")"
+actual=$(od -An -c "$work/nodisplay/data.txt")
+expected=$(printf '/opt/some/app|001f\r\n' | od -An -c)
+[ "$actual" = "$expected" ] || fail "without a display, data.txt:$actual"
+note "without a display: status $rc, \"$(cat "$work/nd.err")\""
+
+if [ $failures -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,466 @@
+// The main dialog inside the real dialog manager of the layer (offscreen),
+// with real processes whose affinity is read back from the kernel.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/testing.h"
+#include "tests/support/process_linux.h"
+#include "platform/win.h"
+#include "process/affinity.h"
+#include "process/globals.h"
+#include "rules/mydata.h"
+#include "ui/ui.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// ---- the kernel's view -------------------------------------------------
+
+using qvtest::ThreadIds;
+
+// Every thread of the process has exactly this mask.
+::testing::AssertionResult AllThreads(pid_t pid, DWORD mask) {
+  std::vector<uint32_t> masks = qvtest::ThreadMasks(pid);
+  if (masks.empty()) return ::testing::AssertionFailure() << "process " << pid << " has no threads";
+  for (size_t i = 0; i < masks.size(); i++)
+    if (masks[i] != mask)
+      return ::testing::AssertionFailure() << "a thread of " << pid << " has mask " << std::hex
+                                           << masks[i] << ", not " << mask;
+  return ::testing::AssertionSuccess();
+}
+
+DWORD MainThreadMask(pid_t pid) { return qvtest::ThreadMask(pid, pid); }
+
+void PinAll(pid_t pid, DWORD mask) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int i = 0; i < 32; i++)
+    if (mask & ((DWORD)1 << i)) CPU_SET(i, &set);
+  for (pid_t t : ThreadIds(pid)) sched_setaffinity(t, sizeof set, &set);
+}
+
+int Bits(DWORD m) { return __builtin_popcount(m); }
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return s;
+}
+
+std::string ExePath(pid_t pid) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  buf[n] = 0;
+  return buf;
+}
+
+// ---- the dialog under a script -----------------------------------------
+
+// A step returns true when done, false to be tried again on the next tick.
+using Step = std::function<bool(HWND)>;
+
+struct Script {
+  std::vector<Step> steps;
+  size_t at = 0;
+  Clock::time_point stepStart;
+  bool timedOut = false;
+};
+Script* script;
+
+const UINT_PTR kStepTimer = 77;
+const auto kStepDeadline = std::chrono::seconds(10);
+
+// MainDlgProc sees every message the dialog manager delivers; the script's
+// own timer drives the steps and ends with "&Exit".
+INT_PTR CALLBACK Harness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_TIMER && wp == kStepTimer) {
+    Script& s = *script;
+    if (s.at < s.steps.size()) {
+      if (s.steps[s.at](dlg)) {
+        s.at++;
+        s.stepStart = Clock::now();
+      } else if (Clock::now() - s.stepStart > kStepDeadline) {
+        ADD_FAILURE() << "step " << s.at << " did not finish in time";
+        s.timedOut = true;
+        s.at = s.steps.size();
+      }
+    }
+    if (s.at == s.steps.size()) {
+      KillTimer(dlg, kStepTimer);
+      SendMessageA(dlg, WM_COMMAND, IDC_EXIT, 0);
+    }
+    return TRUE;
+  }
+  INT_PTR r = MainDlgProc(dlg, msg, wp, lp);
+  if (msg == WM_INITDIALOG) {
+    script->stepStart = Clock::now();
+    SetTimer(dlg, kStepTimer, 20, NULL);
+  }
+  return r;
+}
+
+INT_PTR RunDialog(std::vector<Step> steps) {
+  Script s;
+  s.steps = std::move(steps);
+  script = &s;
+  INT_PTR r = DialogBoxParamA(NULL, "DIALOG", NULL, Harness, 0);
+  EXPECT_EQ(s.at, s.steps.size()) << "the dialog ended before its script";
+  script = nullptr;
+  return r;
+}
+
+// ---- list box and boxes --------------------------------------------------
+
+LRESULT List(HWND dlg, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
+  return SendDlgItemMessageA(dlg, IDC_LIST, msg, wp, lp);
+}
+
+std::string ItemText(HWND dlg, int i) {
+  char buf[MAX_PATH + 1] = {0};
+  if (List(dlg, LB_GETTEXT, (WPARAM)i, (LPARAM)buf) == LB_ERR) return "<LB_ERR>";
+  return buf;
+}
+
+std::vector<int> ItemsWithText(HWND dlg, const std::string& text) {
+  std::vector<int> out;
+  int n = (int)List(dlg, LB_GETCOUNT);
+  for (int i = 0; i < n; i++)
+    if (ItemText(dlg, i) == text) out.push_back(i);
+  return out;
+}
+
+DWORD Boxes(HWND dlg) {
+  DWORD m = 0;
+  for (int i = 0; i < 32; i++)
+    if (IsDlgButtonChecked(dlg, IDC_CPU0 + i) == BST_CHECKED) m |= (DWORD)1 << i;
+  return m;
+}
+
+void Tick(HWND dlg, DWORD mask) {
+  for (int i = 0; i < 32; i++)
+    CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// What the list box tells its dialog when the user picks an entry.
+void UserSelects(HWND dlg, int i) {
+  List(dlg, LB_SETCURSEL, (WPARAM)i);
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_LIST, LBN_SELCHANGE), (LPARAM)GetDlgItem(dlg, IDC_LIST));
+}
+
+void Command(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+// ---- fixture ---------------------------------------------------------------
+
+class Dialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = qvtest::MakeTempDir("qv-ui-");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    while (container.GetCount() > 0) container.Del(0);
+    fname[0] = 0;
+    ventana = NULL;
+    system_ = GetCPUMask();
+  }
+
+  void TearDown() override {
+    for (pid_t p : children_) qvtest::EndChild(p);
+    while (container.GetCount() > 0) container.Del(0);
+    QvSetModuleAbsent("PSAPI.DLL", false);
+    if (chdir(oldCwd_) != 0) ADD_FAILURE() << "cannot go back to " << oldCwd_;
+    qvtest::RemoveTree(dir_);
+  }
+
+  // A copy of the helper program under a name with capitals, so that the
+  // list shows them and the rule does not.
+  std::string HelperCopy() {
+    std::string to = dir_ + "/Bin/QvSleeper";
+    EXPECT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), to));
+    return to;
+  }
+
+  pid_t Start(const std::string& path) {
+    pid_t pid = qvtest::StartReady(path, {});
+    EXPECT_GT(pid, 0) << path;
+    if (pid > 0) children_.push_back(pid);
+    EXPECT_EQ(ExePath(pid), path);
+    return pid;
+  }
+
+  void NeedTwoProcessors() {
+    if (Bits(system_) < 2) GTEST_SKIP() << "needs two processors";
+  }
+
+  void WriteRules(const std::string& bytes) {
+    std::ofstream(dir_ + "/data.txt", std::ios::binary) << bytes;
+    container.Load("data.txt");
+  }
+
+  std::string dir_;
+  char oldCwd_[PATH_MAX];
+  std::vector<pid_t> children_;
+  DWORD system_ = 0;
+};
+
+TEST_F(Dialog, ListHoldsRunningProcessesWithTheirMasks) {
+  NeedTwoProcessors();
+  std::string helper = HelperCopy();
+  pid_t a = Start(helper);
+  pid_t b = Start(helper);
+  DWORD low = 1;
+  PinAll(a, low);
+  const std::string self = ExePath(getpid());
+
+  RunDialog({[&](HWND dlg) {
+    // Filled at creation, nothing selected yet.
+    EXPECT_EQ(ventana, dlg);
+    EXPECT_EQ(List(dlg, LB_GETCURSEL), LB_ERR);
+    std::vector<int> at = ItemsWithText(dlg, helper);
+    EXPECT_EQ(at.size(), 2u) << "one entry for each instance, in the system's letter case";
+    std::vector<DWORD> masks;
+    for (int i : at) masks.push_back((DWORD)List(dlg, LB_GETITEMDATA, (WPARAM)i));
+    EXPECT_TRUE((masks == std::vector<DWORD>{low, system_}) || (masks == std::vector<DWORD>{system_, low}))
+        << "item data are the processes' masks";
+    std::vector<int> mine = ItemsWithText(dlg, self);
+    EXPECT_EQ(mine.size(), 1u);
+    if (!mine.empty())
+      EXPECT_EQ((DWORD)List(dlg, LB_GETITEMDATA, (WPARAM)mine[0]), MainThreadMask(getpid()));
+    int n = (int)List(dlg, LB_GETCOUNT);
+    for (int i = 0; i < n; i++) {
+      EXPECT_NE(ItemText(dlg, i), "") << "entry " << i << " has no path";
+      EXPECT_NE((DWORD)List(dlg, LB_GETITEMDATA, (WPARAM)i), 0u) << ItemText(dlg, i);
+      if (i > 0)
+        EXPECT_LE(strcasecmp(ItemText(dlg, i - 1).c_str(), ItemText(dlg, i).c_str()), 0)
+            << "entries " << i - 1 << " and " << i << " out of order";
+    }
+    // The boxes of absent processors are off from the start.
+    DWORD online = qvtest::OnlineMask();
+    EXPECT_EQ(system_, online);
+    for (int i = 0; i < 32; i++)
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, IDC_CPU0 + i)) != FALSE, ((online >> i) & 1) != 0)
+          << "box " << i;
+    return true;
+  }});
+}
+
+TEST_F(Dialog, SelectionShowsTheMaskOfTheLastFill) {
+  NeedTwoProcessors();
+  std::string helper = HelperCopy();
+  pid_t a = Start(helper);
+  PinAll(a, 2);
+  const std::string self = ExePath(getpid());
+
+  RunDialog({[&](HWND dlg) {
+    std::vector<int> at = ItemsWithText(dlg, helper);
+    EXPECT_EQ(at.size(), 1u);
+    if (at.empty()) return true;
+    UserSelects(dlg, at[0]);
+    EXPECT_EQ(Boxes(dlg), 2u);
+    // Changed since the fill: the boxes still show what the fill read.
+    PinAll(a, 1);
+    std::vector<int> mine = ItemsWithText(dlg, self);
+    if (!mine.empty()) UserSelects(dlg, mine[0]);
+    EXPECT_EQ(Boxes(dlg), MainThreadMask(getpid()));
+    UserSelects(dlg, at[0]);
+    EXPECT_EQ(Boxes(dlg), 2u);
+
+    // "&Update" reads again, selects entry 0 and shows its mask.
+    Command(dlg, IDC_UPDATE);
+    EXPECT_EQ(List(dlg, LB_GETCURSEL), 0);
+    EXPECT_EQ(Boxes(dlg), (DWORD)List(dlg, LB_GETITEMDATA, 0));
+    at = ItemsWithText(dlg, helper);
+    EXPECT_EQ(at.size(), 1u);
+    if (!at.empty()) {
+      EXPECT_EQ((DWORD)List(dlg, LB_GETITEMDATA, (WPARAM)at[0]), 1u);
+      UserSelects(dlg, at[0]);
+      EXPECT_EQ(Boxes(dlg), 1u);
+    }
+    return true;
+  }});
+}
+
+TEST_F(Dialog, SaveAppliesToEveryInstanceAndReplacesTheRule) {
+  NeedTwoProcessors();
+  std::string helper = HelperCopy();
+  const std::string rule = Lower(helper);
+  pid_t a = Start(helper);
+  pid_t b = Start(helper);
+  WriteRules("/usr/bin/other|0002\r\n" + rule + "|0002\r\n");
+  ASSERT_EQ(container.GetCount(), 2);
+
+  RunDialog({[&](HWND dlg) {
+    std::vector<int> at = ItemsWithText(dlg, helper);
+    EXPECT_EQ(at.size(), 2u);
+    if (at.empty()) return true;
+    // The second entry: the mask goes to every process of the executable.
+    UserSelects(dlg, at.back());
+    Tick(dlg, 1);
+    Command(dlg, IDOK);
+    EXPECT_TRUE(AllThreads(a, 1));
+    EXPECT_TRUE(AllThreads(b, 1));
+    EXPECT_FALSE(IsWindowVisible(dlg));
+    EXPECT_STREQ(fname, rule.c_str());
+    EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/other|0002\r\n" + rule + "|0001\r\n");
+
+    // Saved again: still one rule for it, with the later mask, at the end.
+    UserSelects(dlg, at[0]);
+    Tick(dlg, 2);
+    Command(dlg, IDOK);
+    EXPECT_TRUE(AllThreads(a, 2));
+    EXPECT_TRUE(AllThreads(b, 2));
+    EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/other|0002\r\n" + rule + "|0002\r\n");
+    return true;
+  }});
+  ASSERT_EQ(container.GetCount(), 2);
+  EXPECT_EQ(container.Find(rule.c_str()), 2u);
+  EXPECT_EQ(container.Find("/usr/bin/other"), 2u);
+}
+
+// Both give the system mask, which is stored as no rule at all.
+struct AllProcessorsCase {
+  const char* name;
+  bool pressDefault;
+};
+
+class SaveAllProcessors : public Dialog, public ::testing::WithParamInterface<AllProcessorsCase> {};
+
+TEST_P(SaveAllProcessors, StoresNoRuleAndFreesTheProcesses) {
+  NeedTwoProcessors();
+  std::string helper = HelperCopy();
+  const std::string rule = Lower(helper);
+  pid_t a = Start(helper);
+  pid_t b = Start(helper);
+  PinAll(a, 1);
+  PinAll(b, 1);
+  WriteRules(rule + "|0001\r\n/usr/bin/other|0002\r\n");
+
+  RunDialog({[&](HWND dlg) {
+    std::vector<int> at = ItemsWithText(dlg, helper);
+    EXPECT_EQ(at.size(), 2u);
+    if (at.empty()) return true;
+    UserSelects(dlg, at[0]);
+    EXPECT_EQ(Boxes(dlg), 1u);
+    Tick(dlg, 0);
+    if (GetParam().pressDefault) {
+      // A disabled box stays as it was.
+      bool lacking = system_ != 0xFFFFFFFFu;
+      int absent = lacking ? __builtin_ctz(~system_) : -1;
+      Command(dlg, IDC_DEFAULT);
+      EXPECT_EQ(Boxes(dlg), system_);
+      EXPECT_TRUE(IsWindowVisible(dlg)) << "\"&Default\" neither saves nor hides";
+      EXPECT_EQ(ReadFile("data.txt"), rule + "|0001\r\n/usr/bin/other|0002\r\n");
+      if (absent >= 0) EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_CPU0 + absent), (UINT)BST_UNCHECKED);
+    }
+    Command(dlg, IDOK);
+    EXPECT_TRUE(AllThreads(a, system_));
+    EXPECT_TRUE(AllThreads(b, system_));
+    EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/other|0002\r\n");
+    return true;
+  }});
+  EXPECT_EQ(container.GetCount(), 1);
+  EXPECT_EQ(container.Find(rule.c_str()), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveAllProcessors,
+                         ::testing::Values(AllProcessorsCase{"NoneTicked", false},
+                                           AllProcessorsCase{"DefaultTicksAll", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Dialog, WithoutPsapiTheListIsEmptyAndEveryBoxEndsTicked) {
+  QvSetModuleAbsent("PSAPI.DLL", true);
+  WriteRules("/usr/bin/other|0002\r\n");
+  ASSERT_EQ(unlink("data.txt"), 0);
+
+  RunDialog({[&](HWND dlg) {
+    EXPECT_EQ(List(dlg, LB_GETCOUNT), 0);
+    Command(dlg, IDC_UPDATE);
+    EXPECT_EQ(List(dlg, LB_GETCURSEL), LB_ERR);
+    EXPECT_EQ(Boxes(dlg), 0xFFFFFFFFu) << "the disabled ones too";
+    // Nothing to save for: no rule, no write, the dialog stays.
+    Command(dlg, IDOK);
+    EXPECT_EQ(access("data.txt", F_OK), -1);
+    EXPECT_TRUE(IsWindowVisible(dlg));
+    return true;
+  }});
+  EXPECT_EQ(container.GetCount(), 1);
+  EXPECT_STREQ(fname, "");
+}
+
+TEST_F(Dialog, TrayLeftPressTogglesAndNothingElseActs) {
+  const LPARAM ignored[] = {WM_MOUSEMOVE,   WM_LBUTTONUP,   WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+                            WM_RBUTTONUP,   WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP,
+                            WM_MBUTTONDBLCLK};
+  auto others = [&](HWND dlg, bool visible) {
+    for (LPARAM m : ignored) {
+      SendMessageA(dlg, WM_TRAYNOTIFY, 1, m);
+      EXPECT_EQ(IsWindowVisible(dlg) != FALSE, visible) << "mouse message " << m;
+    }
+  };
+  RunDialog({
+      // Shown at creation, hidden by itself shortly after.
+      [&](HWND dlg) { return !IsWindowVisible(dlg); },
+      [&](HWND dlg) {
+        others(dlg, false);
+        List(dlg, LB_RESETCONTENT);
+        SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
+        EXPECT_TRUE(IsWindowVisible(dlg));
+        EXPECT_GT(List(dlg, LB_GETCOUNT), 0) << "refilled on showing";
+        EXPECT_EQ(List(dlg, LB_GETCURSEL), 0);
+        EXPECT_EQ(Boxes(dlg), (DWORD)List(dlg, LB_GETITEMDATA, 0));
+        others(dlg, true);
+        SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
+        EXPECT_FALSE(IsWindowVisible(dlg));
+        // Escape's command hides too, and the program goes on.
+        SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
+        EXPECT_TRUE(IsWindowVisible(dlg));
+        Command(dlg, IDCANCEL);
+        EXPECT_FALSE(IsWindowVisible(dlg));
+        return true;
+      },
+  });
+}
+
+TEST_F(Dialog, ExitRemovesTheIconAndEndsTheLoop) {
+  HWND seen = NULL;
+  INT_PTR r = RunDialog({[&](HWND dlg) {
+    seen = dlg;
+    // The icon is there: a further add fails.
+    EXPECT_FALSE(TrayMessage(dlg, NIM_ADD, 1, icon, "Quorvane "));
+    Command(dlg, IDC_EXIT);
+    // Gone while the window still exists: removing it again fails.
+    EXPECT_FALSE(TrayMessage(dlg, NIM_DELETE, 1, icon, "Quorvane "));
+    return true;
+  }});
+  // Reaching here means the modal loop ended.
+  EXPECT_NE(r, -1);
+  EXPECT_EQ(seen, ventana);
+}
+
+}  // namespace
