@@ -1,0 +1,65 @@
+#include "process/affinity.h"
+
+#include <string.h>
+
+namespace {
+typedef BOOL(WINAPI* SetProcessAffinityMaskFn)(HANDLE, DWORD_PTR);
+const DWORD kFullAccess = 0x1F0FFF;
+}  // namespace
+
+int GetCPUCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return static_cast<int>(info.dwNumberOfProcessors);
+}
+
+DWORD GetCPUMask() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return static_cast<DWORD>(info.dwActiveProcessorMask);
+}
+
+DWORD GetProcessAffinity(DWORD pid) {
+  HANDLE process = OpenProcess(kFullAccess, FALSE, pid);
+  if (!process) return 0;
+  DWORD_PTR mask = 0, system = 0;
+  BOOL ok = GetProcessAffinityMask(process, &mask, &system);
+  CloseHandle(process);
+  return ok ? static_cast<DWORD>(mask) : 0;
+}
+
+void SetProcessAffinity(int pid, DWORD mask) {
+  HMODULE kernel = LoadLibraryA("Kernel32.dll");
+  if (!kernel) return;
+  SetProcessAffinityMaskFn set = reinterpret_cast<SetProcessAffinityMaskFn>(
+      reinterpret_cast<void (*)(void)>(GetProcAddress(kernel, "SetProcessAffinityMask")));
+  if (!set) {
+    FreeLibrary(kernel);
+    return;
+  }
+  HANDLE process = OpenProcess(kFullAccess, FALSE, static_cast<DWORD>(pid));
+  if (process) {
+    set(process, mask);
+    CloseHandle(process);
+  }
+  FreeLibrary(kernel);
+}
+
+DWORD GetMask(const char* text, int length) {
+  const int kRoom = 39;
+  if (length > kRoom) length = kRoom;
+  if (length < 0) length = 0;
+  char work[kRoom + 1];
+  size_t n = 0;
+  if (text)
+    while (n < static_cast<size_t>(kRoom) && text[n]) {
+      work[n] = text[n];
+      ++n;
+    }
+  while (n < static_cast<size_t>(length)) work[n++] = '1';
+  if (n > static_cast<size_t>(length)) n = static_cast<size_t>(length);
+  DWORD mask = 0;
+  for (size_t i = 0; i < n && i < 32; ++i)
+    if (work[i] != '0') mask |= 1u << i;
+  return mask;
+}

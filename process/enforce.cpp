@@ -1,0 +1,57 @@
+#include "process/enforce.h"
+
+#include "process/affinity.h"
+#include "process/enum.h"
+#include "process/globals.h"
+
+DWORD Thread1Interval = 10000;
+
+namespace {
+
+// Manual-reset, so that it stays set until the thread has seen it wherever it
+// looks. Created once, before either side can need it.
+HANDLE StopEvent() {
+  static HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
+bool StopAsked(DWORD wait) { return WaitForSingleObject(StopEvent(), wait) == WAIT_OBJECT_0; }
+
+}  // namespace
+
+DWORD WINAPI Thread1(LPVOID) {
+  // Stopped from outside only by request: ending a thread from outside can
+  // leave the allocator's lock held.
+  while (!StopAsked(0)) {
+    EnumProcs(MyProcessEnumerator, 0);
+    if (StopAsked(Thread1Interval)) break;
+  }
+  return 0;
+}
+
+void StopThread1(HANDLE thread) {
+  HANDLE stop = StopEvent();
+  SetEvent(stop);
+  if (thread) WaitForSingleObject(thread, INFINITE);
+  ResetEvent(stop);
+}
+
+int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG) {
+  if (!path[0]) return 1;
+  DWORD mask;
+  {
+    std::lock_guard<std::mutex> hold(containerLock);
+    mask = container.Find(path);
+  }
+  if (!mask) return 1;
+  if (GetProcessAffinity(pid) == mask) return 1;
+  SetProcessAffinity(static_cast<int>(pid), mask);
+  return 1;
+}
+
+int MyProcessEnumerator_Set(DWORD pid, WORD, const char* path, LONG user) {
+  // An empty fname must not match every nameless process.
+  if (!path[0]) return 1;
+  if (strcmpz(path, fname) == 0) SetProcessAffinity(static_cast<int>(pid), static_cast<DWORD>(user));
+  return 1;
+}

@@ -1,0 +1,21 @@
+// The enforcement thread and the process callbacks passed to EnumProcs.
+#pragma once
+
+#include "platform/win.h"
+
+// Pause between two passes, in ms. Tests may shorten it before the thread starts.
+extern DWORD Thread1Interval;
+
+// The enforcement loop: a pass at once, then one every Thread1Interval ms,
+// until StopThread1. Returns 0 after the stop.
+DWORD WINAPI Thread1(LPVOID);
+// Asks the thread to stop (its wait ends at once; no pass starts after the
+// request) and waits for it to end. One enforcement thread at a time.
+void StopThread1(HANDLE thread);
+
+// Applies the process's rule when it has one and its mask differs.
+int MyProcessEnumerator(DWORD pid, WORD reserved, const char* path, LONG user);
+// Gives the mask in user to every process whose path equals fname.
+int MyProcessEnumerator_Set(DWORD pid, WORD reserved, const char* path, LONG user);
+// Adds the process to the dialog's list with its mask (process/fill.cpp).
+int MyProcessEnumerator_Fill(DWORD pid, WORD reserved, const char* path, LONG user);

@@ -1,0 +1,157 @@
+#include "process/enum.h"
+
+#include <string.h>
+
+namespace {
+
+typedef BOOL(WINAPI* EnumProcessesFn)(DWORD*, DWORD, DWORD*);
+typedef BOOL(WINAPI* EnumProcessModulesFn)(HANDLE, HMODULE*, DWORD, DWORD*);
+typedef DWORD(WINAPI* ModuleTextFn)(HANDLE, HMODULE, LPSTR, DWORD);
+
+template <class F>
+F Lookup(HMODULE lib, const char* name) {
+  // Through void (*)(void), which converts to any function type without a warning.
+  return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(GetProcAddress(lib, name)));
+}
+
+// The id list in a block of the process heap; the caller frees it. Null on
+// failure. A full block may mean a cut list, so it is fetched again, larger.
+DWORD* FetchIds(EnumProcessesFn enumProcesses, DWORD* count) {
+  HANDLE heap = GetProcessHeap();
+  for (DWORD size = 1024;; size *= 2) {
+    DWORD* ids = static_cast<DWORD*>(HeapAlloc(heap, 0, size));
+    if (!ids) return nullptr;
+    DWORD returned = 0;
+    if (!enumProcesses(ids, size, &returned)) {
+      HeapFree(heap, 0, ids);
+      return nullptr;
+    }
+    if (returned != size) {
+      *count = returned / sizeof(DWORD);
+      return ids;
+    }
+    HeapFree(heap, 0, ids);
+    if (size > 0x3FFFFFFF) return nullptr;
+  }
+}
+
+void UpperCase(char* text) {
+  for (; *text; ++text)
+    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+}  // namespace
+
+int EnumProcs(ProcEnumProc proc, LONG user) {
+  HMODULE lib = LoadLibraryA("PSAPI.DLL");
+  if (!lib) return 0;
+  EnumProcessesFn enumProcesses = Lookup<EnumProcessesFn>(lib, "EnumProcesses");
+  EnumProcessModulesFn enumModules = Lookup<EnumProcessModulesFn>(lib, "EnumProcessModules");
+  ModuleTextFn fileName = Lookup<ModuleTextFn>(lib, "GetModuleFileNameExA");
+  if (!enumProcesses || !enumModules || !fileName) {
+    FreeLibrary(lib);
+    return 0;
+  }
+  DWORD count = 0;
+  DWORD* ids = FetchIds(enumProcesses, &count);
+  if (!ids) {
+    FreeLibrary(lib);
+    return 0;
+  }
+  int result = 1;
+  char path[260];
+  for (DWORD i = 0; i < count; ++i) {
+    path[0] = '\0';
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]);
+    if (process) {
+      HMODULE main;
+      DWORD needed;
+      if (enumModules(process, &main, sizeof main, &needed)) {
+        if (fileName(process, main, path, sizeof path) == 0) path[0] = '\0';
+      }
+      CloseHandle(process);
+    }
+    if (!proc(ids[i], 0, path, user)) {
+      result = 0;
+      break;
+    }
+  }
+  HeapFree(GetProcessHeap(), 0, ids);
+  FreeLibrary(lib);
+  return result;
+}
+
+int EnumModules(DWORD pid, ModuleEnumProc proc, LONG user) {
+  HMODULE lib = LoadLibraryA("PSAPI.DLL");
+  if (!lib) return 0;
+  EnumProcessModulesFn enumModules = Lookup<EnumProcessModulesFn>(lib, "EnumProcessModules");
+  ModuleTextFn fileName = Lookup<ModuleTextFn>(lib, "GetModuleFileNameExA");
+  if (!enumModules || !fileName) {
+    FreeLibrary(lib);
+    return 0;
+  }
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) {
+    FreeLibrary(lib);
+    return 0;
+  }
+  int result = 1;
+  HMODULE modules[1024];
+  DWORD needed = 0;
+  if (enumModules(process, modules, sizeof modules, &needed)) {
+    DWORD count = needed / sizeof(HMODULE);
+    if (count > 1024) count = 1024;
+    char path[260];
+    for (DWORD i = 0; i < count; ++i) {
+      if (fileName(process, modules[i], path, sizeof path) == 0) continue;
+      if (!proc(modules[i], path, user)) {
+        result = 0;
+        break;
+      }
+    }
+  }
+  CloseHandle(process);
+  FreeLibrary(lib);
+  return result;
+}
+
+DWORD FindProcess(char* name) {
+  UpperCase(name);
+  HMODULE lib = LoadLibraryA("PSAPI.DLL");
+  if (!lib) return 0;
+  EnumProcessesFn enumProcesses = Lookup<EnumProcessesFn>(lib, "EnumProcesses");
+  EnumProcessModulesFn enumModules = Lookup<EnumProcessModulesFn>(lib, "EnumProcessModules");
+  ModuleTextFn baseName = Lookup<ModuleTextFn>(lib, "GetModuleBaseNameA");
+  if (!enumProcesses || !enumModules || !baseName) {
+    FreeLibrary(lib);
+    return 0;
+  }
+  DWORD count = 0;
+  DWORD* ids = FetchIds(enumProcesses, &count);
+  if (!ids) {
+    FreeLibrary(lib);
+    return 0;
+  }
+  DWORD found = 0;
+  char file[260];
+  for (DWORD i = 0; i < count; ++i) {
+    file[0] = '\0';
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]);
+    if (process) {
+      HMODULE main;
+      DWORD needed;
+      if (enumModules(process, &main, sizeof main, &needed)) {
+        if (baseName(process, main, file, sizeof file) == 0) file[0] = '\0';
+      }
+      CloseHandle(process);
+    }
+    UpperCase(file);
+    if (strcmp(file, name) == 0) {
+      found = ids[i];
+      break;
+    }
+  }
+  HeapFree(GetProcessHeap(), 0, ids);
+  FreeLibrary(lib);
+  return found;
+}

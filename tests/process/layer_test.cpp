@@ -1,0 +1,356 @@
+// The Linux layer's process, system, thread and event operations and its
+// "PSAPI.DLL" and "Kernel32.dll", checked against the kernel's own view.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/win.h"
+#include "tests/support/process_linux.h"
+
+namespace {
+
+using qvtest::Child;
+
+typedef BOOL (*EnumProcessesFn)(DWORD*, DWORD, DWORD*);
+typedef BOOL (*EnumProcessModulesFn)(HANDLE, HMODULE*, DWORD, DWORD*);
+typedef DWORD (*ModuleTextFn)(HANDLE, HMODULE, LPSTR, DWORD);
+typedef BOOL (*SetMaskFn)(HANDLE, DWORD_PTR);
+
+template <class F>
+F Proc(HMODULE lib, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(GetProcAddress(lib, name)));
+}
+
+class Layer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    psapi = LoadLibraryA("PSAPI.DLL");
+    kernel = LoadLibraryA("Kernel32.dll");
+    ASSERT_NE(psapi, nullptr);
+    ASSERT_NE(kernel, nullptr);
+    enumProcesses = Proc<EnumProcessesFn>(psapi, "EnumProcesses");
+    enumModules = Proc<EnumProcessModulesFn>(psapi, "EnumProcessModules");
+    fileName = Proc<ModuleTextFn>(psapi, "GetModuleFileNameExA");
+    baseName = Proc<ModuleTextFn>(psapi, "GetModuleBaseNameA");
+    setMask = Proc<SetMaskFn>(kernel, "SetProcessAffinityMask");
+    ASSERT_TRUE(enumProcesses && enumModules && fileName && baseName && setMask);
+  }
+  void TearDown() override {
+    if (psapi) FreeLibrary(psapi);
+    if (kernel) FreeLibrary(kernel);
+  }
+
+  std::vector<DWORD> AllIds() {
+    std::vector<DWORD> ids(1 << 16);
+    DWORD returned = 0;
+    EXPECT_TRUE(enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned));
+    ids.resize(returned / 4);
+    return ids;
+  }
+  std::string MainPath(DWORD pid, DWORD access = 0x410) {
+    HANDLE h = OpenProcess(access, FALSE, pid);
+    if (!h) return "<not opened>";
+    HMODULE main = nullptr;
+    DWORD needed = 0;
+    char path[260] = "?";
+    if (!enumModules(h, &main, sizeof main, &needed) || fileName(h, main, path, sizeof path) == 0)
+      path[0] = '\0';
+    CloseHandle(h);
+    return path;
+  }
+
+  HMODULE psapi = nullptr, kernel = nullptr;
+  EnumProcessesFn enumProcesses = nullptr;
+  EnumProcessModulesFn enumModules = nullptr;
+  ModuleTextFn fileName = nullptr, baseName = nullptr;
+  SetMaskFn setMask = nullptr;
+};
+
+std::string ReadLink(const std::string& path) {
+  char buf[4096];
+  ssize_t n = readlink(path.c_str(), buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+bool Contains(const std::vector<DWORD>& ids, DWORD id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+DWORD NeverAPid() {
+  std::ifstream in("/proc/sys/kernel/pid_max");
+  DWORD max = 4194304;
+  in >> max;
+  return max + 1;
+}
+
+TEST_F(Layer, EnumProcessesListsEveryProcessUnderTheBufferContract) {
+  Child sleeper(qvtest::SleeperPath(), {"1"});
+  ASSERT_GT(sleeper.pid(), 0);
+  std::vector<DWORD> ids = AllIds();
+  EXPECT_TRUE(Contains(ids, getpid()));
+  EXPECT_TRUE(Contains(ids, static_cast<DWORD>(sleeper.pid())));
+  EXPECT_TRUE(Contains(ids, 1));
+  if (ReadLink("/proc/2/exe").empty() && access("/proc/2", F_OK) == 0) {
+    EXPECT_TRUE(Contains(ids, 2)) << "kernel thread";
+  }
+  ASSERT_GE(ids.size(), 4u);
+
+  // A block too small comes back full: the caller must ask again.
+  DWORD half[2];
+  DWORD returned = 0;
+  ASSERT_TRUE(enumProcesses(half, sizeof half, &returned));
+  EXPECT_EQ(returned, sizeof half);
+  std::vector<DWORD> room(ids.size() + 64);
+  ASSERT_TRUE(enumProcesses(room.data(), static_cast<DWORD>(room.size() * 4), &returned));
+  EXPECT_LT(returned, room.size() * 4);
+}
+
+TEST_F(Layer, OpenProcessForReadingNeedsOnlyAProcess) {
+  EXPECT_EQ(OpenProcess(0x410, FALSE, 0), nullptr);
+  EXPECT_EQ(OpenProcess(0x410, FALSE, NeverAPid()), nullptr);
+  EXPECT_EQ(OpenProcess(0x1F0FFF, FALSE, NeverAPid()), nullptr);
+  HANDLE h = OpenProcess(0x410, FALSE, getpid());
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(h) % 4, 0u);
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(CloseHandle(h));
+  // A kernel thread opens, with no path.
+  if (access("/proc/2", F_OK) == 0 && ReadLink("/proc/2/exe").empty()) {
+    EXPECT_EQ(MainPath(2), "");
+  }
+}
+
+TEST_F(Layer, MainModulePathIsTheExecutableCutAndTerminated) {
+  std::string self = ReadLink("/proc/self/exe");
+  EXPECT_EQ(MainPath(getpid()), self);
+
+  HANDLE h = OpenProcess(0x410, FALSE, getpid());
+  ASSERT_NE(h, nullptr);
+  HMODULE main = nullptr;
+  DWORD needed = 0;
+  ASSERT_TRUE(enumModules(h, &main, sizeof main, &needed));
+  char small[5];
+  memset(small, 'x', sizeof small);
+  EXPECT_EQ(fileName(h, main, small, sizeof small), 4u);
+  EXPECT_EQ(std::string(small), self.substr(0, 4));
+  char name[260];
+  ASSERT_GT(baseName(h, main, name, sizeof name), 0u);
+  EXPECT_EQ(std::string(name), self.substr(self.rfind('/') + 1));
+  CloseHandle(h);
+}
+
+TEST_F(Layer, ReplacedExecutableIsNamedWithoutTheDeletedMark) {
+  std::string dir = qvtest::MakeTempDir("qvDeleted");
+  std::string exe = dir + "/Gone Away";  // a space, as " (deleted)" also has one
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), exe));
+  Child sleeper(exe, {"1"});
+  ASSERT_GT(sleeper.pid(), 0);
+  ASSERT_EQ(unlink(exe.c_str()), 0);
+  EXPECT_EQ(ReadLink("/proc/" + std::to_string(sleeper.pid()) + "/exe"), exe + " (deleted)");
+  EXPECT_EQ(MainPath(sleeper.pid()), exe);
+  sleeper.End();
+  qvtest::RemoveTree(dir);
+}
+
+TEST_F(Layer, ModuleListStartsWithTheMainModule) {
+  HANDLE h = OpenProcess(0x410, FALSE, getpid());
+  ASSERT_NE(h, nullptr);
+  HMODULE one = nullptr;
+  DWORD needed = 0;
+  ASSERT_TRUE(enumModules(h, &one, sizeof one, &needed));
+  HMODULE all[1024];
+  ASSERT_TRUE(enumModules(h, all, sizeof all, &needed));
+  size_t count = needed / sizeof(HMODULE);
+  ASSERT_GE(count, 2u);
+  EXPECT_EQ(all[0], one);
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < count; ++i) {
+    char path[260];
+    ASSERT_GT(fileName(h, all[i], path, sizeof path), 0u) << i;
+    paths.push_back(path);
+  }
+  EXPECT_EQ(paths[0], ReadLink("/proc/self/exe"));
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), paths[0]), 1);
+  EXPECT_TRUE(std::any_of(paths.begin() + 1, paths.end(),
+                          [](const std::string& p) { return p.find("/libc.so") != std::string::npos ||
+                                                            p.find("/libc-") != std::string::npos; }));
+  // Named again through a fresh handle, without the list being asked for.
+  HANDLE h2 = OpenProcess(0x410, FALSE, getpid());
+  char path[260];
+  ASSERT_GT(fileName(h2, all[1], path, sizeof path), 0u);
+  EXPECT_EQ(paths[1], path);
+  CloseHandle(h2);
+
+  // A handle without read rights names nothing.
+  HANDLE query = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, getpid());
+  ASSERT_NE(query, nullptr);
+  EXPECT_FALSE(enumModules(query, &one, sizeof one, &needed));
+  CloseHandle(query);
+  CloseHandle(h);
+}
+
+// Run as another user, the caller still opens every process for reading, but
+// names and changes only its own.
+TEST_F(Layer, AnotherUsersProcessOpensWithoutPathAndRefusesFullAccess) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  pid_t parent = getpid();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int failed = 0;
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
+    prctl(PR_SET_DUMPABLE, 1);
+    HANDLE h = OpenProcess(0x410, FALSE, parent);
+    if (!h) failed |= 1;
+    char path[260] = "x";
+    HMODULE main = nullptr;
+    DWORD needed = 0;
+    if (h && enumModules(h, &main, sizeof main, &needed) && fileName(h, main, path, sizeof path) != 0) failed |= 2;
+    if (h) CloseHandle(h);
+    if (OpenProcess(0x1F0FFF, FALSE, parent) != nullptr) failed |= 4;
+    HANDLE own = OpenProcess(0x1F0FFF, FALSE, getpid());
+    if (!own) failed |= 8;
+    DWORD_PTR pm = 0, sm = 0;
+    if (own && !GetProcessAffinityMask(own, &pm, &sm)) failed |= 16;
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not opened, 2: named, 4: full access, 8/16: own process";
+}
+
+TEST_F(Layer, ProcessMaskIsTheUnionOfItsThreads) {
+  if (qvtest::OnlineCount() < 2) GTEST_SKIP() << "needs two processors";
+  Child sleeper(qvtest::SleeperPath(), {"4"});
+  ASSERT_GT(sleeper.pid(), 0);
+  std::vector<pid_t> tids = qvtest::ThreadIds(sleeper.pid());
+  ASSERT_EQ(tids.size(), 4u);
+  uint32_t online = qvtest::OnlineMask();
+  int first = __builtin_ctz(online), second = __builtin_ctz(online & ~(1u << first));
+  for (size_t i = 0; i < tids.size(); ++i) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(i == 0 ? first : second, &set);
+    ASSERT_EQ(sched_setaffinity(tids[i], sizeof set, &set), 0);
+  }
+  HANDLE h = OpenProcess(0x1F0FFF, FALSE, sleeper.pid());
+  ASSERT_NE(h, nullptr);
+  DWORD_PTR pm = 0, sm = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(h, &pm, &sm));
+  EXPECT_EQ(pm, (1u << first) | (1u << second));
+  EXPECT_EQ(sm, online);
+  CloseHandle(h);
+}
+
+TEST_F(Layer, SetMaskReachesEveryThreadOrNone) {
+  if (qvtest::OnlineCount() < 2) GTEST_SKIP() << "needs two processors";
+  Child sleeper(qvtest::SleeperPath(), {"5"});
+  ASSERT_GT(sleeper.pid(), 0);
+  uint32_t online = qvtest::OnlineMask();
+  uint32_t one = 1u << __builtin_ctz(online);
+  HANDLE h = OpenProcess(0x1F0FFF, FALSE, sleeper.pid());
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(setMask(h, one));
+  std::vector<uint32_t> masks = qvtest::ThreadMasks(sleeper.pid());
+  EXPECT_EQ(masks, std::vector<uint32_t>(5, one));
+  EXPECT_EQ(qvtest::TasksetMask(sleeper.pid()), one);
+
+  // Refused with nothing changed: 0, an absent processor, a handle without the right.
+  EXPECT_FALSE(setMask(h, 0));
+  if (online != 0xFFFFFFFFu) {
+    uint32_t absent = 1u << __builtin_ctz(~online);
+    EXPECT_FALSE(setMask(h, online | absent));
+  }
+  HANDLE reader = OpenProcess(0x410, FALSE, sleeper.pid());
+  EXPECT_FALSE(setMask(reader, online));
+  CloseHandle(reader);
+  EXPECT_EQ(qvtest::ThreadMasks(sleeper.pid()), std::vector<uint32_t>(5, one));
+  CloseHandle(h);
+}
+
+TEST_F(Layer, SetMaskCatchesThreadsStartedDuringTheCall) {
+  if (qvtest::OnlineCount() < 2) GTEST_SKIP() << "needs two processors";
+  Child churn(qvtest::SleeperPath(), {"3", "--churn"});
+  ASSERT_GT(churn.pid(), 0);
+  uint32_t online = qvtest::OnlineMask();
+  uint32_t a = 1u << __builtin_ctz(online), b = 1u << __builtin_ctz(online & ~a);
+  HANDLE h = OpenProcess(0x1F0FFF, FALSE, churn.pid());
+  ASSERT_NE(h, nullptr);
+  for (int round = 0; round < 40; ++round) {
+    uint32_t mask = round % 2 ? a : b;
+    ASSERT_TRUE(setMask(h, mask));
+    for (uint32_t m : qvtest::ThreadMasks(churn.pid())) ASSERT_EQ(m, mask) << "round " << round;
+  }
+  CloseHandle(h);
+}
+
+TEST_F(Layer, SystemInfoCountsTheOnlineProcessors) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  EXPECT_EQ(info.dwActiveProcessorMask, qvtest::OnlineMask());
+  EXPECT_EQ(static_cast<int>(info.dwNumberOfProcessors), qvtest::OnlineCount());
+  EXPECT_GT(info.dwPageSize, 0u);
+}
+
+std::atomic<int> ran{0};
+HANDLE gate = nullptr;
+
+DWORD WaitsForGate(LPVOID param) {
+  ran = 1;
+  DWORD r = WaitForSingleObject(gate, INFINITE);
+  return r == WAIT_OBJECT_0 ? static_cast<DWORD>(reinterpret_cast<uintptr_t>(param)) : 99;
+}
+
+TEST(Threads, ThreadRunsIsAKernelThreadAndSignalsWhenDone) {
+  gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(gate, nullptr);
+  DWORD id = 0;
+  HANDLE t = CreateThread(nullptr, 0, WaitsForGate, reinterpret_cast<LPVOID>(uintptr_t{7}), 0, &id);
+  ASSERT_NE(t, nullptr);
+  std::vector<pid_t> tids = qvtest::ThreadIds(getpid());
+  EXPECT_NE(std::find(tids.begin(), tids.end(), static_cast<pid_t>(id)), tids.end());
+  EXPECT_EQ(WaitForSingleObject(t, 30), WAIT_TIMEOUT);
+  EXPECT_TRUE(SetEvent(gate));
+  EXPECT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_OBJECT_0);  // stays signalled
+  EXPECT_EQ(ran.load(), 1);
+  EXPECT_TRUE(qvtest::PollUntil([&] {
+    std::vector<pid_t> now = qvtest::ThreadIds(getpid());
+    return std::find(now.begin(), now.end(), static_cast<pid_t>(id)) == now.end();
+  })) << "the thread was joined, its kernel thread gone";
+  CloseHandle(t);
+  CloseHandle(gate);
+}
+
+TEST(Threads, EventsResetByThemselvesOrByHand) {
+  HANDLE autoReset = CreateEventA(nullptr, FALSE, TRUE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(autoReset, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(autoReset, 0), WAIT_TIMEOUT);
+  HANDLE manual = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_EQ(WaitForSingleObject(manual, 10), WAIT_TIMEOUT);
+  SetEvent(manual);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+  ResetEvent(manual);
+  EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+  EXPECT_FALSE(SetEvent(nullptr));
+  CloseHandle(autoReset);
+  CloseHandle(manual);
+
+  auto start = std::chrono::steady_clock::now();
+  Sleep(30);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+}  // namespace
