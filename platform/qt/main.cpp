@@ -1,0 +1,21 @@
+// The Linux entry point: the program proper starts at WinMain, as on Windows.
+#include <string>
+
+#include "platform/win.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+
+namespace {
+// The program's own module: any non-null value, since the layer knows one module only.
+HINSTANCE const kInstance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The command line after the program's name, arguments separated by blanks.
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  return WinMain(kInstance, nullptr, &line[0], SW_SHOWDEFAULT);
+}

@@ -1,0 +1,843 @@
+// The dialog manager, controls, timers, icons and tray of the Linux layer,
+// over Qt 6 Widgets. Everything here runs on the thread that created the
+// QApplication (the program's user-interface thread); PostMessageA and
+// PostQuitMessage may be called from any thread.
+#include <xcb/xcb.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/qt/icon.h"
+#include "platform/qt/rcfile.h"
+#include "platform/win.h"
+
+namespace {
+
+enum class Kind { kDialog, kPushButton, kCheckBox, kGroupBox, kListBox, kStatic, kOther };
+
+struct Dialog;
+
+// One window known by its handle: a dialog or one of its controls.
+struct Window {
+  HWND handle = nullptr;
+  Kind kind = Kind::kOther;
+  int id = 0;
+  DWORD style = 0;
+  bool disabled = false;  // WS_DISABLED of this window alone, as IsWindowEnabled reports it
+  std::string text;
+  QPointer<QWidget> widget;
+  Dialog* dialog = nullptr;  // the dialog it belongs to (itself for a dialog)
+  int selectionGuard = 0;    // list box: > 0 while the layer itself changes the selection
+};
+
+struct Dialog {
+  Window* self = nullptr;
+  DLGPROC proc = nullptr;
+  std::vector<Window*> controls;  // template order, which is the tab order
+  unsigned loopId = 0;
+};
+
+struct Loop {
+  QEventLoop* loop;
+  unsigned id;
+};
+
+struct TrayIcon {
+  std::unique_ptr<QSystemTrayIcon> icon;
+  UINT callback = 0;
+  bool notify = false;
+};
+
+struct State {
+  std::mutex lock;  // guards windows, for the posting calls of other threads
+  std::map<uintptr_t, std::unique_ptr<Window>> windows;
+  uintptr_t nextHandle = 0x10010;
+  std::vector<Loop> loops;  // running modal loops, innermost last
+  unsigned nextLoopId = 1;
+  std::map<std::pair<uintptr_t, UINT_PTR>, std::unique_ptr<QTimer>> timers;
+  UINT_PTR nextTimerId = 0x7000;
+  std::map<std::pair<uintptr_t, UINT>, TrayIcon> trays;
+  std::vector<QImage> icons;           // index = (handle - kIconBase) / 4
+  std::map<std::string, HICON> iconByName;
+  HICON classIcon = nullptr;           // the dialog class's icon (GCL_HICON)
+  std::string script;                  // the embedded resource script
+  bool scriptLoaded = false;
+  QObject* pump = nullptr;             // receives posted messages
+};
+
+State& S() {
+  static State* s = new State;  // lives to the end of the process, past static destructors
+  return *s;
+}
+
+const uintptr_t kIconBase = 0x20000;
+
+Window* Find(HWND h) {
+  std::lock_guard<std::mutex> g(S().lock);
+  auto it = S().windows.find(reinterpret_cast<uintptr_t>(h));
+  return it == S().windows.end() ? nullptr : it->second.get();
+}
+
+Window* Register(Kind kind) {
+  std::lock_guard<std::mutex> g(S().lock);
+  auto w = std::make_unique<Window>();
+  w->handle = reinterpret_cast<HWND>(S().nextHandle);
+  S().nextHandle += 4;
+  w->kind = kind;
+  Window* raw = w.get();
+  S().windows[reinterpret_cast<uintptr_t>(raw->handle)] = std::move(w);
+  return raw;
+}
+
+void Unregister(Window* w) {
+  std::lock_guard<std::mutex> g(S().lock);
+  S().windows.erase(reinterpret_cast<uintptr_t>(w->handle));
+}
+
+// ---------------------------------------------------------------- messages
+
+LRESULT DialogMessage(Dialog* d, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT ControlMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp);
+
+LRESULT Send(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  Window* w = Find(h);
+  if (!w) return 0;
+  if (w->kind == Kind::kDialog) return DialogMessage(w->dialog, msg, wp, lp);
+  return ControlMessage(w, msg, wp, lp);
+}
+
+HWND ControlHandle(Dialog* d, int id) {
+  for (Window* c : d->controls)
+    if (c->id == (id & 0xFFFF)) return c->handle;
+  return nullptr;
+}
+
+void Command(Dialog* d, int id, int code, HWND from) {
+  DialogMessage(d, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(from));
+}
+
+// The dialog procedure first; what it leaves (FALSE) the dialog manager does.
+LRESULT DialogMessage(Dialog* d, UINT msg, WPARAM wp, LPARAM lp) {
+  INT_PTR r = d->proc ? d->proc(d->self->handle, msg, wp, lp) : 0;
+  if (!r && msg == WM_CLOSE) Command(d, IDCANCEL, BN_CLICKED, ControlHandle(d, IDCANCEL));
+  return r;
+}
+
+class PostedMessage : public QEvent {
+ public:
+  static QEvent::Type Id() {
+    static int type = QEvent::registerEventType();
+    return static_cast<QEvent::Type>(type);
+  }
+  PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l, unsigned loop)
+      : QEvent(Id()), hwnd(h), msg(m), wp(w), lp(l), loopId(loop) {}
+  HWND hwnd;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  unsigned loopId;  // for the quit message: the modal loop it was posted in
+};
+
+class Pump : public QObject {
+ protected:
+  void customEvent(QEvent* e) override {
+    if (e->type() != PostedMessage::Id()) return;
+    auto* m = static_cast<PostedMessage*>(e);
+    if (m->msg == WM_QUIT) {
+      // The quit message ends the loop that was innermost when it was posted;
+      // one posted while no loop ran, or for a loop that has ended, is dropped.
+      auto& loops = S().loops;
+      if (!loops.empty() && loops.back().id == m->loopId) loops.back().loop->exit(0);
+      return;
+    }
+    Send(m->hwnd, m->msg, m->wp, m->lp);
+  }
+};
+
+// ---------------------------------------------------------------- display and application
+
+bool DisplayReachable(std::string* why) {
+  const char* platform = getenv("QT_QPA_PLATFORM");
+  if (platform && *platform && strncmp(platform, "xcb", 3) != 0) return true;  // offscreen etc.
+  const char* display = getenv("DISPLAY");
+  if (!display || !*display) {
+    *why = "no X display: DISPLAY is not set";
+    return false;
+  }
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  int error = xcb_connection_has_error(c);
+  xcb_disconnect(c);
+  if (error) {
+    *why = std::string("no X display: cannot connect to \"") + display + "\"";
+    return false;
+  }
+  return true;
+}
+
+// The application, made on first need; false (with one line on stderr) when
+// no display can be reached, where Qt would abort the process.
+bool EnsureApp() {
+  if (qApp) {
+    if (!S().pump) S().pump = new Pump;
+    return true;
+  }
+  static bool failed = false;
+  if (failed) return false;
+  std::string why;
+  if (!DisplayReachable(&why)) {
+    fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+    failed = true;
+    return false;
+  }
+  static int argc = 1;
+  static char* argv[] = {program_invocation_short_name, nullptr};
+  auto* app = new QApplication(argc, argv);  // kept to the end of the process
+  app->setQuitOnLastWindowClosed(false);
+  S().pump = new Pump;
+  return true;
+}
+
+const std::string& Script() {
+  State& s = S();
+  if (!s.scriptLoaded) {
+    QFile f(QStringLiteral(":/quorvane/quorvane.rc"));
+    if (f.open(QIODevice::ReadOnly)) s.script = f.readAll().toStdString();
+    s.scriptLoaded = true;
+  }
+  return s.script;
+}
+
+std::string ResourceName(LPCSTR name) {
+  if (IS_INTRESOURCE(name)) return std::to_string(reinterpret_cast<uintptr_t>(name));
+  return name ? name : "";
+}
+
+QIcon IconOf(HICON h) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(h);
+  if (v < kIconBase || (v - kIconBase) % 4) return QIcon();
+  size_t index = (v - kIconBase) / 4;
+  if (index >= S().icons.size()) return QIcon();
+  return QIcon(QPixmap::fromImage(S().icons[index]));
+}
+
+// ---------------------------------------------------------------- widgets
+
+class DialogWidget : public QWidget {
+ public:
+  explicit DialogWidget(Dialog* d) : d_(d) {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {  // the close box (and Alt+F4 through the window manager)
+    e->ignore();
+    DialogMessage(d_, WM_CLOSE, 0, 0);
+  }
+
+ private:
+  Dialog* d_;
+};
+
+// The dialog manager's keys, seen before the control with the focus sees them.
+class KeyFilter : public QObject {
+ public:
+  explicit KeyFilter(Dialog* d) : QObject(d->self->widget), d_(d) {}
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+      int id = DefaultId();
+      for (Window* c : d_->controls)
+        if (c->kind == Kind::kPushButton && c->widget == obj) id = c->id;
+      Command(d_, id, BN_CLICKED, ControlHandle(d_, id));
+      return true;
+    }
+    if (k->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+      Command(d_, IDCANCEL, BN_CLICKED, ControlHandle(d_, IDCANCEL));
+      return true;
+    }
+    if (k->key() == Qt::Key_F4 && mods == Qt::AltModifier) {
+      DialogMessage(d_, WM_CLOSE, 0, 0);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  int DefaultId() const {
+    for (Window* c : d_->controls)
+      if (c->kind == Kind::kPushButton && (c->style & 0xF) == BS_DEFPUSHBUTTON) return c->id;
+    return IDOK;
+  }
+  Dialog* d_;
+};
+
+Kind KindOf(const qv::DlgItem& item) {
+  std::string cls;
+  for (char ch : item.cls) cls += static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+  if (cls == "button") {
+    switch (item.style & 0xF) {
+      case BS_GROUPBOX:
+        return Kind::kGroupBox;
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+      case 5:  // 3-state forms: shown as two-state boxes
+      case 6:
+        return Kind::kCheckBox;
+      default:
+        return Kind::kPushButton;
+    }
+  }
+  if (cls == "listbox") return Kind::kListBox;
+  if (cls == "static") return Kind::kStatic;
+  return Kind::kOther;
+}
+
+QString Local(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<int>(s.size())); }
+
+int MulDiv(int a, int b, int c) { return static_cast<int>((static_cast<long long>(a) * b + c / 2) / c); }
+
+// Sorted position for a new entry: after every entry that is not greater,
+// comparing ASCII letters without case.
+int SortedPosition(QListWidget* list, const QByteArray& text) {
+  int lo = 0, hi = list->count();
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    QByteArray other = list->item(mid)->data(Qt::UserRole + 1).toByteArray();
+    if (qstricmp(other.constData(), text.constData()) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* parent) {
+  QString text = Local(item.text);
+  switch (w->kind) {
+    case Kind::kPushButton: {
+      auto* b = new QPushButton(text, parent);
+      b->setAutoDefault(false);
+      b->setDefault((item.style & 0xF) == BS_DEFPUSHBUTTON);
+      QObject::connect(b, &QPushButton::clicked, b, [d, w] { Command(d, w->id, BN_CLICKED, w->handle); });
+      return b;
+    }
+    case Kind::kCheckBox: {
+      auto* b = new QCheckBox(text, parent);
+      bool automatic = (item.style & 0xF) == BS_AUTOCHECKBOX || (item.style & 0xF) == 6;
+      QObject::connect(b, &QCheckBox::clicked, b, [d, w, b, automatic](bool checked) {
+        if (!automatic) b->setChecked(!checked);  // a plain checkbox leaves the tick to its owner
+        Command(d, w->id, BN_CLICKED, w->handle);
+      });
+      return b;
+    }
+    case Kind::kGroupBox: {
+      auto* g = new QGroupBox(text, parent);
+      g->setFocusPolicy(Qt::NoFocus);
+      return g;
+    }
+    case Kind::kListBox: {
+      auto* l = new QListWidget(parent);
+      l->setSelectionMode(QAbstractItemView::SingleSelection);
+      l->setSortingEnabled(false);  // Qt sorts with case; the layer keeps the order itself
+      l->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+      l->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+      if (!(item.style & WS_BORDER)) l->setFrameShape(QFrame::NoFrame);
+      QObject::connect(l, &QListWidget::itemSelectionChanged, l, [d, w] {
+        if (w->selectionGuard == 0 && (w->style & LBS_NOTIFY)) Command(d, w->id, LBN_SELCHANGE, w->handle);
+      });
+      return l;
+    }
+    case Kind::kStatic: {
+      auto* l = new QLabel(text, parent);
+      l->setAlignment((item.style & 3) == 1 ? Qt::AlignHCenter : (item.style & 3) == 2 ? Qt::AlignRight : Qt::AlignLeft);
+      return l;
+    }
+    default:
+      return new QWidget(parent);
+  }
+}
+
+void DestroyDialog(Dialog* d);
+
+// ---------------------------------------------------------------- list box and buttons
+
+LRESULT ListMessage(Window* w, QListWidget* l, UINT msg, WPARAM wp, LPARAM lp) {
+  int index = static_cast<int>(static_cast<INT_PTR>(wp));
+  bool valid = index >= 0 && index < l->count();
+  switch (msg) {
+    case LB_ADDSTRING: {
+      const char* s = reinterpret_cast<const char*>(lp);
+      QByteArray bytes(s ? s : "");
+      int pos = (w->style & LBS_SORT) ? SortedPosition(l, bytes) : l->count();
+      auto* item = new QListWidgetItem(QString::fromLocal8Bit(bytes));
+      item->setData(Qt::UserRole, QVariant::fromValue<uint>(0));
+      item->setData(Qt::UserRole + 1, bytes);
+      ++w->selectionGuard;
+      l->insertItem(pos, item);
+      --w->selectionGuard;
+      return pos;
+    }
+    case LB_SETITEMDATA:
+      if (!valid) return LB_ERR;
+      l->item(index)->setData(Qt::UserRole, QVariant::fromValue<uint>(static_cast<DWORD>(lp)));
+      return TRUE;
+    case LB_GETITEMDATA:
+      if (!valid) return LB_ERR;
+      return static_cast<LRESULT>(l->item(index)->data(Qt::UserRole).toUInt());
+    case LB_GETTEXT: {
+      if (!valid) return LB_ERR;
+      QByteArray bytes = l->item(index)->data(Qt::UserRole + 1).toByteArray();
+      if (lp) memcpy(reinterpret_cast<char*>(lp), bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
+      return bytes.size();
+    }
+    case LB_GETTEXTLEN:
+      if (!valid) return LB_ERR;
+      return l->item(index)->data(Qt::UserRole + 1).toByteArray().size();
+    case LB_GETCOUNT:
+      return l->count();
+    case LB_GETCURSEL: {
+      QList<QListWidgetItem*> selected = l->selectedItems();
+      return selected.isEmpty() ? LB_ERR : l->row(selected.first());
+    }
+    case LB_SETCURSEL:
+      ++w->selectionGuard;
+      if (valid) {
+        l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        l->scrollToItem(l->item(index));
+      } else {
+        l->clearSelection();
+      }
+      --w->selectionGuard;
+      return valid ? index : LB_ERR;
+    case LB_RESETCONTENT:
+      ++w->selectionGuard;
+      l->clear();
+      --w->selectionGuard;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LRESULT ControlMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!w->widget) return 0;
+  if (w->kind == Kind::kListBox) return ListMessage(w, static_cast<QListWidget*>(w->widget.data()), msg, wp, lp);
+  if (w->kind == Kind::kCheckBox || w->kind == Kind::kPushButton) {
+    auto* b = static_cast<QAbstractButton*>(w->widget.data());
+    if (msg == BM_GETCHECK) return b->isCheckable() && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    if (msg == BM_SETCHECK) {
+      if (b->isCheckable()) b->setChecked(wp == BST_CHECKED);
+      return 0;
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- dialog creation
+
+Dialog* CreateDialog(const qv::DlgTemplate& t, DLGPROC proc) {
+  auto* d = new Dialog;
+  d->proc = proc;
+  d->self = Register(Kind::kDialog);
+  d->self->dialog = d;
+  d->self->style = t.style;
+  d->self->text = t.caption;
+  auto* top = new DialogWidget(d);
+  d->self->widget = top;
+
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+  if (t.style & WS_CAPTION) flags |= Qt::WindowTitleHint;
+  if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if ((t.style & WS_CAPTION) != WS_CAPTION && !(t.style & (WS_BORDER | WS_DLGFRAME))) flags |= Qt::FramelessWindowHint;
+  top->setWindowFlags(flags);
+  top->setWindowTitle(Local(t.caption));
+  if (S().classIcon) top->setWindowIcon(IconOf(S().classIcon));
+
+  // The template's font, or the nearest one there is; dialog units follow it.
+  QFont font = QApplication::font();
+  if (t.pointSize > 0) {
+    font.setFamily(Local(t.face));
+    font.setPointSize(t.pointSize);
+  }
+  top->setFont(font);
+  QFontMetrics fm(font);
+  int baseX = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+  int baseY = fm.height();
+  if (baseX < 1) baseX = 1;
+  if (baseY < 1) baseY = 1;
+  top->setFixedSize(MulDiv(t.cx, baseX, 4), MulDiv(t.cy, baseY, 8));
+
+  QWidget* previous = nullptr;
+  for (const qv::DlgItem& item : t.items) {
+    Window* w = Register(KindOf(item));
+    w->dialog = d;
+    w->id = item.id & 0xFFFF;
+    w->style = item.style;
+    w->text = item.text;
+    QWidget* c = MakeControl(d, w, item, top);
+    w->widget = c;
+    c->setGeometry(MulDiv(item.x, baseX, 4), MulDiv(item.y, baseY, 8), MulDiv(item.cx, baseX, 4),
+                   MulDiv(item.cy, baseY, 8));
+    if (item.style & WS_DISABLED) {
+      w->disabled = true;
+      c->setEnabled(false);
+    }
+    if (!(item.style & WS_VISIBLE)) c->hide();
+    if (w->kind != Kind::kGroupBox && w->kind != Kind::kStatic && w->kind != Kind::kOther) {
+      if (item.style & WS_TABSTOP) {
+        c->setFocusPolicy(Qt::StrongFocus);
+        if (previous) QWidget::setTabOrder(previous, c);
+        previous = c;
+      } else {
+        c->setFocusPolicy(Qt::ClickFocus);
+      }
+    } else {
+      c->setFocusPolicy(Qt::NoFocus);
+    }
+    d->controls.push_back(w);
+  }
+  // Group boxes are drawn behind the controls that they frame.
+  for (Window* w : d->controls)
+    if (w->kind == Kind::kGroupBox) w->widget->lower();
+  auto* keys = new KeyFilter(d);
+  top->installEventFilter(keys);
+  for (Window* w : d->controls) w->widget->installEventFilter(keys);
+
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  if (t.style & DS_CENTER)
+    top->move(area.center() - QPoint(top->width() / 2, top->height() / 2));
+  else
+    top->move(area.topLeft() + QPoint(MulDiv(t.x, baseX, 4), MulDiv(t.y, baseY, 8)));
+  return d;
+}
+
+QWidget* FirstFocusable(Dialog* d) {
+  for (Window* w : d->controls)
+    if ((w->style & WS_TABSTOP) && w->widget && !w->widget->isHidden() && !w->disabled &&
+        w->widget->focusPolicy() != Qt::NoFocus)
+      return w->widget;
+  return nullptr;
+}
+
+void KillTimersOf(HWND h) {
+  auto& timers = S().timers;
+  for (auto it = timers.begin(); it != timers.end();) {
+    if (it->first.first == reinterpret_cast<uintptr_t>(h)) {
+      it->second->stop();
+      it->second.release()->deleteLater();
+      it = timers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void DestroyDialog(Dialog* d) {
+  HWND h = d->self->handle;
+  KillTimersOf(h);
+  d->self->widget->hide();
+  DialogMessage(d, WM_DESTROY, 0, 0);
+  // The window is gone: so are the icons that it owned.
+  for (auto it = S().trays.begin(); it != S().trays.end();)
+    it = it->first.first == reinterpret_cast<uintptr_t>(h) ? S().trays.erase(it) : std::next(it);
+  // No notification may reach the procedure while the widgets go.
+  for (Window* w : d->controls)
+    if (w->widget) QObject::disconnect(w->widget, nullptr, nullptr, nullptr);
+  delete d->self->widget.data();
+  for (Window* w : d->controls) Unregister(w);
+  Unregister(d->self);
+  delete d;
+}
+
+bool HidingMinimises(HWND h) {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  for (auto& entry : S().trays)
+    if (entry.first.first == reinterpret_cast<uintptr_t>(h)) return true;
+  return false;
+}
+
+}  // namespace
+
+// ================================================================ the operations
+
+INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templ, HWND, DLGPROC proc, LPARAM param) {
+  if (!EnsureApp()) return -1;
+  qv::DlgTemplate t;
+  std::string error;
+  if (!qv::ReadDialogTemplate(Script(), ResourceName(templ), &t, &error)) {
+    fprintf(stderr, "%s: dialog %s: %s\n", program_invocation_short_name, ResourceName(templ).c_str(),
+            error.c_str());
+    return -1;
+  }
+  Dialog* d = CreateDialog(t, proc);
+  QEventLoop loop;
+  d->loopId = S().nextLoopId++;
+  S().loops.push_back({&loop, d->loopId});
+
+  HWND first = nullptr;
+  for (Window* w : d->controls)
+    if (w->widget == FirstFocusable(d)) first = w->handle;
+  if (DialogMessage(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param)) {
+    if (QWidget* f = FirstFocusable(d)) f->setFocus(Qt::OtherFocusReason);
+  }
+  // A modal dialog is shown once it is made, whatever its template says.
+  d->self->widget->show();
+  d->self->widget->activateWindow();
+  loop.exec();
+  S().loops.pop_back();
+  DestroyDialog(d);
+  return 0;
+}
+
+void PostQuitMessage(int) {
+  if (!qApp || !S().pump) return;
+  unsigned loop = S().loops.empty() ? 0 : S().loops.back().id;
+  QCoreApplication::postEvent(S().pump, new PostedMessage(nullptr, WM_QUIT, 0, 0, loop));
+}
+
+LRESULT SendMessageA(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) { return Send(wnd, msg, wp, lp); }
+
+LRESULT SendDlgItemMessageA(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp) {
+  return Send(GetDlgItem(dlg, id), msg, wp, lp);
+}
+
+BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!Find(wnd) || !S().pump) return FALSE;
+  QCoreApplication::postEvent(S().pump, new PostedMessage(wnd, msg, wp, lp, 0));
+  return TRUE;
+}
+
+HWND GetDlgItem(HWND dlg, int id) {
+  Window* w = Find(dlg);
+  if (!w || w->kind != Kind::kDialog) return nullptr;
+  return ControlHandle(w->dialog, id);
+}
+
+int GetDlgCtrlID(HWND wnd) {
+  Window* w = Find(wnd);
+  return w && w->kind != Kind::kDialog ? w->id : 0;
+}
+
+BOOL EnableWindow(HWND wnd, BOOL enable) {
+  Window* w = Find(wnd);
+  if (!w || !w->widget) return FALSE;
+  BOOL wasDisabled = w->disabled;
+  w->disabled = !enable;
+  w->widget->setEnabled(enable != FALSE);
+  return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND wnd) {
+  Window* w = Find(wnd);
+  return w && w->widget && !w->disabled && w->widget->isEnabled();
+}
+
+UINT IsDlgButtonChecked(HWND dlg, int id) {
+  return static_cast<UINT>(Send(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckDlgButton(HWND dlg, int id, UINT check) {
+  HWND h = GetDlgItem(dlg, id);
+  if (!h) return FALSE;
+  Send(h, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+BOOL ShowWindow(HWND wnd, int cmd) {
+  Window* w = Find(wnd);
+  if (!w || !w->widget) return FALSE;
+  QWidget* q = w->widget;
+  BOOL wasVisible = q->isVisible();
+  switch (cmd) {
+    case SW_HIDE:
+      // With no notification area the icon cannot bring the window back.
+      if (w->kind == Kind::kDialog && HidingMinimises(wnd))
+        q->showMinimized();
+      else
+        q->hide();
+      break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+      q->showMinimized();
+      break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+      q->showNormal();
+      if (q->isWindow()) q->raise(), q->activateWindow();
+      break;
+    default:
+      q->show();
+      if (q->isWindow()) q->raise(), q->activateWindow();
+      break;
+  }
+  return wasVisible;
+}
+
+BOOL IsWindowVisible(HWND wnd) {
+  Window* w = Find(wnd);
+  return w && w->widget && w->widget->isVisible();
+}
+
+int GetWindowTextA(HWND wnd, LPSTR buf, int max) {
+  Window* w = Find(wnd);
+  if (!buf || max <= 0) return 0;
+  std::string text = w ? w->text : "";
+  size_t n = std::min(text.size(), static_cast<size_t>(max - 1));
+  memcpy(buf, text.data(), n);
+  buf[n] = 0;
+  return static_cast<int>(n);
+}
+
+BOOL GetWindowRect(HWND wnd, LPRECT rect) {
+  Window* w = Find(wnd);
+  if (!w || !w->widget || !rect) return FALSE;
+  QWidget* q = w->widget;
+  QRect r = q->isWindow() ? q->frameGeometry() : QRect(q->mapToGlobal(QPoint(0, 0)), q->size());
+  rect->left = r.left();
+  rect->top = r.top();
+  rect->right = r.left() + r.width();
+  rect->bottom = r.top() + r.height();
+  return TRUE;
+}
+
+ULONG_PTR SetClassLongPtrA(HWND wnd, int index, LONG_PTR value) {
+  Window* w = Find(wnd);
+  if (!w || w->kind != Kind::kDialog || index != GCLP_HICON) return 0;
+  ULONG_PTR previous = reinterpret_cast<ULONG_PTR>(S().classIcon);
+  S().classIcon = reinterpret_cast<HICON>(value);
+  // All dialogs share the one class, and so its icon.
+  QIcon icon = IconOf(S().classIcon);
+  std::vector<QWidget*> tops;
+  {
+    std::lock_guard<std::mutex> g(S().lock);
+    for (auto& entry : S().windows)
+      if (entry.second->kind == Kind::kDialog && entry.second->widget) tops.push_back(entry.second->widget);
+  }
+  for (QWidget* top : tops) top->setWindowIcon(icon);
+  return previous;
+}
+
+DWORD SetClassLongA(HWND wnd, int index, LONG value) {
+  return static_cast<DWORD>(SetClassLongPtrA(wnd, index, static_cast<LONG_PTR>(static_cast<DWORD>(value))));
+}
+
+UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT ms, TIMERPROC proc) {
+  if (!EnsureApp()) return 0;
+  if (wnd && !Find(wnd)) return 0;
+  if (!wnd) id = S().nextTimerId++;
+  auto key = std::make_pair(reinterpret_cast<uintptr_t>(wnd), id);
+  auto& slot = S().timers[key];
+  if (!slot) {
+    slot = std::make_unique<QTimer>();
+    QObject::connect(slot.get(), &QTimer::timeout, slot.get(), [wnd, id, proc] {
+      if (proc)
+        proc(wnd, WM_TIMER, id, 0);
+      else
+        Send(wnd, WM_TIMER, id, 0);
+    });
+  }
+  slot->start(static_cast<int>(std::max<UINT>(ms, 10)));  // a second SetTimer of an id restarts it
+  return wnd ? (id ? id : 1) : id;
+}
+
+BOOL KillTimer(HWND wnd, UINT_PTR id) {
+  auto it = S().timers.find(std::make_pair(reinterpret_cast<uintptr_t>(wnd), id));
+  if (it == S().timers.end()) return FALSE;
+  it->second->stop();
+  it->second.release()->deleteLater();  // may be the timer whose tick is running now
+  S().timers.erase(it);
+  return TRUE;
+}
+
+HICON LoadIconA(HINSTANCE, LPCSTR name) {
+  std::string key = ResourceName(name);
+  auto found = S().iconByName.find(key);
+  if (found != S().iconByName.end()) return found->second;
+  std::string file = qv::FindIconFile(Script(), key);
+  if (file.empty()) return nullptr;
+  QFile f(QStringLiteral(":/quorvane/") + QString::fromStdString(file));
+  if (!f.open(QIODevice::ReadOnly)) return nullptr;
+  QImage image = qv::DecodeIcon(f.readAll(), 32);
+  if (image.isNull()) return nullptr;
+  S().icons.push_back(image);
+  HICON h = reinterpret_cast<HICON>(kIconBase + 4 * (S().icons.size() - 1));
+  S().iconByName[key] = h;
+  return h;
+}
+
+BOOL Shell_NotifyIconA(DWORD msg, PNOTIFYICONDATAA data) {
+  if (!data || data->cbSize < NOTIFYICONDATAA_V1_SIZE) return FALSE;
+  if (!EnsureApp()) return FALSE;
+  auto key = std::make_pair(reinterpret_cast<uintptr_t>(data->hWnd), data->uID);
+  auto it = S().trays.find(key);
+  if (msg == NIM_DELETE) {
+    if (it == S().trays.end()) return FALSE;
+    S().trays.erase(it);
+    return TRUE;
+  }
+  if (msg != NIM_ADD && msg != NIM_MODIFY) return FALSE;
+  if ((msg == NIM_ADD) != (it == S().trays.end())) return FALSE;  // add of a present icon, change of an absent one
+  TrayIcon& t = S().trays[key];
+  if (!t.icon) {
+    t.icon = std::make_unique<QSystemTrayIcon>();
+    HWND owner = data->hWnd;
+    UINT id = data->uID;
+    QObject::connect(t.icon.get(), &QSystemTrayIcon::activated, t.icon.get(),
+                     [owner, id](QSystemTrayIcon::ActivationReason why) {
+                       auto entry = S().trays.find(std::make_pair(reinterpret_cast<uintptr_t>(owner), id));
+                       if (entry == S().trays.end() || !entry->second.notify) return;
+                       LPARAM mouse = why == QSystemTrayIcon::DoubleClick  ? WM_LBUTTONDBLCLK
+                                      : why == QSystemTrayIcon::Context    ? WM_RBUTTONDOWN
+                                      : why == QSystemTrayIcon::MiddleClick ? WM_MBUTTONDOWN
+                                                                           : WM_LBUTTONDOWN;
+                       PostMessageA(owner, entry->second.callback, id, mouse);
+                     });
+  }
+  if (data->uFlags & NIF_MESSAGE) {
+    t.callback = data->uCallbackMessage;
+    t.notify = true;
+  }
+  if (data->uFlags & NIF_ICON || msg == NIM_ADD) {
+    QIcon icon = (data->uFlags & NIF_ICON) ? IconOf(data->hIcon) : QIcon();
+    if (icon.isNull()) {  // an empty place in the tray, as for a null icon
+      QPixmap blank(32, 32);
+      blank.fill(Qt::transparent);
+      icon = QIcon(blank);
+    }
+    t.icon->setIcon(icon);
+  }
+  if (data->uFlags & NIF_TIP) t.icon->setToolTip(QString::fromLocal8Bit(data->szTip, static_cast<int>(strnlen(data->szTip, sizeof data->szTip))));
+  t.icon->show();  // shows once a notification area is there, if there is none yet
+  return TRUE;
+}
