@@ -1,0 +1,28 @@
+# The Windows build: platform/ is the real API, reached through MinGW-w64's
+# headers and import libraries, so none of the POSIX or Qt layer is compiled.
+# Included by the top-level CMakeLists.txt when WIN32.
+
+# Kernel side: kernel32 is linked by default. "PSAPI.DLL" and
+# "SetProcessAffinityMask" are looked up at run time, so psapi is not linked.
+add_library(qv_kernel INTERFACE)
+
+# User-interface side. "uxtheme.dll" is looked up at run time, so uxtheme is
+# not linked.
+add_library(qv_user INTERFACE)
+target_link_libraries(qv_user INTERFACE user32 shell32 comctl32 gdi32)
+
+# The entry point is the system's: it calls WinMain itself.
+add_library(qv_main INTERFACE)
+
+# GoogleTest from Debian's sources (package googletest), built for Windows.
+set(QV_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest sources")
+if(NOT EXISTS ${QV_GTEST_SOURCE}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest sources not found in ${QV_GTEST_SOURCE} (Debian package googletest)")
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${QV_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Newer GoogleTest sources name their targets GTest:: themselves.
+if(NOT TARGET GTest::gtest)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+endif()
