@@ -1,0 +1,285 @@
+#include "rules/mydata.h"
+
+#include <string.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/win.h"
+#include "scratch.h"
+
+namespace {
+
+using Rules = std::vector<std::pair<std::string, DWORD>>;
+
+Rules RulesOf(const MYDATA& m) {
+  Rules out;
+  for (int i = 0; i < m.count; ++i) {
+    const ENTRY* e = static_cast<const ENTRY*>(m.items[i].data);
+    EXPECT_EQ(264u, m.items[i].size);
+    out.emplace_back(e->name, e->mask);
+  }
+  return out;
+}
+
+void AddRule(MYDATA& m, const std::string& name, DWORD mask) {
+  ENTRY e;
+  memset(&e, 0, sizeof e);
+  ASSERT_LT(name.size(), sizeof e.name);
+  memcpy(e.name, name.c_str(), name.size() + 1);
+  e.mask = mask;
+  m.Add(&e, sizeof e);
+}
+
+ENTRY Entry(const char* name) {
+  ENTRY e;
+  memset(&e, 0, sizeof e);
+  strcpy(e.name, name);
+  e.mask = 0x12345678;
+  return e;
+}
+
+class RulesFile : public Scratch {
+ protected:
+  Rules LoadBytes(const std::string& bytes) {
+    std::string p = Path("load.txt");
+    Put(p, bytes);
+    MYDATA m;
+    EXPECT_NE(0, m.Load(p.c_str()));
+    return RulesOf(m);
+  }
+};
+
+TEST_F(RulesFile, SavesExactBytes) {
+  struct Case {
+    Rules rules;
+    std::string bytes;
+  } cases[] = {
+      {{{"c:\\a.exe", 3}, {"c:\\b c\\d.exe", 0xFFFFFFFFu}}, "c:\\a.exe|0003\r\nc:\\b c\\d.exe|ffffffff\r\n"},
+      {{{"/usr/bin/x", 0x1ff}, {"/y", 0x12345}, {"/z", 0}}, "/usr/bin/x|01ff\r\n/y|12345\r\n/z|0000\r\n"},
+      {{{"", 1}}, "|0001\r\n"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string p = Path("data.txt");
+    Put(p, "old contents that must go\r\n");
+    MYDATA m;
+    for (const auto& r : c.rules) AddRule(m, r.first, r.second);
+    EXPECT_NE(0, m.Save(p.c_str()));
+    EXPECT_EQ(c.bytes, Get(p));
+    EXPECT_FALSE(Exists(p + ".tmp"));
+    MYDATA back;
+    EXPECT_NE(0, back.Load(p.c_str()));
+    EXPECT_EQ(c.rules, RulesOf(back)) << "round trip";
+  }
+}
+
+TEST_F(RulesFile, SaveOfAFullLengthName) {
+  std::string name(259, 'n');
+  MYDATA m;
+  AddRule(m, name, 7);
+  std::string p = Path("data.txt");
+  ASSERT_NE(0, m.Save(p.c_str()));
+  EXPECT_EQ(name + "|0007\r\n", Get(p));
+  MYDATA back;
+  back.Load(p.c_str());
+  EXPECT_EQ((Rules{{name, 7}}), RulesOf(back));
+}
+
+TEST_F(RulesFile, LoadsLines) {
+  std::string name259(259, 'p'), name260(260, 'p');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Rules rules;
+  } cases[] = {
+      {"lower-cased", "C:\\Tools\\App.EXE|1F\r\n", {{"c:\\tools\\app.exe", 0x1f}}},
+      {"empty mask", "c:\\a.exe|\r\n", {{"c:\\a.exe", 0}}},
+      {"no separator", "c:\\a.exe\r\n", {}},
+      {"empty line", "\r\n\n", {}},
+      {"comment", ";c:\\a.exe|0003\r\n", {}},
+      {"no line end", "c:\\a.exe|0003", {}},
+      {"last without line end", "a|1\r\nb|2", {{"a", 1}}},
+      {"bare lf keeps the last digit", "c:\\a.exe|00ff\n", {{"c:\\a.exe", 0xff}}},
+      {"blanks belong to the name", " x |  2\r\n", {{" x ", 2}}},
+      {"first separator", "a|b|3\r\n", {{"a", 0xb}}},
+      {"hex forms", "a|0x1A\r\nb|-1\r\nc|+f\r\nd|ffffffff\r\ne|0xg\r\nf|000000012\r\n",
+       {{"a", 0x1a}, {"b", 0xFFFFFFFFu}, {"c", 0xf}, {"d", 0xFFFFFFFFu}, {"e", 0}, {"f", 0x12}}},
+      {"mask over 32 bits skips its line", "a|100000000\r\nb|fffffffff\r\nc|5\r\n", {{"c", 5}}},
+      {"only ascii letters fold", "\xC9@[`{|1\r\n", {{"\xC9@[`{", 1}}},
+      {"name of 259 bytes", name259 + "|1\r\n", {{name259, 1}}},
+      {"name of 260 bytes is skipped", name260 + "|1\r\nnext|2\r\n", {{"next", 2}}},
+      {"nul byte ends the text", std::string("a\0|1\r\nb|2\r\n", 11), {{"b", 2}}},
+      {"nul in the mask", std::string("a|1\0" "2\r\n", 7), {{"a", 1}}},
+      {"cr only line ends", "a|1\rb|2\r", {}},
+      {"mixed line ends", "a|1\r\nb|2\nc|3\r\r\n", {{"a", 1}, {"b", 2}, {"c", 3}}},
+      {"duplicates kept", "a|1\r\na|2\r\n", {{"a", 1}, {"a", 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.rules, LoadBytes(c.bytes));
+  }
+}
+
+// The 520-byte line buffer: 518 bytes of text with CR LF still fit, one byte
+// more is skipped whole (its name would fit, but the line was cut), and
+// reading goes on at the next line.
+TEST_F(RulesFile, LineBufferBounds) {
+  std::string fits = std::string(200, 'a') + "|" + std::string(316, '0') + "1";  // 518 bytes
+  std::string over = std::string(200, 'b') + "|" + std::string(317, '0') + "1";  // 519 bytes
+  ASSERT_EQ(518u, fits.size());
+  Rules got = LoadBytes(fits + "\r\n" + over + "\r\n" + "c|3\r\n");
+  EXPECT_EQ((Rules{{std::string(200, 'a'), 1}, {"c", 3}}), got);
+}
+
+TEST_F(RulesFile, HostileInputs) {
+  std::string megabyte = std::string(1 << 20, 'M') + "|1\r\nok|2\r\n";
+  EXPECT_EQ((Rules{{"ok", 2}}), LoadBytes(megabyte));
+  std::string bar = std::string(1 << 16, '|') + "\r\nok|2\r\n";
+  EXPECT_EQ((Rules{{"ok", 2}}), LoadBytes(bar));
+  std::string nuls(4096, '\0');
+  EXPECT_EQ(Rules{}, LoadBytes(nuls + "\r\n"));
+  unsigned seed = 7;
+  std::string garbage;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    unsigned v = (seed >> 16) & 0xFF;
+    garbage += static_cast<char>(v % 7 == 0 ? '\n' : v % 11 == 0 ? '|' : v);
+  }
+  Rules rules = LoadBytes(garbage);
+  for (const auto& r : rules) {
+    EXPECT_LT(r.first.size(), 260u);
+    for (char ch : r.first) EXPECT_FALSE(ch >= 'A' && ch <= 'Z');
+  }
+}
+
+TEST_F(RulesFile, LoadAppends) {
+  std::string p = Path("data.txt");
+  Put(p, "a|1\r\n");
+  MYDATA m;
+  AddRule(m, "x", 9);
+  m.Load(p.c_str());
+  m.Load(p.c_str());
+  EXPECT_EQ((Rules{{"x", 9}, {"a", 1}, {"a", 1}}), RulesOf(m));
+}
+
+TEST_F(RulesFile, LoadOfMissingOrHeldFile) {
+  MYDATA m;
+  AddRule(m, "x", 9);
+  EXPECT_EQ(0, m.Load(Path("missing").c_str()));
+  std::string p = Path("data.txt");
+  Put(p, "a|1\r\n");
+  HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  EXPECT_EQ(0, m.Load(p.c_str()));
+  CloseHandle(h);
+  EXPECT_EQ((Rules{{"x", 9}}), RulesOf(m));
+}
+
+TEST_F(RulesFile, SaveRefusedWhileTheFileIsHeld) {
+  std::string p = Path("data.txt");
+  Put(p, "kept|0001\r\n");
+  HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  MYDATA m;
+  AddRule(m, "new", 2);
+  EXPECT_EQ(0, m.Save(p.c_str()));
+  CloseHandle(h);
+  EXPECT_EQ("kept|0001\r\n", Get(p));
+  EXPECT_FALSE(Exists(p + ".tmp")) << "the temporary file is removed";
+  EXPECT_NE(0, m.Save(p.c_str()));
+  EXPECT_EQ("new|0002\r\n", Get(p));
+}
+
+TEST_F(RulesFile, SaveThatCannotWriteLeavesTheOldFile) {
+  std::string p = Path("data.txt");
+  Put(p, "kept|0001\r\n");
+  // The temporary name is taken by a folder: the save cannot even start.
+  std::filesystem::create_directory(p + ".tmp");
+  MYDATA m;
+  AddRule(m, "new", 2);
+  EXPECT_EQ(0, m.Save(p.c_str()));
+  EXPECT_EQ("kept|0001\r\n", Get(p));
+  std::filesystem::remove(p + ".tmp");
+  // The target is a folder: the rename fails, the temporary file goes.
+  std::string folder = Path("folder");
+  std::filesystem::create_directory(folder);
+  EXPECT_EQ(0, m.Save(folder.c_str()));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_FALSE(Exists(folder + ".tmp"));
+  // A folder that does not exist.
+  EXPECT_EQ(0, m.Save(Path("nowhere/data.txt").c_str()));
+}
+
+TEST(RuleList, FindAndDeleteOldies) {
+  MYDATA m;
+  EXPECT_EQ(0u, m.Find("c:\\a.exe"));
+  AddRule(m, "c:\\a.exe", 3);
+  AddRule(m, "c:\\b.exe", 5);
+  AddRule(m, "c:\\a.exe", 7);
+  struct Case {
+    const char* path;
+    DWORD mask;
+  } finds[] = {{"C:\\A.EXE", 3}, {"c:\\b.exe", 5}, {"c:\\c.exe", 0}, {"c:\\a.ex", 0}, {"", 0}};
+  for (const Case& c : finds) EXPECT_EQ(c.mask, m.Find(c.path)) << c.path;
+
+  m.DeleteOldies(Entry("C:\\A.exe"));  // mask ignored, case ignored, first only
+  EXPECT_EQ((Rules{{"c:\\b.exe", 5}, {"c:\\a.exe", 7}}), RulesOf(m));
+  EXPECT_EQ(7u, m.Find("c:\\a.exe"));
+  m.DeleteOldies(Entry("c:\\absent.exe"));
+  EXPECT_EQ(2, m.count);
+  m.DeleteOldies(Entry("c:\\b.exe"));
+  m.DeleteOldies(Entry("c:\\a.exe"));
+  EXPECT_EQ(0, m.count);
+  m.DeleteOldies(Entry("c:\\a.exe"));
+  EXPECT_EQ(0, m.count);
+}
+
+TEST(RuleList, Print) {
+  MYDATA m;
+  testing::internal::CaptureStdout();
+  m.Print();
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  AddRule(m, "c:\\a.exe", 3);
+  AddRule(m, "/100%s", 0xFFFFFFFFu);
+  testing::internal::CaptureStdout();
+  m.Print();
+  EXPECT_EQ("3 c:\\a.exe\r\n4294967295 /100%s\r\n", Normalised(testing::internal::GetCapturedStdout()));
+}
+
+TEST(RuleList, Strcmpz) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int result;
+  } cases[] = {
+      {"A", "a", 0},       {"abc", "ABC", 0},     {"ab", "abc", 1},    {"", "", 0},
+      {"@", "`", 1},       {"[", "{", 1},         {"\xC9", "\xE9", 1}, {"\xE9", "\xE9", 0},
+      {"z", "Z", 0},       {"a", "b", 1},         {"C:\\X", "c:\\x", 0}, {"a", "A\x01", 1},
+      {"\x80", "\xA0", 1}, {"Zz", "zZ", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result, strcmpz(c.a, c.b)) << c.a << " / " << c.b;
+    EXPECT_EQ(c.result, strcmpz(c.b, c.a)) << c.b << " / " << c.a;
+  }
+}
+
+TEST(RuleList, IsAlpha) {
+  for (int b = 0; b < 256; ++b) {
+    bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+    EXPECT_EQ(letter, IsAlpha(static_cast<char>(b))) << b;
+  }
+}
+
+TEST(RuleList, LayoutAndDestruction) {
+  EXPECT_EQ(264u, sizeof(ENTRY));
+  EXPECT_EQ(260u, offsetof(ENTRY, mask));
+  EXPECT_EQ(sizeof(DATA), sizeof(MYDATA));
+  MYDATA* m = new MYDATA;
+  for (int i = 0; i < 50; ++i) AddRule(*m, "rule" + std::to_string(i), static_cast<DWORD>(i));
+  EXPECT_EQ(50 * 264u, m->memused);
+  delete m;  // the leak checker of the sanitizer build sees every payload go
+}
+
+}  // namespace
