@@ -33,6 +33,14 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   Child(Child&& o) noexcept : pid_(o.pid_) { o.pid_ = -1; }
+  Child& operator=(Child&& o) noexcept {
+    if (this != &o) {
+      End();
+      pid_ = o.pid_;
+      o.pid_ = -1;
+    }
+    return *this;
+  }
   ~Child() { End(); }
   pid_t pid() const { return pid_; }
   void End() {

@@ -1,0 +1,292 @@
+// The enforcement pass, the apply walk and the enforcement thread against real
+// processes: copies of qv_sleeper under mixed-case folders, checked with the
+// kernel's view of every thread.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/linux/testing.h"
+#include "platform/win.h"
+#include "process/affinity.h"
+#include "process/enforce.h"
+#include "process/enum.h"
+#include "process/globals.h"
+#include "tests/support/process_linux.h"
+
+namespace {
+
+using qvtest::Child;
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+void ClearRules() {
+  std::lock_guard<std::mutex> hold(containerLock);
+  while (container.GetCount() > 0) container.Del(0);
+}
+
+void AddRule(const std::string& path, DWORD mask) {
+  ENTRY e;
+  memset(&e, 0, sizeof e);
+  strncpy(e.name, path.c_str(), sizeof e.name - 1);
+  e.mask = mask;
+  std::lock_guard<std::mutex> hold(containerLock);
+  container.Add(&e, sizeof e);
+}
+
+bool AllThreads(pid_t pid, uint32_t mask) {
+  std::vector<uint32_t> masks = qvtest::ThreadMasks(pid);
+  if (masks.empty()) return false;
+  for (uint32_t m : masks)
+    if (m != mask) return false;
+  return true;
+}
+
+// Three instances of a target under a mixed-case folder (four threads each),
+// and one same-named executable in another folder.
+class Enforce : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (qvtest::OnlineCount() < 2) GTEST_SKIP() << "needs two processors";
+    online = qvtest::OnlineMask();
+    a = 1u << __builtin_ctz(online);
+    b = 1u << __builtin_ctz(online & ~a);
+    dir = qvtest::MakeTempDir("qvEnforce");
+    ASSERT_FALSE(dir.empty());
+    target = dir + "/Pinned App/QvTarget.Bin";
+    other = dir + "/Elsewhere/QvTarget.Bin";
+    ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), target));
+    ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), other));
+    for (int i = 0; i < 3; ++i) {
+      instances.emplace_back(target, std::vector<std::string>{"4"});
+      ASSERT_GT(instances.back().pid(), 0);
+    }
+    stranger = Child(other, {"4"});
+    ASSERT_GT(stranger.pid(), 0);
+    rule = Lower(target);
+    ClearRules();
+    savedInterval = Thread1Interval;
+  }
+  void TearDown() override {
+    if (thread) {
+      StopThread1(thread);
+      CloseHandle(thread);
+    }
+    QvSetModuleAbsent("PSAPI.DLL", false);
+    Thread1Interval = savedInterval;
+    ClearRules();
+    instances.clear();
+    stranger.End();
+    qvtest::RemoveTree(dir);
+  }
+  void StartThread1(DWORD interval) {
+    Thread1Interval = interval;
+    DWORD id;
+    thread = CreateThread(nullptr, 0, Thread1, nullptr, 0, &id);
+    ASSERT_NE(thread, nullptr);
+  }
+  bool TargetsAre(uint32_t mask) {
+    for (const Child& c : instances)
+      if (!AllThreads(c.pid(), mask)) return false;
+    return true;
+  }
+
+  uint32_t online = 0, a = 0, b = 0;
+  std::string dir, target, other, rule;
+  std::vector<Child> instances;
+  Child stranger;
+  HANDLE thread = nullptr;
+  DWORD savedInterval = 10000;
+};
+
+TEST_F(Enforce, PassAppliesTheRuleToEveryInstanceAndThreadOnly) {
+  AddRule(rule, a);
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+  EXPECT_TRUE(TargetsAre(a));
+  for (const Child& c : instances) EXPECT_EQ(qvtest::TasksetMask(c.pid()), a);
+  EXPECT_TRUE(AllThreads(stranger.pid(), online)) << "same file name, other folder";
+}
+
+TEST_F(Enforce, RuleMatchesWhateverTheCaseOfThePath) {
+  std::string upper = rule;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  AddRule(upper, b);
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+  EXPECT_TRUE(TargetsAre(b));
+  EXPECT_TRUE(AllThreads(stranger.pid(), online));
+}
+
+TEST_F(Enforce, MaskChangedFromOutsideIsSetBackByTheNextPass) {
+  AddRule(rule, a);
+  StartThread1(50);
+  ASSERT_TRUE(qvtest::PollUntil([&] { return TargetsAre(a); }));
+  for (const Child& c : instances) ASSERT_TRUE(qvtest::TasksetAll(c.pid(), b));
+  ASSERT_TRUE(qvtest::PollUntil([&] { return TargetsAre(a); }));
+  EXPECT_TRUE(AllThreads(stranger.pid(), online));
+}
+
+TEST_F(Enforce, NoRuleOrARuleOfMaskZeroLeavesTheProcessAlone) {
+  for (const Child& c : instances) ASSERT_TRUE(qvtest::TasksetAll(c.pid(), b));
+  AddRule(Lower(other) + ".not", a);
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+  EXPECT_TRUE(TargetsAre(b));
+  AddRule(rule, 0);
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+  EXPECT_TRUE(TargetsAre(b));
+  // A rule gone from the list gives no other mask.
+  ClearRules();
+  AddRule(rule, a);
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+  ASSERT_TRUE(TargetsAre(a));
+  for (const Child& c : instances) ASSERT_TRUE(qvtest::TasksetAll(c.pid(), b));
+  ClearRules();
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+  EXPECT_TRUE(TargetsAre(b));
+}
+
+TEST_F(Enforce, AbsentProcessorOrZeroIsRefusedAndChangesNothing) {
+  pid_t pid = instances[0].pid();
+  SetProcessAffinity(pid, a);
+  ASSERT_TRUE(AllThreads(pid, a));
+  SetProcessAffinity(pid, 0);
+  EXPECT_TRUE(AllThreads(pid, a));
+  if (online != 0xFFFFFFFFu) {
+    SetProcessAffinity(pid, b | (1u << __builtin_ctz(~online)));
+    EXPECT_TRUE(AllThreads(pid, a));
+    // Every pass tries again and fails the same way.
+    AddRule(rule, online | (1u << __builtin_ctz(~online)));
+    ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+    EXPECT_TRUE(AllThreads(pid, a));
+  }
+  EXPECT_EQ(GetProcessAffinity(pid), a);
+}
+
+TEST_F(Enforce, ApplyWalkSetsEveryInstanceOfFname) {
+  strcpy(fname, rule.c_str());
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator_Set, static_cast<LONG>(b)), 1);
+  EXPECT_TRUE(TargetsAre(b));
+  EXPECT_TRUE(AllThreads(stranger.pid(), online));
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator_Set, static_cast<LONG>(b)), 1);  // already so: set again
+  EXPECT_TRUE(TargetsAre(b));
+  fname[0] = '\0';
+}
+
+// Stand-in "PSAPI.DLL" that lists the stranger without a path.
+DWORD namelessPid = 0;
+BOOL ListNameless(DWORD* ids, DWORD, DWORD* returned) {
+  ids[0] = namelessPid;
+  *returned = 4;
+  return TRUE;
+}
+BOOL OneModule(HANDLE, HMODULE* m, DWORD, DWORD* needed) {
+  m[0] = reinterpret_cast<HMODULE>(uintptr_t{1});
+  *needed = sizeof(HMODULE);
+  return TRUE;
+}
+DWORD NoName(HANDLE, HMODULE, LPSTR, DWORD) { return 0; }
+template <class F>
+FARPROC Export(F f) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(f));
+}
+
+TEST_F(Enforce, EmptyFnameDoesNotMatchNamelessProcesses) {
+  namelessPid = static_cast<DWORD>(stranger.pid());
+  QvExport exports[] = {{"EnumProcesses", Export(ListNameless)},
+                        {"EnumProcessModules", Export(OneModule)},
+                        {"GetModuleFileNameExA", Export(NoName)}};
+  QvStandInModule("PSAPI.DLL", exports, 3);
+  fname[0] = '\0';
+  EXPECT_EQ(EnumProcs(MyProcessEnumerator_Set, static_cast<LONG>(a)), 1);
+  QvClearStandIn("PSAPI.DLL");
+  EXPECT_TRUE(AllThreads(stranger.pid(), online));
+}
+
+TEST_F(Enforce, WithoutPsapiTheThreadKeepsRunning) {
+  QvSetModuleAbsent("PSAPI.DLL", true);
+  AddRule(rule, a);
+  StartThread1(10);
+  EXPECT_EQ(WaitForSingleObject(thread, 200), WAIT_TIMEOUT);  // some twenty empty passes
+  EXPECT_TRUE(TargetsAre(online));
+  QvSetModuleAbsent("PSAPI.DLL", false);
+  EXPECT_TRUE(qvtest::PollUntil([&] { return TargetsAre(a); })) << "the loop went on";
+}
+
+TEST_F(Enforce, StopEndsTheThreadInTheMiddleOfItsWait) {
+  AddRule(rule, a);
+  StartThread1(10000);
+  // Pinned: the first pass is done and the thread is in its 10 s wait.
+  ASSERT_TRUE(qvtest::PollUntil([&] { return TargetsAre(a); }));
+  auto start = std::chrono::steady_clock::now();
+  StopThread1(thread);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
+  EXPECT_LT(took, std::chrono::seconds(5)) << "the stop did not wait out the 10 s";
+  // No pass after the stop.
+  for (const Child& c : instances) ASSERT_TRUE(qvtest::TasksetAll(c.pid(), b));
+  EXPECT_EQ(WaitForSingleObject(thread, 100), WAIT_OBJECT_0);
+  EXPECT_TRUE(TargetsAre(b));
+  CloseHandle(thread);
+  thread = nullptr;
+}
+
+// The dialog's side of a Save, as the user-interface thread does it, racing
+// with back-to-back enforcement passes: removal and addition of the rule
+// under the lock, the apply walk, the file rewrite.
+TEST_F(Enforce, PassesRaceWithThousandsOfRuleChangesAndSaves) {
+  std::string file = dir + "/data.txt";
+  AddRule(rule, a);
+  StartThread1(0);
+  const int kRounds = 2000;
+  DWORD mask = a;
+  for (int i = 0; i < kRounds; ++i) {
+    mask = i % 2 ? a : b;
+    ENTRY e;
+    memset(&e, 0, sizeof e);
+    strcpy(e.name, rule.c_str());
+    e.mask = mask;
+    {
+      std::lock_guard<std::mutex> hold(containerLock);
+      container.DeleteOldies(e);
+    }
+    if (i % 50 == 0) {
+      strcpy(fname, rule.c_str());
+      EnumProcs(MyProcessEnumerator_Set, static_cast<LONG>(mask));
+    }
+    {
+      std::lock_guard<std::mutex> hold(containerLock);
+      container.Add(&e, sizeof e);
+      // Other rules come and go, so the slot block grows, shrinks and moves.
+      for (int k = 0; k < i % 7; ++k) {
+        ENTRY x;
+        memset(&x, 0, sizeof x);
+        snprintf(x.name, sizeof x.name, "/opt/other%d/bin/app", k);
+        x.mask = a;
+        container.Add(&x, sizeof x);
+      }
+      while (container.GetCount() > 1 + (i % 5)) container.Del(container.GetCount() - 1);
+    }
+    {
+      std::lock_guard<std::mutex> hold(containerLock);
+      container.Save(file.c_str());
+    }
+  }
+  StopThread1(thread);
+  CloseHandle(thread);
+  thread = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(containerLock);
+    ASSERT_EQ(container.Find(rule.c_str()), mask);
+  }
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+  EXPECT_TRUE(TargetsAre(mask));
+}
+
+}  // namespace
