@@ -90,6 +90,11 @@ struct Script {
   size_t at = 0;
   Clock::time_point stepStart;
   bool timedOut = false;
+  // Offscreen has no notification area, and there the layer minimises a
+  // dialog with a tray icon in place of hiding it (the icon could not bring
+  // it back). Taking the icon away again gives the hiding that users of a
+  // notification area see.
+  bool dropIcon = true;
 };
 Script* script;
 
@@ -119,15 +124,19 @@ INT_PTR CALLBACK Harness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   }
   INT_PTR r = MainDlgProc(dlg, msg, wp, lp);
   if (msg == WM_INITDIALOG) {
+    if (script->dropIcon) {
+      EXPECT_TRUE(TrayMessage(dlg, NIM_DELETE, 1, icon, "Quorvane ")) << "no icon added";
+    }
     script->stepStart = Clock::now();
     SetTimer(dlg, kStepTimer, 20, NULL);
   }
   return r;
 }
 
-INT_PTR RunDialog(std::vector<Step> steps) {
+INT_PTR RunDialog(std::vector<Step> steps, bool dropIcon = true) {
   Script s;
   s.steps = std::move(steps);
+  s.dropIcon = dropIcon;
   script = &s;
   INT_PTR r = DialogBoxParamA(NULL, "DIALOG", NULL, Harness, 0);
   EXPECT_EQ(s.at, s.steps.size()) << "the dialog ended before its script";
@@ -233,7 +242,7 @@ TEST_F(Dialog, ListHoldsRunningProcessesWithTheirMasks) {
   NeedTwoProcessors();
   std::string helper = HelperCopy();
   pid_t a = Start(helper);
-  pid_t b = Start(helper);
+  Start(helper);
   DWORD low = 1;
   PinAll(a, low);
   const std::string self = ExePath(getpid());
@@ -250,15 +259,17 @@ TEST_F(Dialog, ListHoldsRunningProcessesWithTheirMasks) {
         << "item data are the processes' masks";
     std::vector<int> mine = ItemsWithText(dlg, self);
     EXPECT_EQ(mine.size(), 1u);
-    if (!mine.empty())
+    if (!mine.empty()) {
       EXPECT_EQ((DWORD)List(dlg, LB_GETITEMDATA, (WPARAM)mine[0]), MainThreadMask(getpid()));
+    }
     int n = (int)List(dlg, LB_GETCOUNT);
     for (int i = 0; i < n; i++) {
       EXPECT_NE(ItemText(dlg, i), "") << "entry " << i << " has no path";
       EXPECT_NE((DWORD)List(dlg, LB_GETITEMDATA, (WPARAM)i), 0u) << ItemText(dlg, i);
-      if (i > 0)
+      if (i > 0) {
         EXPECT_LE(strcasecmp(ItemText(dlg, i - 1).c_str(), ItemText(dlg, i).c_str()), 0)
             << "entries " << i - 1 << " and " << i << " out of order";
+      }
     }
     // The boxes of absent processors are off from the start.
     DWORD online = qvtest::OnlineMask();
@@ -376,7 +387,9 @@ TEST_P(SaveAllProcessors, StoresNoRuleAndFreesTheProcesses) {
       EXPECT_EQ(Boxes(dlg), system_);
       EXPECT_TRUE(IsWindowVisible(dlg)) << "\"&Default\" neither saves nor hides";
       EXPECT_EQ(ReadFile("data.txt"), rule + "|0001\r\n/usr/bin/other|0002\r\n");
-      if (absent >= 0) EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_CPU0 + absent), (UINT)BST_UNCHECKED);
+      if (absent >= 0) {
+        EXPECT_EQ(IsDlgButtonChecked(dlg, IDC_CPU0 + absent), (UINT)BST_UNCHECKED);
+      }
     }
     Command(dlg, IDOK);
     EXPECT_TRUE(AllThreads(a, system_));
@@ -457,7 +470,7 @@ TEST_F(Dialog, ExitRemovesTheIconAndEndsTheLoop) {
     // Gone while the window still exists: removing it again fails.
     EXPECT_FALSE(TrayMessage(dlg, NIM_DELETE, 1, icon, "Quorvane "));
     return true;
-  }});
+  }}, false);
   // Reaching here means the modal loop ended.
   EXPECT_NE(r, -1);
   EXPECT_EQ(seen, ventana);

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Figures of the resident program under its own Xvfb with trayer:
+#  - resident memory when idle, beside a bare Qt Widgets program with the
+#    same 40 controls and a tray icon (target: at most 1.15 times);
+#  - time from start to the tray icon being embedded;
+#  - CPU time over 60 idle seconds with 1000 other processes running.
+#   ui_bench.sh QUORVANE BARE [IDLE_SECONDS]
+set -u
+QV=$1
+BARE=$2
+IDLE=${3:-60}
+RUNS=5
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-bench-XXXXXX")
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+now_ms() { date +%s%3N; }
+poll() {
+  local end=$(($(now_ms) + $1 * 1000))
+  shift
+  while :; do
+    "$@" && return 0
+    [ "$(now_ms)" -ge "$end" ] && return 1
+    sleep 0.01
+  done
+}
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+poll 15 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+root=$(xwininfo -root | awk '/Window id:/{print $4}')
+trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+embedded() {  # embedded CLASS: a window of that class inside another window
+  local w parent
+  for w in $(xdotool search --class "$1" 2>/dev/null); do
+    parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}')
+    [ -n "$parent" ] && [ "$((parent))" -ne "$((root))" ] && return 0
+  done
+  return 1
+}
+rss_kb() { awk '/^VmRSS:/{print $2}' "/proc/$1/status"; }
+pss_kb() { awk '/^Pss:/{print $2}' "/proc/$1/smaps_rollup" 2>/dev/null; }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# start_prog EXE CLASS: starts it in a fresh folder, waits for its icon; sets $prog and $embed_ms
+start_prog() {
+  local dir="$work/run-$RANDOM"
+  mkdir -p "$dir"
+  printf '/nonexistent/app|0001\r\n' >"$dir/data.txt"
+  local t0
+  t0=$(now_ms)
+  (cd "$dir" && exec "$1" >/dev/null 2>&1) &
+  prog=$!
+  pids+=("$prog")
+  if poll 20 embedded "$2"; then embed_ms=$(($(now_ms) - t0)); else embed_ms=-1; fi
+}
+stop_prog() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
+
+qv_class=$(basename "$QV")
+bare_class=$(basename "$BARE")
+
+echo "== time from start to tray icon embedded ($RUNS runs each, ms)"
+for which in QV BARE; do
+  exe=${!which}
+  class=$qv_class
+  [ $which = BARE ] && class=$bare_class
+  times=()
+  for i in $(seq $RUNS); do
+    start_prog "$exe" "$class"
+    times+=("$embed_ms")
+    stop_prog "$prog"
+    sleep 0.3
+  done
+  printf '%-10s %s\n' "$(basename "$exe")" "${times[*]}"
+done
+
+echo "== resident memory, idle 5 s after the icon is embedded (kB)"
+start_prog "$QV" "$qv_class"
+q=$prog
+start_prog "$BARE" "$bare_class"
+b=$prog
+sleep 5
+qr=$(rss_kb "$q"); br=$(rss_kb "$b")
+qp=$(pss_kb "$q"); bp=$(pss_kb "$b")
+printf 'quorvane  RSS %6d  PSS %6d\n' "$qr" "$qp"
+printf 'bare      RSS %6d  PSS %6d\n' "$br" "$bp"
+awk -v a="$qr" -v b="$br" 'BEGIN{printf "RSS ratio quorvane/bare: %.3f (target <= 1.15)\n", a / b}'
+stop_prog "$b"
+
+echo "== CPU time over $IDLE idle seconds with 1000 other processes"
+others=()
+for i in $(seq 1000); do
+  sleep 3600 &
+  others+=($!)
+done
+pids+=("${others[@]}")
+sleep 2
+tck=$(getconf CLK_TCK)
+c0=$(cpu_ticks "$q")
+sleep "$IDLE"
+c1=$(cpu_ticks "$q")
+echo "processes on the machine: $(ls -d /proc/[0-9]* | wc -l)"
+awk -v d=$((c1 - c0)) -v t="$tck" -v s="$IDLE" \
+  'BEGIN{printf "quorvane CPU time: %d ms over %d s (%.3f%% of one processor)\n", d * 1000 / t, s, d * 100 / t / s}'
+printf 'quorvane RSS after: %d kB\n' "$(rss_kb "$q")"
+for p in "${others[@]}"; do kill "$p" 2>/dev/null; done
+for p in "${others[@]}"; do wait "$p" 2>/dev/null; done
+stop_prog "$q"
