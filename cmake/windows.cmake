@@ -3,8 +3,12 @@
 # Included by the top-level CMakeLists.txt when WIN32.
 
 # Kernel side: kernel32 is linked by default. "PSAPI.DLL" and
-# "SetProcessAffinityMask" are looked up at run time, so psapi is not linked.
+# "SetProcessAffinityMask" are looked up at run time, so psapi is not linked;
+# late_imports.cpp keeps the threads runtime from importing the latter. It is
+# compiled into every program (an archive member would be passed over, since
+# the runtime comes later on the link line).
 add_library(qv_kernel INTERFACE)
+target_sources(qv_kernel INTERFACE ${CMAKE_SOURCE_DIR}/platform/windows/late_imports.cpp)
 
 # User-interface side. "uxtheme.dll" is looked up at run time, so uxtheme is
 # not linked.

@@ -1,0 +1,36 @@
+// Windows only. The program looks "SetProcessAffinityMask" up at run time and
+// must start where the kernel lacks it; but the static POSIX-threads runtime
+// that std::thread and std::mutex come with calls it through an import. This
+// import slot, defined here, takes the place of the kernel32 import library's
+// one, so the exe's import table does not name the function: the call looks
+// it up when it is made.
+#include "platform/win.h"
+
+namespace {
+
+typedef BOOL(WINAPI* SetMaskFn)(HANDLE, DWORD_PTR);
+
+BOOL WINAPI LateSetProcessAffinityMask(HANDLE process, DWORD_PTR mask) {
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  SetMaskFn set = kernel ? reinterpret_cast<SetMaskFn>(reinterpret_cast<void (*)(void)>(
+                               GetProcAddress(kernel, "SetProcessAffinityMask")))
+                         : nullptr;
+  if (!set) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+  }
+  return set(process, mask);
+}
+
+}  // namespace
+
+#ifdef _WIN64
+#define QV_IMPORT_SLOT "__imp_SetProcessAffinityMask"
+#else
+#define QV_IMPORT_SLOT "__imp__SetProcessAffinityMask@8"
+#endif
+
+extern "C" {
+extern SetMaskFn const qvSetProcessAffinityMaskSlot __asm__(QV_IMPORT_SLOT);
+SetMaskFn const qvSetProcessAffinityMaskSlot __asm__(QV_IMPORT_SLOT) = LateSetProcessAffinityMask;
+}
