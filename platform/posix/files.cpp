@@ -167,7 +167,11 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   int fd = OpenNonBlocking(name, flags, 0666);
   if (fd < 0) {
     int err = errno;
-    SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrorOf(err));
+    struct stat folder;
+    if (err == ENOENT && (stat(FolderOf(name).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
+      SetLastError(ERROR_PATH_NOT_FOUND);  // the folder is missing, not just the file
+    else
+      SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrorOf(err));
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;

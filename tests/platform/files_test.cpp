@@ -1,0 +1,360 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/win.h"
+#include "scratch.h"
+
+namespace {
+
+HANDLE Open(const std::string& path, DWORD access, DWORD disposition) {
+  return CreateFileA(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// A child process that holds the file open through the layer until told to
+// let go; it reports through pipes, so nothing is timed.
+class Holder {
+ public:
+  Holder(const std::string& path, DWORD access, DWORD disposition) {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(up[0]);
+      close(down[1]);
+      HANDLE h = Open(path, access, disposition);
+      char ok = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
+      if (write(up[1], &ok, 1) != 1) _exit(3);
+      char c;
+      if (read(down[0], &c, 1) < 0) _exit(4);  // the parent writes, or goes
+      CloseHandle(h);
+      _exit(ok == 'y' ? 0 : 2);
+    }
+    close(up[1]);
+    close(down[0]);
+    release_ = down[1];
+    char ok = 0;
+    opened_ = read(up[0], &ok, 1) == 1 && ok == 'y';
+    close(up[0]);
+  }
+  ~Holder() { Release(); }
+  bool opened() const { return opened_; }
+  int Release() {
+    if (pid_ <= 0) return -1;
+    char c = 'x';
+    if (write(release_, &c, 1) != 1) kill(pid_, SIGKILL);
+    close(release_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool opened_ = false;
+};
+
+class Files : public TempDir {};
+
+TEST_F(Files, ShareModeZeroAcrossProcesses) {
+  std::string p = Path("shared");
+  Put(p, "held by another");
+  {
+    Holder other(p, GENERIC_READ, OPEN_EXISTING);
+    ASSERT_TRUE(other.opened());
+    struct {
+      DWORD access, disposition;
+    } tries[] = {{GENERIC_READ, OPEN_EXISTING},
+                 {GENERIC_WRITE, CREATE_ALWAYS},
+                 {GENERIC_READ | GENERIC_WRITE, TRUNCATE_EXISTING},
+                 {GENERIC_WRITE, OPEN_ALWAYS}};
+    for (const auto& t : tries) {
+      SetLastError(0);
+      HANDLE h = Open(p, t.access, t.disposition);
+      EXPECT_EQ(INVALID_HANDLE_VALUE, h);
+      EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    EXPECT_EQ("held by another", Get(p)) << "a refused emptying open empties nothing";
+    EXPECT_EQ(0, other.Release());
+  }
+  HANDLE h = Open(p, GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  // And the other way round: while we hold it, the child cannot open it.
+  Holder child(p, GENERIC_WRITE, CREATE_ALWAYS);
+  EXPECT_FALSE(child.opened());
+  EXPECT_EQ(2, child.Release());
+  CloseHandle(h);
+  EXPECT_EQ("held by another", Get(p));
+}
+
+TEST_F(Files, ShareModeZeroWithinTheProcess) {
+  std::string p = Path("x");
+  Put(p, "abc");
+  HANDLE a = Open(p, GENERIC_WRITE, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, a);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open(p, GENERIC_READ, OPEN_EXISTING));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open(p, GENERIC_WRITE, CREATE_ALWAYS));
+  EXPECT_EQ("abc", Get(p));
+  // Through another name of the same file as well.
+  ASSERT_EQ(0, symlink(p.c_str(), Path("link").c_str()));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open(Path("link"), GENERIC_READ, OPEN_EXISTING));
+  EXPECT_TRUE(CloseHandle(a));
+  HANDLE b = Open(Path("link"), GENERIC_READ, OPEN_EXISTING);
+  EXPECT_NE(INVALID_HANDLE_VALUE, b);
+  CloseHandle(b);
+}
+
+TEST_F(Files, Dispositions) {
+  struct Case {
+    const char* what;
+    DWORD access, disposition;
+    bool existed, opens;
+    DWORD error;
+    const char* after;  // null: no file
+  } cases[] = {
+      {"open existing, missing", GENERIC_READ, OPEN_EXISTING, false, false, ERROR_FILE_NOT_FOUND, nullptr},
+      {"open existing", GENERIC_READ, OPEN_EXISTING, true, true, 0, "abc"},
+      {"create always, missing", GENERIC_WRITE, CREATE_ALWAYS, false, true, 0, ""},
+      {"create always, existing", GENERIC_WRITE, CREATE_ALWAYS, true, true, 0, ""},
+      {"truncate existing", GENERIC_READ | GENERIC_WRITE, TRUNCATE_EXISTING, true, true, 0, ""},
+      {"truncate, missing", GENERIC_READ | GENERIC_WRITE, TRUNCATE_EXISTING, false, false, ERROR_FILE_NOT_FOUND,
+       nullptr},
+      {"truncate without write", GENERIC_READ, TRUNCATE_EXISTING, true, false, ERROR_INVALID_PARAMETER, "abc"},
+      {"create new, existing", GENERIC_WRITE, CREATE_NEW, true, false, ERROR_FILE_EXISTS, "abc"},
+      {"create new", GENERIC_WRITE, CREATE_NEW, false, true, 0, ""},
+      {"open always, existing", GENERIC_WRITE, OPEN_ALWAYS, true, true, 0, "abc"},
+      {"open always, missing", GENERIC_WRITE, OPEN_ALWAYS, false, true, 0, ""},
+      {"unknown disposition", GENERIC_READ, 99, true, false, ERROR_INVALID_PARAMETER, "abc"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string p = Path("d" + std::to_string(n++));
+    if (c.existed) Put(p, "abc");
+    SetLastError(12345);
+    HANDLE h = Open(p, c.access, c.disposition);
+    EXPECT_EQ(c.opens, h != INVALID_HANDLE_VALUE);
+    if (!c.opens) {
+      EXPECT_EQ(c.error, GetLastError());
+    }
+    if (h != INVALID_HANDLE_VALUE) {
+      EXPECT_TRUE(CloseHandle(h));
+    }
+    struct stat st;
+    EXPECT_EQ(c.after != nullptr, stat(p.c_str(), &st) == 0);
+    if (c.after) {
+      EXPECT_EQ(c.after, Get(p));
+    }
+  }
+}
+
+TEST_F(Files, FolderDoesNotOpenAsAFile) {
+  for (DWORD access : {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE})
+    for (DWORD disp : {OPEN_EXISTING, CREATE_ALWAYS, OPEN_ALWAYS, TRUNCATE_EXISTING}) {
+      HANDLE h = Open(dir_, access, disp);
+      EXPECT_EQ(INVALID_HANDLE_VALUE, h) << access << " " << disp;
+      if (access != GENERIC_READ || disp != TRUNCATE_EXISTING) {  // that one is refused as asked
+        EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+      }
+    }
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open("", GENERIC_READ, OPEN_EXISTING));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open(Path("no/such/folder"), GENERIC_WRITE, CREATE_ALWAYS));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open(Path("missing"), GENERIC_READ, OPEN_EXISTING));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+}
+
+TEST_F(Files, FifoOpensWithoutHanging) {
+  std::string p = Path("fifo");
+  ASSERT_EQ(0, mkfifo(p.c_str(), 0600));
+  HANDLE h = Open(p, GENERIC_READ, OPEN_EXISTING);
+  EXPECT_NE(INVALID_HANDLE_VALUE, h);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+}
+
+TEST_F(Files, HandlesAreSmallMultiplesOfFour) {
+  std::string p = Path("h");
+  Put(p, "");
+  HANDLE h = Open(p, GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  uintptr_t v = reinterpret_cast<uintptr_t>(h);
+  EXPECT_EQ(0u, v % 4);
+  EXPECT_GT(static_cast<LONG>(v), 0);
+  EXPECT_LT(v, 1u << 24);
+  CloseHandle(h);
+}
+
+TEST_F(Files, CloseReleasesTheDescriptorAndTheLock) {
+  std::string p = Path("c");
+  Put(p, "c");
+  int before = OpenDescriptors();
+  for (int i = 0; i < 200; ++i) {
+    HANDLE h = Open(p, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << i;
+    ASSERT_TRUE(CloseHandle(h));
+  }
+  EXPECT_EQ(before, OpenDescriptors());
+}
+
+TEST_F(Files, InvalidHandlesFailQuietly) {
+  HANDLE bad[] = {INVALID_HANDLE_VALUE, nullptr, reinterpret_cast<HANDLE>(0x1234), reinterpret_cast<HANDLE>(4000)};
+  for (HANDLE h : bad) {
+    char buf[4] = "abc";
+    DWORD done = 77;
+    SetLastError(0);
+    EXPECT_FALSE(ReadFile(h, buf, 3, &done, nullptr));
+    EXPECT_EQ(0u, done);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+    done = 77;
+    EXPECT_FALSE(WriteFile(h, buf, 3, &done, nullptr));
+    EXPECT_EQ(0u, done);
+    EXPECT_EQ(INVALID_SET_FILE_POINTER, SetFilePointer(h, 0, nullptr, FILE_BEGIN));
+    EXPECT_FALSE(FlushFileBuffers(h));
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_STREQ("abc", buf);
+  }
+}
+
+TEST_F(Files, ExactByteCounts) {
+  std::string p = Path("counts");
+  HANDLE h = Open(p, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  DWORD done = 0;
+  std::string big(100000, 'b');
+  EXPECT_TRUE(WriteFile(h, big.data(), static_cast<DWORD>(big.size()), &done, nullptr));
+  EXPECT_EQ(100000u, done);
+  EXPECT_TRUE(WriteFile(h, "", 0, &done, nullptr));
+  EXPECT_EQ(0u, done);
+  EXPECT_EQ(99990u, SetFilePointer(h, -10, nullptr, FILE_END));
+  char buf[64];
+  EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &done, nullptr));
+  EXPECT_EQ(10u, done) << "fewer than asked near the end";
+  EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &done, nullptr));
+  EXPECT_EQ(0u, done) << "end of file: success with 0 bytes";
+  EXPECT_TRUE(FlushFileBuffers(h));
+  CloseHandle(h);
+  EXPECT_EQ(big, Get(p));
+
+  HANDLE ro = Open(p, GENERIC_READ, OPEN_EXISTING);
+  EXPECT_FALSE(WriteFile(ro, "x", 1, &done, nullptr));
+  EXPECT_EQ(0u, done);
+  CloseHandle(ro);
+  HANDLE wo = Open(p, GENERIC_WRITE, OPEN_EXISTING);
+  EXPECT_FALSE(ReadFile(wo, buf, 1, &done, nullptr));
+  CloseHandle(wo);
+}
+
+TEST_F(Files, WriteToAFullDevice) {
+  HANDLE h = Open("/dev/full", GENERIC_WRITE, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE) GTEST_SKIP() << "/dev/full cannot be opened here";
+  DWORD done = 5;
+  EXPECT_FALSE(WriteFile(h, "abc", 3, &done, nullptr));
+  EXPECT_EQ(0u, done);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_DISK_FULL), GetLastError());
+  CloseHandle(h);
+}
+
+TEST_F(Files, FilePointerBeyondFourGigabytes) {
+  std::string p = Path("sparse");
+  HANDLE h = Open(p, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  LONG high = 1;
+  EXPECT_EQ(16u, SetFilePointer(h, 16, &high, FILE_BEGIN));
+  EXPECT_EQ(1, high);
+  DWORD done;
+  ASSERT_TRUE(WriteFile(h, "z", 1, &done, nullptr));
+  high = 0;
+  EXPECT_EQ(17u, SetFilePointer(h, 0, &high, FILE_CURRENT));
+  EXPECT_EQ(1, high);
+  // Without a high part the position must fit in 32 bits; it stays put.
+  EXPECT_EQ(INVALID_SET_FILE_POINTER, SetFilePointer(h, 0, nullptr, FILE_END));
+  high = 0;
+  EXPECT_EQ(17u, SetFilePointer(h, 0, &high, FILE_CURRENT));
+  EXPECT_EQ(INVALID_SET_FILE_POINTER, SetFilePointer(h, 0, nullptr, 3));
+  EXPECT_EQ(0u, SetFilePointer(h, 0, nullptr, FILE_BEGIN));
+  EXPECT_EQ(INVALID_SET_FILE_POINTER, SetFilePointer(h, -1, nullptr, FILE_CURRENT));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_NEGATIVE_SEEK), GetLastError());
+  CloseHandle(h);
+}
+
+TEST_F(Files, MoveReplaces) {
+  std::string from = Path("from"), to = Path("to");
+  Put(from, "new");
+  Put(to, "old");
+  EXPECT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ("new", Get(to));
+  EXPECT_FALSE(std::filesystem::exists(from));
+  Put(from, "newer");
+  EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), 0));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
+  EXPECT_EQ("new", Get(to));
+  EXPECT_TRUE(MoveFileExA(from.c_str(), Path("fresh").c_str(), 0));
+  EXPECT_EQ("newer", Get(Path("fresh")));
+  EXPECT_FALSE(MoveFileExA(Path("missing").c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+  std::filesystem::create_directory(Path("dir"));
+  Put(from, "x");
+  EXPECT_FALSE(MoveFileExA(from.c_str(), Path("dir").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(std::filesystem::is_directory(Path("dir")));
+  EXPECT_EQ("x", Get(from));
+}
+
+TEST_F(Files, MoveRefusesOpenFiles) {
+  std::string from = Path("from"), to = Path("to");
+  Put(from, "new");
+  Put(to, "old");
+  HANDLE target = Open(to, GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, target);
+  EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+  CloseHandle(target);
+  HANDLE source = Open(from, GENERIC_READ, OPEN_EXISTING);
+  EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+  CloseHandle(source);
+  {
+    Holder other(to, GENERIC_READ, OPEN_EXISTING);
+    ASSERT_TRUE(other.opened());
+    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(0, other.Release());
+  }
+  EXPECT_EQ("old", Get(to));
+  EXPECT_EQ("new", Get(from));
+  EXPECT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ("new", Get(to));
+}
+
+TEST_F(Files, Delete) {
+  std::string p = Path("del");
+  Put(p, "d");
+  HANDLE h = Open(p, GENERIC_READ, OPEN_EXISTING);
+  EXPECT_FALSE(DeleteFileA(p.c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+  CloseHandle(h);
+  EXPECT_TRUE(DeleteFileA(p.c_str()));
+  EXPECT_FALSE(std::filesystem::exists(p));
+  EXPECT_FALSE(DeleteFileA(p.c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+  EXPECT_FALSE(DeleteFileA(dir_.c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  EXPECT_TRUE(std::filesystem::is_directory(dir_));
+}
+
+}  // namespace
