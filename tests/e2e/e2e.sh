@@ -6,17 +6,24 @@
 # Exit 0: passed; 1: failed; 77: skipped (needs two processors).
 set -u
 
-QV=$1
-SLEEPER=$2
-ART=$3
-mkdir -p "$ART"
+QV=$(realpath "$1")
+SLEEPER=$(realpath "$2")
+mkdir -p "$3"
+ART=$(realpath "$3")
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 note() { echo "[$(date +%T.%3N)] $*"; }
 
-online=$(nproc 2>/dev/null || echo 1)
-if [ "$online" -lt 2 ] || ! grep -q '^0-\|^0,1' /sys/devices/system/cpu/online; then
+# The system mask: the online processors 0 to 31.
+ALL=0
+IFS=, read -ra ranges </sys/devices/system/cpu/online
+for r in "${ranges[@]}"; do
+  lo=${r%-*}
+  hi=${r#*-}
+  for ((i = lo; i <= hi && i < 32; i++)); do ALL=$((ALL | (1 << i))); done
+done
+if [ $((ALL & 3)) -ne 3 ]; then
   echo "SKIP: needs processors 0 and 1"
   exit 77
 fi
@@ -91,7 +98,7 @@ describe() { echo "pid $1 masks: $(masks_of "$1" | tr '\n' ' ')"; }
 
 start_helper a; A=$started
 start_helper b; B=$started
-all_threads "$A" 3 && all_threads "$B" 3 || fail "helpers do not start on both processors"
+all_threads "$A" $ALL && all_threads "$B" $ALL || fail "helpers do not start on every processor"
 
 # ---- start with a rule already in data.txt ------------------------------------
 printf '%s|0002\r\n' "$rule" >"$work/run/data.txt"
@@ -180,13 +187,15 @@ else
   exit 1
 fi
 
-# Pick the helper's entry by typing its path into the list, then exactly
-# "CPU 0": "&Default" ticks both boxes, a press on "CPU 1" unticks it.
+# Pick the helper's entry by typing its path into the list: its boxes then
+# show the rule's mask, "CPU 1" alone; one press on "CPU 1" and one on
+# "CPU 0" leave exactly "CPU 0". (Any other entry would leave the helper's
+# mask alone, which the checks below see.)
 press_control 11 20 383 10          # first row: the list has the focus
 xdotool type --delay 15 "$helper"
 sleep 0.3
-press_control 202 147 48 14         # &Default
 press_control 11 153 34 12          # CPU 1
+press_control 11 142 34 12          # CPU 0
 sleep 0.3
 import -window "$DLG" "$ART/e2e-dialog.png" 2>/dev/null || xwd -id "$DLG" -out "$ART/e2e-dialog.xwd"
 note "screenshot in $ART"
