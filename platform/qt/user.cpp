@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -150,36 +151,72 @@ LRESULT DialogMessage(Dialog* d, UINT msg, WPARAM wp, LPARAM lp) {
   return r;
 }
 
-class PostedMessage : public QEvent {
+struct Posted {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+};
+
+// Posted messages wait in the layer's own queue, the pump dispatches them in
+// order, and the quit message is taken only once the queue is empty, as the
+// modal loop of the dialog manager does it.
+struct Queue {
+  std::mutex lock;
+  std::deque<Posted> messages;
+  unsigned quitLoop = 0;  // the modal loop that a pending quit message ends
+  bool quit = false;
+};
+
+Queue& Q() {
+  static Queue* q = new Queue;
+  return *q;
+}
+
+class Wake : public QEvent {
  public:
   static QEvent::Type Id() {
     static int type = QEvent::registerEventType();
     return static_cast<QEvent::Type>(type);
   }
-  PostedMessage(HWND h, UINT m, WPARAM w, LPARAM l, unsigned loop)
-      : QEvent(Id()), hwnd(h), msg(m), wp(w), lp(l), loopId(loop) {}
-  HWND hwnd;
-  UINT msg;
-  WPARAM wp;
-  LPARAM lp;
-  unsigned loopId;  // for the quit message: the modal loop it was posted in
+  Wake() : QEvent(Id()) {}
 };
 
 class Pump : public QObject {
  protected:
   void customEvent(QEvent* e) override {
-    if (e->type() != PostedMessage::Id()) return;
-    auto* m = static_cast<PostedMessage*>(e);
-    if (m->msg == WM_QUIT) {
+    if (e->type() != Wake::Id()) return;
+    for (;;) {
+      Posted m{};
+      unsigned quitLoop = 0;
+      bool quit = false;
+      {
+        std::lock_guard<std::mutex> g(Q().lock);
+        if (Q().messages.empty()) {
+          quit = Q().quit;
+          quitLoop = Q().quitLoop;
+          Q().quit = false;
+        } else {
+          m = Q().messages.front();
+          Q().messages.pop_front();
+        }
+      }
+      if (m.msg || m.hwnd) {
+        Send(m.hwnd, m.msg, m.wp, m.lp);
+        continue;
+      }
       // The quit message ends the loop that was innermost when it was posted;
       // one posted while no loop ran, or for a loop that has ended, is dropped.
       auto& loops = S().loops;
-      if (!loops.empty() && loops.back().id == m->loopId) loops.back().loop->exit(0);
+      if (quit && !loops.empty() && loops.back().id == quitLoop) loops.back().loop->exit(0);
       return;
     }
-    Send(m->hwnd, m->msg, m->wp, m->lp);
   }
 };
+
+void WakePump() {
+  if (S().pump) QCoreApplication::postEvent(S().pump, new Wake);
+}
 
 // ---------------------------------------------------------------- display and application
 
@@ -621,8 +658,12 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templ, HWND, DLGPROC proc, LPARAM para
 
 void PostQuitMessage(int) {
   if (!qApp || !S().pump) return;
-  unsigned loop = S().loops.empty() ? 0 : S().loops.back().id;
-  QCoreApplication::postEvent(S().pump, new PostedMessage(nullptr, WM_QUIT, 0, 0, loop));
+  {
+    std::lock_guard<std::mutex> g(Q().lock);
+    Q().quit = true;
+    Q().quitLoop = S().loops.empty() ? 0 : S().loops.back().id;
+  }
+  WakePump();
 }
 
 LRESULT SendMessageA(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) { return Send(wnd, msg, wp, lp); }
@@ -633,7 +674,11 @@ LRESULT SendDlgItemMessageA(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp) {
 
 BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (!Find(wnd) || !S().pump) return FALSE;
-  QCoreApplication::postEvent(S().pump, new PostedMessage(wnd, msg, wp, lp, 0));
+  {
+    std::lock_guard<std::mutex> g(Q().lock);
+    Q().messages.push_back({wnd, msg, wp, lp});
+  }
+  WakePump();
   return TRUE;
 }
 
