@@ -6,8 +6,8 @@
 #  - CPU time over 60 idle seconds with 1000 other processes running.
 #   ui_bench.sh QUORVANE BARE [IDLE_SECONDS]
 set -u
-QV=$1
-BARE=$2
+QV=$(realpath "$1")
+BARE=$(realpath "$2")
 IDLE=${3:-60}
 RUNS=5
 

@@ -360,6 +360,8 @@ struct AllProcessorsCase {
   bool pressDefault;
 };
 
+void PrintTo(const AllProcessorsCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveAllProcessors : public Dialog, public ::testing::WithParamInterface<AllProcessorsCase> {};
 
 TEST_P(SaveAllProcessors, StoresNoRuleAndFreesTheProcesses) {

@@ -30,6 +30,8 @@ struct TipCase {
   std::string shown;
 };
 
+void PrintTo(const TipCase& c, std::ostream* os) { *os << c.name; }
+
 class Tip : public ::testing::TestWithParam<TipCase> {};
 
 TEST_P(Tip, ShowsTheTipLessItsLastCharacter) {
