@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -74,6 +75,7 @@ struct TrayIcon {
   std::unique_ptr<QSystemTrayIcon> icon;
   UINT callback = 0;
   bool notify = false;
+  QPointer<QWidget> sys;  // Qt's window for it in an X11 tray, once known
 };
 
 struct State {
@@ -616,6 +618,57 @@ void DestroyDialog(Dialog* d) {
   delete d;
 }
 
+bool IsTrayWindow(QObject* o) {
+  return o->isWidgetType() && strcmp(o->metaObject()->className(), "QSystemTrayIconSys") == 0;
+}
+
+// Ties Qt's tray windows to our icons: a new window goes to the one icon
+// that has none yet.
+void MatchTrayWindows() {
+  std::vector<QWidget*> loose;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!IsTrayWindow(w)) continue;
+    bool known = false;
+    for (auto& entry : S().trays) known = known || entry.second.sys == w;
+    if (!known) loose.push_back(w);
+  }
+  std::vector<TrayIcon*> bare;
+  for (auto& entry : S().trays)
+    if (!entry.second.sys) bare.push_back(&entry.second);
+  if (loose.size() == 1 && bare.size() == 1) {
+    bare[0]->sys = loose[0];
+    loose[0]->setMouseTracking(true);  // moves over the icon are messages too
+  }
+}
+
+// Every mouse event over an icon in an X11 tray reaches its window as the
+// icon's callback message, with the mouse message in lParam.
+class TrayMouse : public QObject {
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    QEvent::Type t = e->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick &&
+        t != QEvent::MouseMove)
+      return false;
+    if (!IsTrayWindow(obj)) return false;
+    auto owner = S().trays.end();
+    for (int pass = 0; pass < 2 && owner == S().trays.end(); ++pass) {
+      if (pass == 1) MatchTrayWindows();
+      for (auto it = S().trays.begin(); it != S().trays.end(); ++it)
+        if (it->second.sys == obj) owner = it;
+    }
+    if (owner == S().trays.end() || !owner->second.notify) return false;
+    auto* m = static_cast<QMouseEvent*>(e);
+    LPARAM mouse = WM_MOUSEMOVE;
+    if (t != QEvent::MouseMove) {
+      int base = m->button() == Qt::RightButton ? WM_RBUTTONDOWN : m->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+      mouse = base + (t == QEvent::MouseButtonRelease ? 1 : t == QEvent::MouseButtonDblClick ? 2 : 0);
+    }
+    PostMessageA(reinterpret_cast<HWND>(owner->first.first), owner->second.callback, owner->first.second, mouse);
+    return false;  // Qt's own handling (the activated signal) goes on
+  }
+};
+
 bool HidingMinimises(HWND h) {
   if (QSystemTrayIcon::isSystemTrayAvailable()) return false;
   for (auto& entry : S().trays)
@@ -855,13 +908,17 @@ BOOL Shell_NotifyIconA(DWORD msg, PNOTIFYICONDATAA data) {
   if ((msg == NIM_ADD) != (it == S().trays.end())) return FALSE;  // add of a present icon, change of an absent one
   TrayIcon& t = S().trays[key];
   if (!t.icon) {
+    static TrayMouse* mouse = nullptr;
+    if (!mouse) qApp->installEventFilter(mouse = new TrayMouse);
     t.icon = std::make_unique<QSystemTrayIcon>();
     HWND owner = data->hWnd;
     UINT id = data->uID;
     QObject::connect(t.icon.get(), &QSystemTrayIcon::activated, t.icon.get(),
                      [owner, id](QSystemTrayIcon::ActivationReason why) {
                        auto entry = S().trays.find(std::make_pair(reinterpret_cast<uintptr_t>(owner), id));
-                       if (entry == S().trays.end() || !entry->second.notify) return;
+                       // Where Qt has a window of its own for the icon, its mouse events are
+                       // passed on one by one (TrayMouse); this is for the other trays.
+                       if (entry == S().trays.end() || !entry->second.notify || entry->second.sys) return;
                        LPARAM mouse = why == QSystemTrayIcon::DoubleClick  ? WM_LBUTTONDBLCLK
                                       : why == QSystemTrayIcon::Context    ? WM_RBUTTONDOWN
                                       : why == QSystemTrayIcon::MiddleClick ? WM_MBUTTONDOWN
@@ -884,5 +941,6 @@ BOOL Shell_NotifyIconA(DWORD msg, PNOTIFYICONDATAA data) {
   }
   if (data->uFlags & NIF_TIP) t.icon->setToolTip(QString::fromLocal8Bit(data->szTip, static_cast<int>(strnlen(data->szTip, sizeof data->szTip))));
   t.icon->show();  // shows once a notification area is there, if there is none yet
+  MatchTrayWindows();
   return TRUE;
 }

@@ -71,6 +71,12 @@ echo "icon window $icon at $ix,$iy size ${iw}x$ih"
 
 xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
 wait_for 10 grep -qx "tray 1 513" "$tmp/log" || fail "left press on the icon not received as WM_LBUTTONDOWN"
+# The other mouse events come as their own messages: the move onto the icon
+# before the press, the release after it.
+wait_for 10 grep -qx "tray 1 514" "$tmp/log" || fail "release on the icon not received as WM_LBUTTONUP"
+grep -qx "tray 1 512" "$tmp/log" || fail "no WM_MOUSEMOVE over the icon"
+[ "$(grep -cx "tray 1 513" "$tmp/log")" -eq 1 ] || fail "one press gave more than one WM_LBUTTONDOWN"
+awk '/^tray 1 51[34]$/ {print $3}' "$tmp/log" | tr '\n' ' ' | grep -qx "513 514 " || fail "press and release out of order"
 
 # The checkbox "CPU 5", placed from the template in dialog units.
 dialog=$(xdotool search --name '^QuorvaneResident$' | head -n1)
