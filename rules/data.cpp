@@ -58,7 +58,7 @@ bool DATA::Resize(int slots) {
 }
 
 int DATA::Add(void* data, unsigned long size) {
-  if (size == 0 || !data || count >= kMostItems || static_cast<unsigned long long>(size) > 0xFFFFFFFFull) return -1;
+  if (size == 0 || !data || count >= kMostItems || (size >> 16 >> 16) != 0) return -1;
   char* copy = new (std::nothrow) char[size];
   if (!copy) return -1;
   memcpy(copy, data, size);

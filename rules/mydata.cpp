@@ -44,6 +44,9 @@ bool WriteAll(HANDLE h, const std::string& s) {
 
 int MYDATA::Load(const char* name) {
   void* h = CreaFichero(name, static_cast<int>(GENERIC_READ));
+  // Windows reports success for a close of the invalid handle: an open that
+  // failed is a failure here on every build.
+  if (h == INVALID_HANDLE_VALUE) return 0;
   char line[kLineBytes];
   bool cut = false;
   while (LeeLineaBisN(h, line, sizeof line, &cut)) {

@@ -98,8 +98,9 @@ TEST_F(Files, InvalidHandleFailsQuietly) {
   EXPECT_STREQ("", buf);
   EXPECT_FALSE(LeeLineaBis(bad, buf));
   EXPECT_FALSE(LeeLineaTer(bad, buf));
-  EXPECT_FALSE(CierraFichero(bad));
-  // The closes above touched nothing else: the held file still reads.
+  // On Windows the all-ones handle also names the process itself, and its
+  // close reports success; either way it touches no file.
+  CierraFichero(bad);
   EXPECT_EQ(4u, LeeFichero(held, buf, 4));
   EXPECT_TRUE(CierraFichero(held));
   EXPECT_FALSE(CierraFichero(held)) << "a handle closes once";
@@ -145,8 +146,8 @@ TEST_F(Files, ExclusiveOpen) {
     if (again != INVALID_HANDLE_VALUE) CierraFichero(again);
   }
   EXPECT_FALSE(Existe(p.c_str()));
-  EXPECT_EQ("precious", Get(p)) << "a refused open must not empty the file";
   CierraFichero(h);
+  EXPECT_EQ("precious", Get(p)) << "a refused open must not empty the file";
   EXPECT_TRUE(Existe(p.c_str()));
   h = CreaFichero(p.c_str(), kWrite);
   EXPECT_NE(INVALID_HANDLE_VALUE, h);
