@@ -235,7 +235,7 @@ TEST_F(Layer, ProcessMaskIsTheUnionOfItsThreads) {
   Child sleeper(qvtest::SleeperPath(), {"4"});
   ASSERT_GT(sleeper.pid(), 0);
   std::vector<pid_t> tids = qvtest::ThreadIds(sleeper.pid());
-  ASSERT_EQ(tids.size(), 4u);
+  ASSERT_GE(tids.size(), 4u);  // a sanitizer build may add a thread of its own
   uint32_t online = qvtest::OnlineMask();
   int first = __builtin_ctz(online), second = __builtin_ctz(online & ~(1u << first));
   for (size_t i = 0; i < tids.size(); ++i) {
@@ -262,8 +262,9 @@ TEST_F(Layer, SetMaskReachesEveryThreadOrNone) {
   HANDLE h = OpenProcess(0x1F0FFF, FALSE, sleeper.pid());
   ASSERT_NE(h, nullptr);
   ASSERT_TRUE(setMask(h, one));
-  std::vector<uint32_t> masks = qvtest::ThreadMasks(sleeper.pid());
-  EXPECT_EQ(masks, std::vector<uint32_t>(5, one));
+  const size_t threads = qvtest::ThreadIds(sleeper.pid()).size();
+  ASSERT_GE(threads, 5u);
+  EXPECT_EQ(qvtest::ThreadMasks(sleeper.pid()), std::vector<uint32_t>(threads, one));
   EXPECT_EQ(qvtest::TasksetMask(sleeper.pid()), one);
 
   // Refused with nothing changed: 0, an absent processor, a handle without the right.
@@ -275,7 +276,7 @@ TEST_F(Layer, SetMaskReachesEveryThreadOrNone) {
   HANDLE reader = OpenProcess(0x410, FALSE, sleeper.pid());
   EXPECT_FALSE(setMask(reader, online));
   CloseHandle(reader);
-  EXPECT_EQ(qvtest::ThreadMasks(sleeper.pid()), std::vector<uint32_t>(5, one));
+  EXPECT_EQ(qvtest::ThreadMasks(sleeper.pid()), std::vector<uint32_t>(threads, one));
   CloseHandle(h);
 }
 

@@ -69,6 +69,8 @@ pid_t StartReady(const std::string& exe, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(exe.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  std::string withParent = "--with-parent";  // gone with the test, should it die
+  argv.push_back(const_cast<char*>(withParent.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);

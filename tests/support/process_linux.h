@@ -20,7 +20,8 @@ void RemoveTree(const std::string& path);
 // Copies an executable, making the folders on the way; true on success.
 bool CopyExecutable(const std::string& from, const std::string& to);
 
-// Starts exe with args and waits (up to 20 s) for its "ready" line; -1 on failure.
+// Starts qv_sleeper (or a copy of it) with args and --with-parent, and waits
+// up to 20 s for its "ready" line; -1 on failure.
 pid_t StartReady(const std::string& exe, const std::vector<std::string>& args);
 // Ends a child this test started, and reaps it.
 void EndChild(pid_t pid);

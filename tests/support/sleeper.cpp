@@ -1,12 +1,16 @@
 // Test helper: a process with several threads that sleeps until it is ended.
-//   qv_sleeper [threads] [--churn] [--max-seconds N]
+//   qv_sleeper [threads] [--churn] [--with-parent] [--max-seconds N]
 // threads counts the main thread (default 4). With --churn one more thread
 // keeps starting short-lived threads. "ready" on standard output once every
-// thread runs. It ends by itself after --max-seconds (default 900), so that a
-// test that dies cannot leave it behind for good.
+// thread runs. It ends by itself after --max-seconds (default 900), and with
+// --with-parent as soon as the process that started it is gone, so that a
+// test that dies does not leave it behind.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -16,9 +20,11 @@
 int main(int argc, char** argv) {
   int threads = 4;
   bool churn = false;
+  bool withParent = false;
   long maxSeconds = 900;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--churn") == 0) churn = true;
+    else if (strcmp(argv[i], "--with-parent") == 0) withParent = true;
     else if (strcmp(argv[i], "--max-seconds") == 0 && i + 1 < argc) maxSeconds = atol(argv[++i]);
     else threads = atoi(argv[i]);
   }
@@ -38,6 +44,15 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     });
+#ifndef _WIN32
+  if (withParent)
+    pool.emplace_back([parent = getppid()] {
+      while (getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      _Exit(0);
+    });
+#else
+  (void)withParent;
+#endif
   while (running.load() < threads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   fputs("ready\n", stdout);
   fflush(stdout);
