@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# The Windows program end to end under Wine: a fresh prefix of the test's own,
+# its own Xvfb with trayer as the tray host, and a helper of ours (several
+# threads, sleeping) as the application to pin. Checked against the kernel's
+# view of the helper's threads (Wine runs Windows threads as Linux threads)
+# and the bytes of data.txt; Wine's exit status is not looked at.
+#   smoke.sh win32|win64 QUORVANE_EXE HELPER_EXE ARTIFACT_DIR
+# Exit 0: passed; 1: failed; 77: skipped (needs processors 0 and 1).
+set -u
+
+ARCH=$1
+QV=$(realpath "$2")
+HELPER_EXE=$(realpath "$3")
+mkdir -p "$4"
+ART=$(realpath "$4")
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+now_ms() { date +%s%3N; }
+T0=$(now_ms)
+note() { echo "[+$(($(now_ms) - T0)) ms] $*"; }
+# poll SECONDS COMMAND...: true once the command succeeds, false at the deadline.
+poll() {
+  local end=$(($(now_ms) + $1 * 1000))
+  shift
+  while :; do
+    "$@" && return 0
+    [ "$(now_ms)" -ge "$end" ] && return 1
+    sleep 0.05
+  done
+}
+
+# The rule pins to processor 1, the dialog then to processor 0.
+online=0
+IFS=, read -ra ranges </sys/devices/system/cpu/online
+for r in "${ranges[@]}"; do
+  for ((i = ${r%-*}; i <= ${r#*-} && i < 32; i++)); do online=$((online | (1 << i))); done
+done
+if [ $((online & 3)) -ne 3 ]; then
+  echo "SKIP: needs processors 0 and 1"
+  exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-winsmoke-XXXXXX")
+export WINEPREFIX="$work/prefix" WINEARCH="$ARCH" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+pids=()
+cleanup() {
+  # Ends this prefix's server and every Windows process in it, and nothing else.
+  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- display and tray host ----------------------------------------------------
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+poll 15 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY
+trayer --edge top --align right --widthtype request --height 32 >"$work/trayer.log" 2>&1 &
+pids+=($!)
+panel() { xdotool search --classname '^panel$' 2>/dev/null | head -n1; }
+has_panel() { [ -n "$(panel)" ]; }
+poll 15 has_panel || { echo "trayer did not start"; cat "$work/trayer.log"; exit 1; }
+PANEL=$(panel)
+note "display $DISPLAY, tray panel $PANEL"
+
+# ---- prefix ---------------------------------------------------------------------
+wineboot -i </dev/null >"$work/wineboot.log" 2>&1
+[ -f "$WINEPREFIX/system.reg" ] || [ -d "$WINEPREFIX/drive_c/windows" ] ||
+  { echo "no prefix made"; cat "$work/wineboot.log"; exit 1; }
+note "$ARCH prefix made"
+
+# The helper as drive A:'s "QvHelper.exe": its path sorts before every Wine
+# process in the dialog's list, so it is the entry that a showing selects.
+mkdir -p "$work/app" "$work/run"
+cp "$HELPER_EXE" "$work/app/QvHelper.exe"
+ln -s "$work/app" "$WINEPREFIX/dosdevices/a:"
+rule='a:\qvhelper.exe'
+
+# The Linux process of a Windows program of this prefix, by its command line.
+linux_pid() {  # linux_pid PATTERN
+  local d
+  for d in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    { tr '\0' ' ' <"$d/cmdline"; } 2>/dev/null | grep -qi -- "$1" || continue
+    echo "${d#/proc/}"
+    return 0
+  done
+  return 1
+}
+masks_of() {  # every thread's mask, as the kernel shows it
+  local t m
+  for t in /proc/"$1"/task/*; do
+    m=$(awk '/^Cpus_allowed:/{gsub(",", "", $2); print $2}' "$t/status" 2>/dev/null) || continue
+    [ -n "$m" ] && echo $((16#$m))
+  done
+}
+all_threads() {  # all_threads PID MASK
+  local m seen=0
+  for m in $(masks_of "$1"); do
+    [ "$m" -eq "$2" ] || return 1
+    seen=1
+  done
+  [ $seen -eq 1 ]
+}
+describe() { echo "pid $1 threads' masks: $(masks_of "$1" | tr '\n' ' ')"; }
+ended() {  # gone, or a zombie
+  [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]
+}
+
+wine 'A:\QvHelper.exe' 4 --max-seconds 300 </dev/null >"$work/helper.out" 2>&1 &
+pids+=($!)
+poll 30 grep -q ready "$work/helper.out" || { fail "helper not ready"; exit 1; }
+H=$(linux_pid 'QvHelper.exe') || { fail "no Linux process for the helper"; exit 1; }
+threads=$(ls "/proc/$H/task" | wc -l)
+note "helper ready: Linux pid $H, $threads threads"
+[ "$threads" -ge 4 ] || fail "helper has $threads threads, not 4 or more"
+all_threads "$H" 2 && fail "helper starts pinned to processor 1 already"
+
+# ---- start with a rule in data.txt: the first pass pins the helper ------------
+printf 'A:\\QvHelper.exe|0002\r\n' >"$work/run/data.txt"
+t_start=$(now_ms)
+(cd "$work/run" && exec wine "$QV" </dev/null >"$work/qv.out" 2>&1) &
+pids+=($!)
+poll 30 linux_pid 'quorvane.exe' >/dev/null || { fail "program did not start"; exit 1; }
+Q=$(linux_pid 'quorvane.exe')
+note "program started: Linux pid $Q"
+if poll 30 all_threads "$H" 2; then
+  note "first pass pinned every helper thread to processor 1 ($(($(now_ms) - t_start)) ms after start)"
+else
+  fail "first pass did not pin the helper: $(describe "$H")"
+fi
+
+dialog() { xdotool search --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
+shown() { xdotool search --onlyvisible --name '^QuorvaneResident$' >/dev/null 2>&1; }
+has_dialog() { [ -n "$(dialog)" ]; }
+hidden() { has_dialog && ! shown; }
+poll 30 has_dialog || { fail "no dialog window"; exit 1; }
+DLG=$(dialog)
+poll 10 hidden && note "dialog hidden after start" || fail "dialog not hidden after start"
+
+# ---- the tray icon: the Wine shell's window embedded in trayer's panel -----------
+icon() { xwininfo -tree -id "$PANEL" 2>/dev/null | awk '/"explorer.exe"/{print $1; exit}'; }
+has_icon() { [ -n "$(icon)" ]; }
+if poll 30 has_icon; then
+  ICON=$(icon)
+  note "tray icon $ICON embedded ($(($(now_ms) - t_start)) ms after start)"
+else
+  fail "tray icon never embedded"
+  xwininfo -root -tree >&2
+  exit 1
+fi
+
+geometry() {  # geometry WINDOW: X Y WIDTH HEIGHT
+  local X Y WIDTH HEIGHT WINDOW SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+last_press=0
+press_at() {  # one left press, never close enough to the last to be a double click
+  local wait=$((last_press + 600 - $(now_ms)))
+  [ $wait -gt 0 ] && sleep "$(awk -v w=$wait 'BEGIN{print w / 1000}')"
+  xdotool mousemove --sync "$1" "$2" click 1
+  last_press=$(now_ms)
+}
+press_icon() {
+  local g
+  g=($(geometry "$ICON"))
+  press_at $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+}
+# A control's centre from its template rectangle in dialog units: the window
+# (no window manager, so no frame) is the 406 by 243 units of the template.
+press_control() {  # press_control X Y W H
+  local g x y
+  g=($(geometry "$DLG"))
+  x=$(awk -v X="${g[0]}" -v W="${g[2]}" -v a="$1" -v b="$3" 'BEGIN{printf "%d", X + (a + b / 2) * W / 406}')
+  y=$(awk -v Y="${g[1]}" -v H="${g[3]}" -v a="$2" -v b="$4" 'BEGIN{printf "%d", Y + (a + b / 2) * H / 243}')
+  press_at "$x" "$y"
+}
+
+# ---- a left press shows the dialog, listing the helper first ----------------------
+press_icon
+if poll 10 shown; then
+  note "dialog shown by a left press on the icon: $(geometry "$DLG")"
+else
+  fail "a left press on the icon did not show the dialog"
+  exit 1
+fi
+sleep 0.5  # let the list and boxes paint before the picture
+import -window root "$ART/windows-smoke-dialog.png" 2>/dev/null ||
+  fail "no screenshot"
+note "screenshot: $ART/windows-smoke-dialog.png"
+
+# Entry 0 is the helper, its boxes showing "CPU 1": one press on "CPU 1" and
+# one on "CPU 0" leave "CPU 0" alone; then "&Save".
+press_control 11 153 34 12
+press_control 11 142 34 12
+press_control 350 129 50 14
+printf '%s|0001\r\n' "$rule" >"$work/expected.txt"
+file_is() { cmp -s "$work/expected.txt" "$work/run/data.txt"; }
+if poll 10 file_is; then
+  note "Save wrote data.txt: $(od -An -c "$work/run/data.txt" | tr -s ' ' | tr '\n' ' ')"
+else
+  fail "data.txt after Save is not the helper's rule in CR LF form: $(od -An -c "$work/run/data.txt" 2>&1 | tr '\n' ' ')"
+fi
+if poll 10 all_threads "$H" 1; then
+  note "Save pinned every helper thread to processor 0"
+else
+  fail "Save did not pin the helper to processor 0: $(describe "$H")"
+fi
+poll 10 hidden || fail "dialog not hidden after Save"
+
+# ---- "&Exit" ends the program; the rules are written once more -----------------------
+rm -f "$work/run/data.txt"
+press_icon
+poll 10 shown || fail "second left press did not show the dialog"
+press_control 350 222 50 14
+if poll 30 ended "$Q"; then
+  note "program ended after Exit"
+else
+  fail "program still runs after Exit"
+fi
+poll 5 file_is || fail "data.txt not written at exit: $(od -An -c "$work/run/data.txt" 2>&1 | tr '\n' ' ')"
+ended "$H" && fail "the helper ended with the program"
+all_threads "$H" 1 || fail "the helper's mask changed at exit: $(describe "$H")"
+has_icon && fail "tray icon still there after Exit"
+
+note "done, $failures failure(s)"
+[ "$failures" -eq 0 ]
