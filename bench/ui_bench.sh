@@ -55,10 +55,10 @@ pss_kb() { awk '/^Pss:/{print $2}' "/proc/$1/smaps_rollup" 2>/dev/null; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 # start_prog EXE CLASS: starts it in a fresh folder, waits for its icon; sets $prog and $embed_ms
-start_prog() {
+start_prog() {  # start_prog EXE CLASS [RULES]
   local dir="$work/run-$RANDOM"
   mkdir -p "$dir"
-  printf '/nonexistent/app|0001\r\n' >"$dir/data.txt"
+  printf '%s' "${3:-$(printf '/nonexistent/app|0001\r\n')}" >"$dir/data.txt"
   local t0
   t0=$(now_ms)
   (cd "$dir" && exec "$1" >/dev/null 2>&1) &
@@ -108,13 +108,26 @@ done
 pids+=("${others[@]}")
 sleep 2
 tck=$(getconf CLK_TCK)
-c0=$(cpu_ticks "$q")
-sleep "$IDLE"
-c1=$(cpu_ticks "$q")
 echo "processes on the machine: $(ls -d /proc/[0-9]* | wc -l)"
-awk -v d=$((c1 - c0)) -v t="$tck" -v s="$IDLE" \
-  'BEGIN{printf "quorvane CPU time: %d ms over %d s (%.3f%% of one processor)\n", d * 1000 / t, s, d * 100 / t / s}'
+idle_cpu() {  # idle_cpu PID LABEL
+  local c0 c1
+  c0=$(cpu_ticks "$1")
+  sleep "$IDLE"
+  c1=$(cpu_ticks "$1")
+  awk -v d=$((c1 - c0)) -v t="$tck" -v s="$IDLE" -v l="$2" \
+    'BEGIN{printf "%s: %d ms CPU over %d s (%.3f%% of one processor)\n", l, d * 1000 / t, s, d * 100 / t / s}'
+}
+idle_cpu "$q" "no rule matches"
 printf 'quorvane RSS after: %d kB\n' "$(rss_kb "$q")"
+stop_prog "$q"
+
+# Every one of the 1000 has a rule, already met: a mask read each, no set.
+sleep_exe=$(readlink "/proc/${others[0]}/exe")
+mask=$(awk '/^Cpus_allowed:/{gsub(",", "", $2); print $2}' "/proc/${others[0]}/status")
+start_prog "$QV" "$qv_class" "$(printf '%s|%04x\r\n' "$sleep_exe" "$((16#$mask))")"
+q=$prog
+sleep 2
+idle_cpu "$q" "a rule for all 1000 ($sleep_exe)"
+stop_prog "$q"
 for p in "${others[@]}"; do kill "$p" 2>/dev/null; done
 for p in "${others[@]}"; do wait "$p" 2>/dev/null; done
-stop_prog "$q"
