@@ -39,6 +39,7 @@ struct DialogRun {
   INT_PTR closeResult = FALSE;
   HWND dialog = nullptr;
   bool quitFromBody = true;
+  WPARAM quitOnTimer = 0;  // a timer whose tick posts the quit message
 };
 DialogRun* g_run = nullptr;
 
@@ -54,6 +55,7 @@ INT_PTR TestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return r->initResult;
   }
   if (m == WM_CLOSE) return r->closeResult;
+  if (m == WM_TIMER && w == r->quitOnTimer) PostQuitMessage(0);
   return FALSE;
 }
 
@@ -329,11 +331,13 @@ TEST(Dialog, SecondQuitFromDestroyDoesNotEndTheNextDialog) {
   };
   EXPECT_EQ(DialogBoxParamA(kInst, "DIALOG", nullptr, proc, 0), 0);
   EXPECT_EQ(destroys, 2);
+  // The next dialog runs until its own quit, posted at its timer's tick.
   DialogRun r;
-  bool ranLong = false;
-  r.body = [&](HWND h) { ranLong = WaitFor([] { return false; }, 200) == false && IsWindowVisible(h); };
+  r.quitFromBody = false;
+  r.quitOnTimer = 9;
+  r.body = [](HWND h) { SetTimer(h, 9, 100, nullptr); };
   RunDialog(r);
-  EXPECT_TRUE(ranLong);
+  EXPECT_EQ(Count(r, WM_TIMER, 9), 1);
 }
 
 TEST(Dialog, MissingTemplateFailsAtOnce) {
