@@ -321,7 +321,8 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
-  if (source == -1) return Fail(errno);
+  if (source == -1 && errno == ENOENT) return Fail(errno);
+  // A source we may not read can still be renamed; it is just not held.
   int target = -1;
   struct stat st;
   if (lstat(to, &st) == 0) {

@@ -16,7 +16,7 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
     return nullptr;
   }
   void* p = nullptr;
-  if (bytes <= kLargest) {
+  if (bytes < kLargest) {
     // A zero-byte block is still a distinct block, as on Windows.
     p = (flags & HEAP_ZERO_MEMORY) ? calloc(bytes ? bytes : 1, 1) : malloc(bytes ? bytes : 1);
   }

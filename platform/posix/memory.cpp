@@ -38,7 +38,7 @@ Block* Find(Registry& r, HGLOBAL h) {
   return it == r.blocks.end() ? nullptr : it->second;
 }
 
-void* Take(SIZE_T bytes) { return bytes > kLargest ? nullptr : malloc(bytes ? bytes : 1); }
+void* Take(SIZE_T bytes) { return bytes >= kLargest ? nullptr : malloc(bytes ? bytes : 1); }
 
 }  // namespace
 

@@ -121,6 +121,24 @@ TEST_F(Files, ShareModeZeroWithinTheProcess) {
   CloseHandle(b);
 }
 
+TEST_F(Files, SharedOpensExcludeOnlyExclusiveOnes) {
+  std::string p = Path("s");
+  Put(p, "s");
+  auto Shared = [&] {
+    return CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  };
+  HANDLE a = Shared(), b = Shared();
+  EXPECT_NE(INVALID_HANDLE_VALUE, a);
+  EXPECT_NE(INVALID_HANDLE_VALUE, b);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Open(p, GENERIC_READ, OPEN_EXISTING));
+  CloseHandle(a);
+  CloseHandle(b);
+  HANDLE x = Open(p, GENERIC_READ, OPEN_EXISTING);
+  EXPECT_NE(INVALID_HANDLE_VALUE, x);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, Shared());
+  CloseHandle(x);
+}
+
 TEST_F(Files, Dispositions) {
   struct Case {
     const char* what;
