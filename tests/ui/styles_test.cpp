@@ -231,6 +231,25 @@ TEST_F(Styles, FaceNameIsCutTo31BytesAndANul) {
   EXPECT_EQ(std::string(a.lfFaceName, 32), std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ01234") + '\0');
 }
 
+TEST_F(Styles, FaceNameGoesThroughTheEightBitCodePage) {
+  // The layer's 8-bit code page is UTF-8: a name converts to more bytes
+  // than it has characters, and the cut falls on the byte count.
+  StandIn();
+  InitStyles();
+  face = {'Z', 0xE9, 'p', 'h', 'y', 'r'};
+  LOGFONTA a;
+  memset(&a, 0x77, sizeof a);
+  EXPECT_EQ(GetThemeFont(NULL, NULL, 0, 0, 0, &a), S_OK);
+  EXPECT_STREQ(a.lfFaceName, "Z\xC3\xA9phyr");
+  face.assign(16, 0xE9);  // 16 characters, 32 bytes
+  memset(&a, 0x77, sizeof a);
+  EXPECT_EQ(GetThemeSysFont(NULL, 0, &a), S_OK);
+  std::string cut;
+  for (int i = 0; i < 15; i++) cut += "\xC3\xA9";
+  cut += '\xC3';
+  EXPECT_EQ(std::string(a.lfFaceName, 32), cut + '\0');
+}
+
 TEST_F(Styles, FailedCallLeavesTheDestinationUntouched) {
   StandIn();
   InitStyles();
