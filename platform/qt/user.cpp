@@ -327,7 +327,31 @@ class KeyFilter : public QObject {
       DialogMessage(d_, WM_CLOSE, 0, 0);
       return true;
     }
+    // A mnemonic letter alone works too while the focus is on a button (Qt
+    // itself handles Alt with the letter); the list box keeps its letters.
+    if (mods == Qt::NoModifier && k->text().size() == 1 && k->text()[0].isLetterOrNumber() &&
+        qobject_cast<QAbstractButton*>(obj)) {
+      if (QAbstractButton* b = MnemonicButton(k->text()[0].toLower())) {
+        b->setFocus(Qt::ShortcutFocusReason);
+        b->click();
+        return true;
+      }
+    }
     return false;
+  }
+
+  QAbstractButton* MnemonicButton(QChar letter) const {
+    for (Window* c : d_->controls) {
+      if (c->kind != Kind::kPushButton && c->kind != Kind::kCheckBox) continue;
+      auto* b = qobject_cast<QAbstractButton*>(c->widget.data());
+      size_t amp = c->text.find('&');
+      while (amp != std::string::npos && amp + 1 < c->text.size() && c->text[amp + 1] == '&')
+        amp = c->text.find('&', amp + 2);  // "&&" is a plain ampersand
+      if (b && b->isEnabled() && b->isVisible() && amp != std::string::npos && amp + 1 < c->text.size() &&
+          QChar(c->text[amp + 1]).toLower() == letter)
+        return b;
+    }
+    return nullptr;
   }
 
  private:
@@ -910,7 +934,7 @@ BOOL Shell_NotifyIconA(DWORD msg, PNOTIFYICONDATAA data) {
   if (!t.icon) {
     static TrayMouse* mouse = nullptr;
     if (!mouse) qApp->installEventFilter(mouse = new TrayMouse);
-    t.icon = std::make_unique<QSystemTrayIcon>();
+    t.icon = std::make_unique<QSystemTrayIcon>(qApp);
     HWND owner = data->hWnd;
     UINT id = data->uID;
     QObject::connect(t.icon.get(), &QSystemTrayIcon::activated, t.icon.get(),

@@ -557,6 +557,15 @@ TEST(Keys, MnemonicPressesTheButton) {
     QApplication::setActiveWindow(top);
     QTest::keyClick(top->focusWidget() ? top->focusWidget() : top, Qt::Key_U, Qt::AltModifier);
     EXPECT_TRUE(WaitFor([&] { return Count(r, WM_COMMAND, MAKEWPARAM(4, BN_CLICKED)) == 1; }));
+    // The letter alone, with the focus on a button; the list box keeps its letters.
+    QWidget* list = WidgetOf(h, 101)->parentWidget();
+    QTest::keyClick(list, Qt::Key_D);
+    EXPECT_EQ(Count(r, WM_COMMAND, MAKEWPARAM(5, BN_CLICKED)), 0);
+    QTest::keyClick(WidgetOf(h, 200), Qt::Key_D);
+    EXPECT_EQ(Count(r, WM_COMMAND, MAKEWPARAM(5, BN_CLICKED)), 1);
+    EXPECT_EQ(IsDlgButtonChecked(h, 200), UINT(BST_UNCHECKED));
+    QTest::keyClick(WidgetOf(h, 200), Qt::Key_Q);  // no such mnemonic
+    EXPECT_EQ(Count(r, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED)) + Count(r, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED)), 0);
   };
   RunDialog(r);
 }
@@ -652,10 +661,19 @@ TEST(Tray, AddAndRemoveResults) {
     EXPECT_TRUE(Shell_NotifyIconA(NIM_ADD, &one));
     EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &one));  // present
     EXPECT_TRUE(Shell_NotifyIconA(NIM_ADD, &two));   // another id, another icon
+    // Both are there, each with its tip and a picture.
+    QStringList tips;
+    for (QSystemTrayIcon* t : qApp->findChildren<QSystemTrayIcon*>()) {
+      tips << t->toolTip();
+      EXPECT_FALSE(t->icon().isNull());
+    }
+    tips.sort();
+    EXPECT_EQ(tips, (QStringList{"", "Quorvane"}));
     EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &one));
     EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &one));
     EXPECT_TRUE(Shell_NotifyIconA(NIM_ADD, &one));  // back after removal
     EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &two));
+    EXPECT_EQ(qApp->findChildren<QSystemTrayIcon*>().size(), 1);
     NOTIFYICONDATAA small = one;
     small.cbSize = 8;
     EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &small));
