@@ -32,6 +32,26 @@ bool ProcessObject::FindModule(HMODULE handle, std::string* path) {
   return false;
 }
 
+void ProcessObject::KeepMainPath(std::string path, bool refused) {
+  std::lock_guard<std::mutex> g(lock_);
+  mainState_ = refused ? kRefused : kKnown;
+  mainPath_ = std::move(path);
+}
+
+bool ProcessObject::MainPath(std::string* path) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (mainState_ == kKnown) {
+      *path = mainPath_;
+      return true;
+    }
+    if (mainState_ == kRefused) return false;
+  }
+  if (!ReadExePath(pid_, path)) return false;
+  KeepMainPath(*path, false);
+  return true;
+}
+
 namespace {
 
 // "/proc/<pid>/<leaf>" without the cost of a formatted print: this runs for
@@ -205,18 +225,27 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
     return nullptr;
   }
   pid_t p = static_cast<pid_t>(pid);
+  auto object = std::make_shared<ProcessObject>(p, access);
   if (access & ~kReadRights) {
     if (!MayChange(p)) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
-  } else if (kill(p, 0) != 0 && errno == ESRCH) {
-    // Existence is all that reading needs; what it may read is decided per
-    // operation, so another user's process still opens.
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
+  } else {
+    // Existence is all that reading needs, so another user's process and a
+    // kernel thread still open, with no path. Reading the path first answers
+    // both questions with one call for nearly every process.
+    std::string path;
+    if (ReadExePath(p, &path)) {
+      object->KeepMainPath(std::move(path), false);
+    } else if (kill(p, 0) == 0 || errno != ESRCH) {
+      object->KeepMainPath(std::string(), true);
+    } else {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
   }
-  HANDLE h = InsertHandle(std::make_shared<ProcessObject>(p, access));
+  HANDLE h = InsertHandle(std::move(object));
   if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return h;
 }

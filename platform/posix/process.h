@@ -23,6 +23,12 @@ class ProcessObject : public KernelObject {
   pid_t pid() const { return pid_; }
   bool Allows(DWORD rights) const { return (access_ & rights) == rights; }
 
+  // The main module's path. An open for reading reads it at once (that one
+  // read also tells that the process exists); a process keeps its image for
+  // its life, so the handle keeps the path.
+  void KeepMainPath(std::string path, bool refused);
+  bool MainPath(std::string* path);
+
   // The module list that the last full module request found, so that naming
   // those modules needs no second read of the map.
   void KeepModules(std::vector<ModuleInfo> modules);
@@ -33,6 +39,8 @@ class ProcessObject : public KernelObject {
   DWORD access_;
   std::mutex lock_;
   std::vector<ModuleInfo> modules_;
+  enum { kUnread, kKnown, kRefused } mainState_ = kUnread;
+  std::string mainPath_;
 };
 
 // The handle of the main module. Not an address: no mapping starts at an odd

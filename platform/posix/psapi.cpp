@@ -2,6 +2,9 @@
 #include <dirent.h>
 #include <string.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform/posix/modules.h"
 #include "platform/posix/process.h"
 #include "platform/win.h"
@@ -27,32 +30,63 @@ std::shared_ptr<ProcessObject> Readable(HANDLE process) {
   return object;
 }
 
-// Every process, kernel threads and other users' included. When the block is
-// full the rest of /proc is not read: the caller will ask again with more room.
+// Every process in /proc, kernel threads and other users' included.
+bool ListProcesses(std::vector<DWORD>* ids) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return false;
+  while (dirent* e = readdir(proc)) {
+    const char* p = e->d_name;
+    if (*p < '1' || *p > '9') continue;
+    DWORD id = 0;
+    while (*p >= '0' && *p <= '9') id = id * 10 + static_cast<DWORD>(*p++ - '0');
+    if (!*p) ids->push_back(id);
+  }
+  closedir(proc);
+  return true;
+}
+
+// A caller that finds its block full asks again at once with a larger one.
+// That retry is answered from the listing that the cut call read, so a walk
+// reads /proc once (each read costs about as much as naming every process).
+// Any other call, and so the first call of every walk, reads afresh.
+struct CutListing {
+  std::vector<DWORD> ids;
+  DWORD size = 0;  // of the block that came back full; 0: none kept
+  std::chrono::steady_clock::time_point read;
+};
+thread_local CutListing cut;
+
 BOOL WINAPI EnumProcessesImpl(DWORD* ids, DWORD size, DWORD* returned) {
   if (!ids || !returned) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  DIR* proc = opendir("/proc");
-  if (!proc) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<DWORD> fresh;
+  const std::vector<DWORD>* list = &cut.ids;
+  if (!(cut.size && size > cut.size && now - cut.read < std::chrono::milliseconds(100))) {
+    fresh.reserve(512);
+    if (!ListProcesses(&fresh)) {
+      cut.size = 0;
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    list = &fresh;
   }
-  const DWORD room = size / sizeof(DWORD);
-  DWORD count = 0;
-  while (count < room) {
-    dirent* e = readdir(proc);
-    if (!e) break;
-    const char* p = e->d_name;
-    if (*p < '1' || *p > '9') continue;
-    DWORD id = 0;
-    while (*p >= '0' && *p <= '9') id = id * 10 + static_cast<DWORD>(*p++ - '0');
-    if (*p) continue;
-    ids[count++] = id;
+  const size_t room = size / sizeof(DWORD);
+  const size_t count = std::min(room, list->size());
+  std::copy(list->begin(), list->begin() + count, ids);
+  *returned = static_cast<DWORD>(count * sizeof(DWORD));
+  if (count == room) {  // full: the list may be cut
+    if (list == &fresh) {
+      cut.ids.swap(fresh);
+      cut.read = now;
+    }
+    cut.size = size;
+  } else {
+    cut.size = 0;
+    cut.ids.clear();
   }
-  closedir(proc);
-  *returned = count * sizeof(DWORD);
   return TRUE;
 }
 
@@ -70,7 +104,7 @@ BOOL WINAPI EnumProcessModulesImpl(HANDLE process, HMODULE* modules, DWORD size,
   }
   std::string exe;
   std::vector<ModuleInfo> list;
-  if (!ReadExePath(object->pid(), &exe) || !ReadMappedModules(object->pid(), exe, &list)) {
+  if (!object->MainPath(&exe) || !ReadMappedModules(object->pid(), exe, &list)) {
     SetLastError(ERROR_PARTIAL_COPY);
     return FALSE;
   }
@@ -82,11 +116,11 @@ BOOL WINAPI EnumProcessModulesImpl(HANDLE process, HMODULE* modules, DWORD size,
 }
 
 bool ModulePath(ProcessObject& object, HMODULE module, std::string* path) {
-  if (!module || module == MainModuleHandle()) return ReadExePath(object.pid(), path);
+  if (!module || module == MainModuleHandle()) return object.MainPath(path);
   if (object.FindModule(module, path)) return true;
   std::string exe;
   std::vector<ModuleInfo> list;
-  if (!ReadExePath(object.pid(), &exe) || !ReadMappedModules(object.pid(), exe, &list)) return false;
+  if (!object.MainPath(&exe) || !ReadMappedModules(object.pid(), exe, &list)) return false;
   for (const ModuleInfo& m : list)
     if (m.handle == module) {
       *path = m.path;

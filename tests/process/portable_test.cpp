@@ -159,7 +159,7 @@ TEST(Thread1, StopEndsTheWaitAtOnce) {
   DWORD id = 0;
   HANDLE thread = CreateThread(nullptr, 0, Thread1, nullptr, 0, &id);
   ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(WaitForSingleObject(thread, 50), WAIT_TIMEOUT);  // passes and waits, does not return
+  EXPECT_EQ(WaitForSingleObject(thread, 50), static_cast<DWORD>(WAIT_TIMEOUT));  // passes and waits, does not return
   StopThread1(thread);
   EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
   CloseHandle(thread);
@@ -167,7 +167,7 @@ TEST(Thread1, StopEndsTheWaitAtOnce) {
   // A second thread after a stop runs again: the request does not linger.
   thread = CreateThread(nullptr, 0, Thread1, nullptr, 0, &id);
   ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(WaitForSingleObject(thread, 50), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(thread, 50), static_cast<DWORD>(WAIT_TIMEOUT));
   StopThread1(thread);
   EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
   CloseHandle(thread);

@@ -1,6 +1,7 @@
 // Test helper: a process with several threads that sleeps until it is ended.
 //   qv_sleeper [threads] [--churn] [--with-parent] [--max-seconds N]
-// threads counts the main thread (default 4). With --churn one more thread
+// threads counts every thread of the process, the main one and the watcher
+// of --with-parent included (default 4). With --churn one more thread
 // keeps starting short-lived threads. "ready" on standard output once every
 // thread runs. It ends by itself after --max-seconds (default 900), and with
 // --with-parent as soon as the process that started it is gone, so that a
@@ -32,7 +33,11 @@ int main(int argc, char** argv) {
 
   std::atomic<int> running{1};
   std::vector<std::thread> pool;
-  for (int i = 1; i < threads; ++i)
+#ifdef _WIN32
+  withParent = false;  // no watcher there
+#endif
+  const int sleepers = withParent && threads > 1 ? threads - 1 : threads;
+  for (int i = 1; i < sleepers; ++i)
     pool.emplace_back([&running] {
       ++running;
       for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
@@ -50,10 +55,8 @@ int main(int argc, char** argv) {
       while (getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       _Exit(0);
     });
-#else
-  (void)withParent;
 #endif
-  while (running.load() < threads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (running.load() < sleepers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   fputs("ready\n", stdout);
   fflush(stdout);
   std::this_thread::sleep_for(std::chrono::seconds(maxSeconds));

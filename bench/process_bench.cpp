@@ -1,0 +1,154 @@
+// One enforcement pass over at least 1000 live processes (started here, ended
+// at exit), beside the floor: a bare readdir of /proc and one readlink of exe
+// per process. Then the same pass with 100 rules that match nothing, and the
+// apply walk of a Save whose path has 10 instances of 8 threads each.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win.h"
+#include "process/enforce.h"
+#include "process/enum.h"
+#include "process/globals.h"
+#include "tests/support/process_linux.h"
+
+namespace {
+
+const int kIdle = 1000;
+const int kInstances = 10;
+
+struct World {
+  std::string dir, target;
+  std::vector<qvtest::Child> children;
+  World() {
+    dir = qvtest::MakeTempDir("qvBench");
+    target = dir + "/Bench Target/QvBench.Bin";
+    qvtest::CopyExecutable(qvtest::SleeperPath(), target);
+    for (int i = 0; i < kIdle; ++i) children.emplace_back(qvtest::SleeperPath(), std::vector<std::string>{"1"});
+    for (int i = 0; i < kInstances; ++i) children.emplace_back(target, std::vector<std::string>{"8"});
+    for (const qvtest::Child& c : children)
+      if (c.pid() <= 0) fprintf(stderr, "a process did not start\n");
+  }
+  ~World() {
+    children.clear();
+    qvtest::RemoveTree(dir);
+  }
+};
+
+World& TheWorld() {
+  static World world;
+  return world;
+}
+
+// Processes seen by the timed loop; other work on the machine starts and ends
+// processes too, so each benchmark counts what it really walked.
+long visited = 0;
+
+void PerProcess(benchmark::State& state) {
+  state.counters["procs"] = benchmark::Counter(static_cast<double>(visited), benchmark::Counter::kAvgIterations);
+  state.counters["per_proc"] =
+      benchmark::Counter(static_cast<double>(visited), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  visited = 0;
+}
+
+int Count(DWORD, WORD, const char* path, LONG) {
+  benchmark::DoNotOptimize(path);
+  ++visited;
+  return 1;
+}
+
+// For the passes, whose callbacks are the program's own: a count outside the
+// timing, taken right after each pass.
+long ProcessCount() {
+  static std::vector<DWORD> ids(1 << 16);
+  HMODULE psapi = LoadLibraryA("PSAPI.DLL");
+  typedef BOOL (*EnumProcessesFn)(DWORD*, DWORD, DWORD*);
+  auto enumProcesses = reinterpret_cast<EnumProcessesFn>(
+      reinterpret_cast<void (*)(void)>(GetProcAddress(psapi, "EnumProcesses")));
+  DWORD returned = 0;
+  enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);
+  FreeLibrary(psapi);
+  return returned / 4;
+}
+
+void SetRules(int count) {
+  std::lock_guard<std::mutex> hold(containerLock);
+  while (container.GetCount() > 0) container.Del(0);
+  for (int i = 0; i < count; ++i) {
+    ENTRY e;
+    memset(&e, 0, sizeof e);
+    snprintf(e.name, sizeof e.name, "/opt/vendor%02d/bin/application%02d", i, i);
+    e.mask = 1;
+    container.Add(&e, sizeof e);
+  }
+}
+
+void BM_Floor(benchmark::State& state) {
+  TheWorld();
+  for (auto _ : state) {
+    DIR* proc = opendir("/proc");
+    char link[300], path[4096];
+    while (dirent* e = readdir(proc)) {
+      if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+      snprintf(link, sizeof link, "/proc/%s/exe", e->d_name);
+      benchmark::DoNotOptimize(readlink(link, path, sizeof path));
+      ++visited;
+    }
+    closedir(proc);
+  }
+  PerProcess(state);
+}
+
+// The walk alone, with a callback that does nothing.
+void BM_Walk(benchmark::State& state) {
+  TheWorld();
+  for (auto _ : state) benchmark::DoNotOptimize(EnumProcs(Count, 0));
+  PerProcess(state);
+}
+
+void BM_Pass(benchmark::State& state) {
+  TheWorld();
+  SetRules(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(EnumProcs(MyProcessEnumerator, 0));
+    state.PauseTiming();
+    visited += ProcessCount();
+    state.ResumeTiming();
+  }
+  PerProcess(state);
+  SetRules(0);
+}
+
+void BM_ApplyWalk(benchmark::State& state) {
+  World& world = TheWorld();
+  std::string lower = world.target;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  strcpy(fname, lower.c_str());
+  uint32_t online = qvtest::OnlineMask();
+  uint32_t masks[2] = {online, online};
+  if (__builtin_popcount(online) > 1) masks[1] = online & ~(1u << __builtin_ctz(online));
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(EnumProcs(MyProcessEnumerator_Set, static_cast<LONG>(masks[i++ & 1])));
+    state.PauseTiming();
+    visited += ProcessCount();
+    state.ResumeTiming();
+  }
+  PerProcess(state);
+  fname[0] = '\0';
+}
+
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Pass)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ApplyWalk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
