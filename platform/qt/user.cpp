@@ -880,16 +880,18 @@ UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT ms, TIMERPROC proc) {
   if (!wnd) id = S().nextTimerId++;
   auto key = std::make_pair(reinterpret_cast<uintptr_t>(wnd), id);
   auto& slot = S().timers[key];
-  if (!slot) {
-    slot = std::make_unique<QTimer>();
-    QObject::connect(slot.get(), &QTimer::timeout, slot.get(), [wnd, id, proc] {
-      if (proc)
-        proc(wnd, WM_TIMER, id, 0);
-      else
-        Send(wnd, WM_TIMER, id, 0);
-    });
+  if (slot) {  // a second SetTimer of an id replaces the timer
+    slot->stop();
+    slot.release()->deleteLater();
   }
-  slot->start(static_cast<int>(std::max<UINT>(ms, 10)));  // a second SetTimer of an id restarts it
+  slot = std::make_unique<QTimer>();
+  QObject::connect(slot.get(), &QTimer::timeout, slot.get(), [wnd, id, proc] {
+    if (proc)
+      proc(wnd, WM_TIMER, id, 0);
+    else
+      Send(wnd, WM_TIMER, id, 0);
+  });
+  slot->start(static_cast<int>(std::max<UINT>(ms, 10)));
   return wnd ? (id ? id : 1) : id;
 }
 

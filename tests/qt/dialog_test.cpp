@@ -577,6 +577,8 @@ TEST(Timers, TicksByIdUntilKilled) {
   r.body = [&r](HWND h) {
     EXPECT_NE(SetTimer(h, 1, 20, nullptr), 0u);
     EXPECT_NE(SetTimer(h, 2, 35, nullptr), 0u);
+    EXPECT_NE(SetTimer(h, 3, 20, nullptr), 0u);
+    EXPECT_NE(SetTimer(h, 3, 600000, nullptr), 0u);  // the same id again: replaced, not doubled
     EXPECT_TRUE(WaitFor([&] { return Count(r, WM_TIMER, 1) >= 3 && Count(r, WM_TIMER, 2) >= 2; }));
     EXPECT_TRUE(KillTimer(h, 1));
     EXPECT_FALSE(KillTimer(h, 1));
@@ -585,6 +587,7 @@ TEST(Timers, TicksByIdUntilKilled) {
     EXPECT_TRUE(WaitFor([&] { return Count(r, WM_TIMER, 2) >= twos + 3; }));
     EXPECT_EQ(Count(r, WM_TIMER, 1), ones);
     EXPECT_EQ(Count(r, WM_TIMER, 3), 0);
+    EXPECT_EQ(Count(r, WM_TIMER, 4), 0);
   };
   RunDialog(r);
   // Timer 2 was never killed: it went with the window, and nothing ticks after.
