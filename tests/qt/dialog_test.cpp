@@ -122,7 +122,7 @@ struct Expected {
   int x, y, cx, cy;
 };
 
-std::vector<Expected> SpecControls() {
+std::vector<Expected> TemplateControls() {
   const DWORD cv = WS_CHILD | WS_VISIBLE;
   std::vector<Expected> e;
   e.push_back({65535, "button", "Available applications", cv | WS_GROUP | BS_GROUPBOX, 6, 5, 394, 118});
@@ -173,7 +173,7 @@ TEST(Template, ScriptHoldsTheDialogAsGiven) {
   EXPECT_EQ(t.caption, "QuorvaneResident");
   EXPECT_EQ(t.pointSize, 8);
   EXPECT_EQ(t.face, "Microsoft Sans Serif");
-  std::vector<Expected> want = SpecControls();
+  std::vector<Expected> want = TemplateControls();
   ASSERT_EQ(t.items.size(), 40u);
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE("control " + std::to_string(i + 1));
@@ -232,7 +232,7 @@ TEST(Dialog, BuiltFromTheTemplate) {
     EXPECT_EQ(r.log.front().msg, UINT(WM_INITDIALOG));
     EXPECT_EQ(r.log.front().wp, reinterpret_cast<WPARAM>(GetDlgItem(h, 101)));  // the control to get the focus
     EXPECT_EQ(TextOf(h), "QuorvaneResident");
-    std::vector<Expected> want = SpecControls();
+    std::vector<Expected> want = TemplateControls();
     QRect dlg = RectOf(h);
     QWidget* top = TopOf(h);
     ASSERT_NE(top, nullptr);
