@@ -124,6 +124,29 @@ void BM_Pass(benchmark::State& state) {
   SetRules(0);
 }
 
+// The rule lookups of a pass alone, over the paths of the live processes.
+std::vector<std::string> livePaths;
+int KeepPath(DWORD, WORD, const char* path, LONG) {
+  if (path[0]) livePaths.push_back(path);
+  return 1;
+}
+
+void BM_Lookups(benchmark::State& state) {
+  TheWorld();
+  livePaths.clear();
+  EnumProcs(KeepPath, 0);
+  SetRules(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    for (const std::string& p : livePaths) {
+      std::lock_guard<std::mutex> hold(containerLock);
+      benchmark::DoNotOptimize(container.Find(p.c_str()));
+    }
+    visited += static_cast<long>(livePaths.size());
+  }
+  PerProcess(state);
+  SetRules(0);
+}
+
 void BM_ApplyWalk(benchmark::State& state) {
   World& world = TheWorld();
   std::string lower = world.target;
@@ -147,6 +170,7 @@ void BM_ApplyWalk(benchmark::State& state) {
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Pass)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Lookups)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyWalk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

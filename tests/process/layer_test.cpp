@@ -115,6 +115,27 @@ TEST_F(Layer, EnumProcessesListsEveryProcessUnderTheBufferContract) {
   EXPECT_LT(returned, room.size() * 4);
 }
 
+// A retry with a larger block right after a cut one goes on from the listing
+// that was cut; a call with a block no larger reads /proc afresh.
+TEST_F(Layer, RetryAfterACutListsOnAndAFreshCallSeesNewProcesses) {
+  DWORD first[3];
+  DWORD returned = 0;
+  ASSERT_TRUE(enumProcesses(first, sizeof first, &returned));
+  ASSERT_EQ(returned, sizeof first);
+  std::vector<DWORD> rest(1 << 16);
+  ASSERT_TRUE(enumProcesses(rest.data(), static_cast<DWORD>(rest.size() * 4), &returned));
+  ASSERT_GE(returned / 4, 3u);
+  EXPECT_TRUE(std::equal(first, first + 3, rest.begin()));
+
+  ASSERT_TRUE(enumProcesses(first, sizeof first, &returned));
+  Child sleeper(qvtest::SleeperPath(), {"1"});
+  ASSERT_GT(sleeper.pid(), 0);
+  ASSERT_TRUE(enumProcesses(first, sizeof first, &returned));  // not larger: fresh, and cut again
+  ASSERT_TRUE(enumProcesses(rest.data(), static_cast<DWORD>(rest.size() * 4), &returned));
+  rest.resize(returned / 4);
+  EXPECT_TRUE(Contains(rest, static_cast<DWORD>(sleeper.pid())));
+}
+
 TEST_F(Layer, OpenProcessForReadingNeedsOnlyAProcess) {
   EXPECT_EQ(OpenProcess(0x410, FALSE, 0), nullptr);
   EXPECT_EQ(OpenProcess(0x410, FALSE, NeverAPid()), nullptr);
