@@ -17,6 +17,7 @@ struct Module {
   std::vector<QvExport> exports;
   bool standIn;
   int refs;
+  bool retired = false;  // a stand-in replaced or cleared since it was loaded
 };
 
 struct Registry {
@@ -74,7 +75,7 @@ HMODULE LoadLibraryA(LPCSTR rawName) {
       }
   }
   for (Module& m : r.loaded)
-    if (SameName(m.name, name.c_str()) && m.standIn == (standIn != nullptr)) {
+    if (SameName(m.name, name.c_str()) && m.standIn == (standIn != nullptr) && !m.retired) {
       ++m.refs;
       return reinterpret_cast<HMODULE>(&m);
     }
@@ -92,6 +93,12 @@ HMODULE LoadLibraryA(LPCSTR rawName) {
 }
 
 namespace {
+// Modules already handed out keep their exports; later loads get the new ones.
+void RetireStandIns(Registry& r, const std::string& name) {
+  for (Module& m : r.loaded)
+    if (m.standIn && SameName(m.name, name.c_str())) m.retired = true;
+}
+
 Module* Resolve(Registry& r, HMODULE h) {
   for (Module& m : r.loaded)
     if (reinterpret_cast<HMODULE>(&m) == h) return &m;
@@ -140,6 +147,7 @@ void QvStandInModule(const char* rawName, const QvExport* exports, size_t count)
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
   r.standIns.remove_if([&](const Module& m) { return SameName(m.name, name.c_str()); });
+  RetireStandIns(r, name);
   r.standIns.push_back(Module{name, std::vector<QvExport>(exports, exports + count), true, 0});
 }
 
@@ -148,6 +156,7 @@ void QvClearStandIn(const char* rawName) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
   r.standIns.remove_if([&](const Module& m) { return SameName(m.name, name.c_str()); });
+  RetireStandIns(r, name);
 }
 
 int QvModuleRefCount(const char* rawName) {

@@ -108,6 +108,26 @@ TEST(Modules, StandInOverBuiltinAndAbsence) {
   EXPECT_EQ(0, QvModuleRefCount("psapi.dll"));
 }
 
+TEST(Modules, ReplacedStandInServesNewLoadsOnly) {
+  const QvExport first[] = {{"Entry", reinterpret_cast<FARPROC>(One)}};
+  const QvExport second[] = {{"Entry", reinterpret_cast<FARPROC>(Two)}};
+  QvStandInModule("fake.dll", first, 1);
+  HMODULE a = LoadLibraryA("fake.dll");
+  ASSERT_NE(nullptr, a);
+  QvStandInModule("fake.dll", second, 1);
+  HMODULE b = LoadLibraryA("FAKE.DLL");
+  ASSERT_NE(nullptr, b);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(1, GetProcAddress(a, "Entry")());
+  EXPECT_EQ(2, GetProcAddress(b, "Entry")());
+  EXPECT_EQ(2, QvModuleRefCount("fake.dll"));
+  QvClearStandIn("fake.dll");
+  EXPECT_EQ(nullptr, LoadLibraryA("fake.dll"));
+  EXPECT_TRUE(FreeLibrary(a));
+  EXPECT_TRUE(FreeLibrary(b));
+  EXPECT_EQ(0, QvModuleRefCount("fake.dll"));
+}
+
 TEST(Modules, ManyThreads) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
