@@ -222,7 +222,11 @@ void WakePump() {
 
 // ---------------------------------------------------------------- display and application
 
-bool DisplayReachable(std::string* why) {
+// Tries the X display; the connection that proved it is returned in *probe,
+// to be closed only once Qt has its own: an X server that loses its last
+// client resets, and refuses connections for a moment while it does.
+bool DisplayReachable(std::string* why, xcb_connection_t** probe) {
+  *probe = nullptr;
   const char* platform = getenv("QT_QPA_PLATFORM");
   if (platform && *platform && strncmp(platform, "xcb", 3) != 0) return true;  // offscreen etc.
   const char* display = getenv("DISPLAY");
@@ -231,12 +235,12 @@ bool DisplayReachable(std::string* why) {
     return false;
   }
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  int error = xcb_connection_has_error(c);
-  xcb_disconnect(c);
-  if (error) {
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
     *why = std::string("no X display: cannot connect to \"") + display + "\"";
     return false;
   }
+  *probe = c;
   return true;
 }
 
@@ -250,7 +254,8 @@ bool EnsureApp() {
   static bool failed = false;
   if (failed) return false;
   std::string why;
-  if (!DisplayReachable(&why)) {
+  xcb_connection_t* probe = nullptr;
+  if (!DisplayReachable(&why, &probe)) {
     fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
     failed = true;
     return false;
@@ -258,6 +263,7 @@ bool EnsureApp() {
   static int argc = 1;
   static char* argv[] = {program_invocation_short_name, nullptr};
   auto* app = new QApplication(argc, argv);  // kept to the end of the process
+  if (probe) xcb_disconnect(probe);
   app->setQuitOnLastWindowClosed(false);
   S().pump = new Pump;
   return true;
