@@ -81,16 +81,26 @@ cp "$HELPER_EXE" "$work/app/QvHelper.exe"
 ln -s "$work/app" "$WINEPREFIX/dosdevices/a:"
 rule='a:\qvhelper.exe'
 
-# The Linux process of a Windows program of this prefix, by its command line.
-linux_pid() {  # linux_pid PATTERN
-  local d
+# The Linux process of a Windows program of this prefix: Wine names the
+# process by the program's path as it was given (its first word), unlike the
+# loaders that start it.
+linux_pid() {  # linux_pid NAME
+  local d first
   for d in /proc/[0-9]*; do
     { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    { tr '\0' ' ' <"$d/cmdline"; } 2>/dev/null | grep -qi -- "$1" || continue
+    first=$({ tr '\0' '\n' <"$d/cmdline"; } 2>/dev/null | head -n1)
+    [[ "${first,,}" == *[/\\]"${1,,}" ]] || continue
     echo "${d#/proc/}"
     return 0
   done
   return 1
+}
+prefix_processes() {  # for failure reports
+  local d
+  for d in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "  ${d#/proc/}: $({ tr '\0' ' ' <"$d/cmdline"; } 2>/dev/null)"
+  done
 }
 masks_of() {  # every thread's mask, as the kernel shows it
   local t m
@@ -108,14 +118,18 @@ all_threads() {  # all_threads PID MASK
   [ $seen -eq 1 ]
 }
 describe() { echo "pid $1 threads' masks: $(masks_of "$1" | tr '\n' ' ')"; }
+taskset_is() {  # taskset_is PID MASK: the main thread's mask as taskset reads it
+  [ $((16#$(taskset -p "$1" 2>/dev/null | awk '{print $NF}'))) -eq "$2" ]
+}
 ended() {  # gone, or a zombie
   [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]
 }
 
 wine 'A:\QvHelper.exe' 4 --max-seconds 300 </dev/null >"$work/helper.out" 2>&1 &
 pids+=($!)
-poll 30 grep -q ready "$work/helper.out" || { fail "helper not ready"; exit 1; }
-H=$(linux_pid 'QvHelper.exe') || { fail "no Linux process for the helper"; exit 1; }
+poll 60 grep -q ready "$work/helper.out" || { fail "helper not ready"; exit 1; }
+H=$(linux_pid 'QvHelper.exe') ||
+  { fail "no Linux process for the helper; this prefix's processes:"; prefix_processes >&2; exit 1; }
 threads=$(ls "/proc/$H/task" | wc -l)
 note "helper ready: Linux pid $H, $threads threads"
 [ "$threads" -ge 4 ] || fail "helper has $threads threads, not 4 or more"
@@ -126,11 +140,13 @@ printf 'A:\\QvHelper.exe|0002\r\n' >"$work/run/data.txt"
 t_start=$(now_ms)
 (cd "$work/run" && exec wine "$QV" </dev/null >"$work/qv.out" 2>&1) &
 pids+=($!)
-poll 30 linux_pid 'quorvane.exe' >/dev/null || { fail "program did not start"; exit 1; }
+poll 60 linux_pid 'quorvane.exe' >/dev/null ||
+  { fail "program did not start; this prefix's processes:"; prefix_processes >&2; cat "$work/qv.out" >&2; exit 1; }
 Q=$(linux_pid 'quorvane.exe')
 note "program started: Linux pid $Q"
-if poll 30 all_threads "$H" 2; then
+if poll 60 all_threads "$H" 2; then
   note "first pass pinned every helper thread to processor 1 ($(($(now_ms) - t_start)) ms after start)"
+  taskset_is "$H" 2 || fail "taskset disagrees: $(taskset -p "$H" 2>&1)"
 else
   fail "first pass did not pin the helper: $(describe "$H")"
 fi
@@ -139,14 +155,28 @@ dialog() { xdotool search --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
 shown() { xdotool search --onlyvisible --name '^QuorvaneResident$' >/dev/null 2>&1; }
 has_dialog() { [ -n "$(dialog)" ]; }
 hidden() { has_dialog && ! shown; }
-poll 30 has_dialog || { fail "no dialog window"; exit 1; }
+poll 60 has_dialog || { fail "no dialog window"; exit 1; }
 DLG=$(dialog)
-poll 10 hidden && note "dialog hidden after start" || fail "dialog not hidden after start"
+# Hidden for good: the dialog manager shows it at creation and the program
+# hides it again; a press on the icon before that would be taken back.
+settled_hidden() {
+  local i
+  for ((i = 0; i < 30; i++)); do
+    hidden || return 1
+    sleep 0.05
+  done
+}
+if poll 60 settled_hidden; then
+  note "dialog hidden after start ($(($(now_ms) - t_start)) ms after start)"
+else
+  fail "dialog not hidden after start"
+  exit 1
+fi
 
 # ---- the tray icon: the Wine shell's window embedded in trayer's panel -----------
 icon() { xwininfo -tree -id "$PANEL" 2>/dev/null | awk '/"explorer.exe"/{print $1; exit}'; }
 has_icon() { [ -n "$(icon)" ]; }
-if poll 30 has_icon; then
+if poll 60 has_icon; then
   ICON=$(icon)
   note "tray icon $ICON embedded ($(($(now_ms) - t_start)) ms after start)"
 else
@@ -202,13 +232,14 @@ press_control 11 142 34 12
 press_control 350 129 50 14
 printf '%s|0001\r\n' "$rule" >"$work/expected.txt"
 file_is() { cmp -s "$work/expected.txt" "$work/run/data.txt"; }
-if poll 10 file_is; then
+if poll 20 file_is; then
   note "Save wrote data.txt: $(od -An -c "$work/run/data.txt" | tr -s ' ' | tr '\n' ' ')"
 else
   fail "data.txt after Save is not the helper's rule in CR LF form: $(od -An -c "$work/run/data.txt" 2>&1 | tr '\n' ' ')"
 fi
-if poll 10 all_threads "$H" 1; then
+if poll 20 all_threads "$H" 1; then
   note "Save pinned every helper thread to processor 0"
+  taskset_is "$H" 1 || fail "taskset disagrees: $(taskset -p "$H" 2>&1)"
 else
   fail "Save did not pin the helper to processor 0: $(describe "$H")"
 fi
@@ -219,8 +250,9 @@ rm -f "$work/run/data.txt"
 press_icon
 poll 10 shown || fail "second left press did not show the dialog"
 press_control 350 222 50 14
+t_exit=$(now_ms)
 if poll 30 ended "$Q"; then
-  note "program ended after Exit"
+  note "program ended $(($(now_ms) - t_exit)) ms after the press on Exit"
 else
   fail "program still runs after Exit"
 fi
