@@ -309,7 +309,7 @@ TEST_F(Layer, SetMaskCatchesThreadsStartedDuringTheCall) {
   uint32_t a = 1u << __builtin_ctz(online), b = 1u << __builtin_ctz(online & ~a);
   HANDLE h = OpenProcess(0x1F0FFF, FALSE, churn.pid());
   ASSERT_NE(h, nullptr);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 100; ++round) {
     uint32_t mask = round % 2 ? a : b;
     ASSERT_TRUE(setMask(h, mask));
     for (uint32_t m : qvtest::ThreadMasks(churn.pid())) ASSERT_EQ(m, mask) << "round " << round;
