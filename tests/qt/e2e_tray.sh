@@ -41,9 +41,13 @@ grep -qx "icon 1" "$tmp/log" || fail "icon 1 not loaded"
 grep -qx "add 1" "$tmp/log" || fail "tray add failed with no tray yet"
 
 # The tray host comes after the program.
-trayer --edge top --align right --widthtype request --height 32 --SetDockType false \
-  --SetPartialStrut false --transparent false > "$tmp/trayer.log" 2>&1 &
-pids+=($!)
+start_tray() {
+  trayer --edge top --align right --widthtype request --height 32 --SetDockType false \
+    --SetPartialStrut false --transparent false >> "$tmp/trayer.log" 2>&1 &
+  tray_pid=$!
+  pids+=($tray_pid)
+}
+start_tray
 
 root=$(xwininfo -root | awk '/Window id:/ {print $4}')
 name=$(basename "$probe")
@@ -89,6 +93,18 @@ py=$((dy + (cy + ch / 2) * dh / th))
 echo "dialog $dialog at $dx,$dy size ${dw}x$dh (template ${tw}x$th); CPU 5 at $cx,$cy -> click $px,$py"
 xdotool mousemove "$px" "$py" click 1
 wait_for 10 grep -qx "command 205 0 checked 1" "$tmp/log" || fail "checkbox click did not tick CPU 5"
+
+# The tray host goes and another one comes: the icon embeds in the new one
+# and still reaches the dialog procedure.
+kill "$tray_pid"
+wait "$tray_pid" 2>/dev/null
+no_icon() { ! find_icon; }
+wait_for 10 no_icon || fail "icon still embedded after the tray host ended"
+start_tray
+wait_for 30 find_icon || fail "tray icon not embedded in the new tray host"
+read -r ix iy iw ih < <(geom "$icon")
+xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
+wait_for 10 test "$(grep -cx "tray 1 513" "$tmp/log")" -eq 2 || fail "press on the icon in the new tray host not received"
 
 # "&Close" ends the probe (its procedure posts the quit message on command 2).
 read -r bx by bw bh < <(grep 'CONTROL "&Close",' "$rc" | tr -d '\r' | awk -F', *' '{print $5, $6, $7, $8}')
