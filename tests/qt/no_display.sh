@@ -10,8 +10,10 @@ fail=0
 run_case() {  # name, then the environment changes for env(1)
   local name=$1; shift
   : > "$tmp/log"
+  local start=$(date +%s%N)
   env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$@" timeout 20 "$probe" "$tmp/log" 2> "$tmp/err"
   local rc=$?
+  local ms=$((($(date +%s%N) - start) / 1000000))
   local lines
   lines=$(wc -l < "$tmp/err")
   if [ "$rc" -ne 0 ]; then echo "FAIL $name: exit status $rc"; fail=1; fi
@@ -20,7 +22,7 @@ run_case() {  # name, then the environment changes for env(1)
   fi
   if ! grep -qx "result -1" "$tmp/log"; then echo "FAIL $name: log was:"; cat "$tmp/log"; fail=1; fi
   if grep -q "init" "$tmp/log"; then echo "FAIL $name: the dialog procedure ran"; fail=1; fi
-  echo "$name: exit $rc, stderr: $(cat "$tmp/err")"
+  echo "$name: exit $rc after $ms ms, stderr: $(cat "$tmp/err")"
 }
 
 run_case "DISPLAY unset" -u DISPLAY
