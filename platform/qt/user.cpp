@@ -636,6 +636,7 @@ void DestroyDialog(Dialog* d) {
   KillTimersOf(h);
   d->self->widget->hide();
   DialogMessage(d, WM_DESTROY, 0, 0);
+  KillTimersOf(h);  // any that the procedure started while it went
   // The window is gone: so are the icons that it owned.
   for (auto it = S().trays.begin(); it != S().trays.end();)
     it = it->first.first == reinterpret_cast<uintptr_t>(h) ? S().trays.erase(it) : std::next(it);
