@@ -30,3 +30,15 @@ if(NOT TARGET GTest::gtest)
   add_library(GTest::gtest ALIAS gtest)
   add_library(GTest::gtest_main ALIAS gtest_main)
 endif()
+
+# windres reads the icon and the manifest that the .rc names; CMake does not
+# see them, so a change to either would not rebuild the resources. Run once
+# every folder is known, so that the program's target exists.
+function(qv_windows_resource_deps)
+  if(TARGET quorvane)
+    get_target_property(dir quorvane SOURCE_DIR)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/quorvane.rc DIRECTORY ${dir}
+      PROPERTIES OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/quorvane.ico;${CMAKE_SOURCE_DIR}/resources/quorvane.manifest")
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qv_windows_resource_deps)
