@@ -15,7 +15,11 @@ HANDLE StopEvent() {
   return event;
 }
 
-bool StopAsked(DWORD wait) { return WaitForSingleObject(StopEvent(), wait) == WAIT_OBJECT_0; }
+bool StopAsked(DWORD wait) {
+  DWORD r = WaitForSingleObject(StopEvent(), wait);
+  if (r == WAIT_FAILED) Sleep(wait);  // no event: the loop still keeps its pace
+  return r == WAIT_OBJECT_0;
+}
 
 }  // namespace
 
