@@ -2,12 +2,15 @@
 // at exit), beside the floor: a bare readdir of /proc and one readlink of exe
 // per process. Then the same pass with 100 rules that match nothing, and the
 // apply walk of a Save whose path has 10 instances of 8 threads each.
+// BM_SideBySide gives the ratios: it takes the floor and the passes in turn
+// within each iteration, which keeps the noise of a shared machine out of them.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -167,11 +170,62 @@ void BM_ApplyWalk(benchmark::State& state) {
   fname[0] = '\0';
 }
 
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Pass)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// The same four walks taken in turn within each iteration, so that every one
+// of them meets the same load from the rest of the machine; the ratios are of
+// their total times per process.
+void FloorOnce() {
+  DIR* proc = opendir("/proc");
+  char link[300], path[4096];
+  while (dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    snprintf(link, sizeof link, "/proc/%s/exe", e->d_name);
+    benchmark::DoNotOptimize(readlink(link, path, sizeof path));
+    ++visited;
+  }
+  closedir(proc);
+}
+
+void BM_SideBySide(benchmark::State& state) {
+  TheWorld();
+  enum { kFloor, kPass0, kPass1, kPass100, kKinds };
+  double seconds[kKinds] = {0, 0, 0, 0};
+  long procs[kKinds] = {0, 0, 0, 0};
+  const int rules[kKinds] = {0, 0, 1, 100};
+  int turn = 0;
+  for (auto _ : state) {
+    double total = 0;
+    for (int k = 0; k < kKinds; ++k) {
+      int kind = (k + turn) % kKinds;
+      SetRules(rules[kind]);
+      visited = 0;
+      auto start = std::chrono::steady_clock::now();
+      if (kind == kFloor) FloorOnce();
+      else EnumProcs(MyProcessEnumerator, 0);
+      double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[kind] += took;
+      total += took;
+      procs[kind] += kind == kFloor ? visited : ProcessCount();
+    }
+    ++turn;
+    state.SetIterationTime(total);
+  }
+  SetRules(0);
+  visited = 0;
+  auto us = [&](int kind) { return seconds[kind] * 1e6 / static_cast<double>(procs[kind]); };
+  state.counters["floor_us"] = us(kFloor);
+  state.counters["pass0_us"] = us(kPass0);
+  state.counters["pass1_us"] = us(kPass1);
+  state.counters["pass100_us"] = us(kPass100);
+  state.counters["pass1/floor"] = us(kPass1) / us(kFloor);
+  state.counters["pass100/pass1"] = us(kPass100) / us(kPass1);
+}
+
+BENCHMARK(BM_SideBySide)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_Pass)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_Lookups)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ApplyWalk)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ApplyWalk)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 }  // namespace
 
