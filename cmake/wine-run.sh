@@ -28,7 +28,7 @@ fi
 # the program writes to a file, shown when it has ended. The server ends 5 s
 # after the prefix's last program.
 wineserver -p5 </dev/null >/dev/null 2>&1 || true
-out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+out=$(mktemp "$prefix.out.XXXXXX")  # in the build tree, should a kill leave it
 trap 'cat "$out"; rm -f "$out"' EXIT
 trap 'exit 143' TERM INT
 set +e
