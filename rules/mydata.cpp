@@ -96,8 +96,13 @@ int MYDATA::Save(const char* name) {
 }
 
 DWORD MYDATA::Find(const char* path) {
+  // Runs for every process of every pass: a name can only match when it is as
+  // long as the path, which two reads tell, so most rules go without a compare.
+  size_t n = strlen(path);
+  if (n >= sizeof(ENTRY::name)) return 0;
   for (int i = 0; i < count; ++i) {
     const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+    if (e->name[n] != '\0' || (n > 0 && e->name[n - 1] == '\0')) continue;
     if (strcmpz(e->name, path) == 0) return e->mask;
   }
   return 0;

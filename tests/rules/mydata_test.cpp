@@ -221,8 +221,17 @@ TEST(RuleList, FindAndDeleteOldies) {
   struct Case {
     const char* path;
     DWORD mask;
-  } finds[] = {{"C:\\A.EXE", 3}, {"c:\\b.exe", 5}, {"c:\\c.exe", 0}, {"c:\\a.ex", 0}, {"", 0}};
+  } finds[] = {{"C:\\A.EXE", 3}, {"c:\\b.exe", 5}, {"c:\\c.exe", 0}, {"c:\\a.ex", 0},
+               {"c:\\a.exe.bak", 0}, {"", 0}};
   for (const Case& c : finds) EXPECT_EQ(c.mask, m.Find(c.path)) << c.path;
+
+  // The longest name a rule holds is still found; a longer path never is.
+  std::string longest = "/" + std::string(258, 'x');
+  AddRule(m, longest, 9);
+  for (char& ch : longest) ch = ch == 'x' ? 'X' : ch;
+  EXPECT_EQ(9u, m.Find(longest.c_str()));
+  EXPECT_EQ(0u, m.Find((longest + "x").c_str()));
+  m.Del(m.count - 1);
 
   m.DeleteOldies(Entry("C:\\A.exe"));  // mask ignored, case ignored, first only
   EXPECT_EQ((Rules{{"c:\\b.exe", 5}, {"c:\\a.exe", 7}}), RulesOf(m));
