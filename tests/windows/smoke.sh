@@ -153,7 +153,8 @@ else
   fail "first pass did not pin the helper: $(describe "$H")"
 fi
 
-dialog() { xdotool search --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
+dialog_ids() { xdotool search --name '^QuorvaneResident$' 2>/dev/null; }
+dialog() { dialog_ids | head -n1; }
 shown() { xdotool search --onlyvisible --name '^QuorvaneResident$' >/dev/null 2>&1; }
 has_dialog() { [ -n "$(dialog)" ]; }
 hidden() { has_dialog && ! shown; }
@@ -171,7 +172,9 @@ settled_hidden() {
 if poll 60 settled_hidden; then
   note "dialog hidden after start ($(($(now_ms) - t_start)) ms after start)"
 else
-  fail "dialog not hidden after start"
+  fail "dialog not hidden after start: windows $(dialog_ids | tr '\n' ' '), shown: $(shown && echo yes || echo no)"
+  import -window root "$ART/windows-smoke-failure.png" 2>/dev/null
+  xwininfo -root -tree >&2
   exit 1
 fi
 
