@@ -16,6 +16,15 @@ const char kTip[] = "Quorvane ";
 const UINT_PTR kTrayTimer = 1;  // adds the icon again, for a restarted shell
 const UINT_PTR kHideTimer = 2;  // hides the dialog shortly after start
 
+// Whether anything but the dialog manager's first showing has shown or hidden
+// the dialog since it was created.
+bool placed;
+
+void Place(HWND dlg, int how) {
+  placed = true;
+  ShowWindow(dlg, how);
+}
+
 void ShowMask(HWND dlg, DWORD mask) {
   for (int i = 0; i < 32; i++)
     CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
@@ -53,7 +62,7 @@ void Save(HWND dlg) {
     container.Add(&entry, sizeof entry);
   }
   container.Save("data.txt");
-  ShowWindow(dlg, SW_HIDE);
+  Place(dlg, SW_HIDE);
 }
 
 void Update(HWND dlg) {
@@ -76,7 +85,7 @@ void Command(HWND dlg, WPARAM wp) {
       Save(dlg);
       break;
     case IDCANCEL:
-      ShowWindow(dlg, SW_HIDE);
+      Place(dlg, SW_HIDE);
       break;
     case IDC_EXIT:
       SendMessageA(dlg, WM_DESTROY, 0, 0);
@@ -101,6 +110,7 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG: {
       ventana = dlg;
+      placed = false;
       SetClassLongPtrA(dlg, GCLP_HICON, (LONG_PTR)icon);
       TrayMessage(dlg, NIM_ADD, 1, icon, kTip);
       EnumProcs(MyProcessEnumerator_Fill, 0);
@@ -118,6 +128,11 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       if (wp == kTrayTimer) {
         TrayMessage(dlg, NIM_ADD, 1, icon, kTip);
       } else if (wp == kHideTimer) {
+        // The dialog manager shows a new dialog when its queue first runs
+        // empty, which on a busy machine can come after this tick: hiding
+        // before that showing would leave the dialog up. So wait for it,
+        // unless the user has placed the dialog already.
+        if (!IsWindowVisible(dlg) && !placed) return TRUE;
         KillTimer(dlg, kHideTimer);
         ShowWindow(dlg, SW_HIDE);
       }
@@ -125,10 +140,10 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_TRAYNOTIFY:
       if (lp == WM_LBUTTONDOWN) {
         if (IsWindowVisible(dlg)) {
-          ShowWindow(dlg, SW_HIDE);
+          Place(dlg, SW_HIDE);
         } else {
           SendMessageA(dlg, WM_COMMAND, IDC_UPDATE, 0);
-          ShowWindow(dlg, SW_SHOW);
+          Place(dlg, SW_SHOW);
         }
       }
       return TRUE;

@@ -95,10 +95,14 @@ struct Script {
   // it back). Taking the icon away again gives the hiding that users of a
   // notification area see.
   bool dropIcon = true;
+  // Hide the dialog before its first hide tick, as the dialog manager of a
+  // busy machine leaves it: not yet shown when that tick comes.
+  bool lateShow = false;
 };
 Script* script;
 
 const UINT_PTR kStepTimer = 77;
+const UINT kNotYetShown = WM_USER + 77;
 const auto kStepDeadline = std::chrono::seconds(10);
 
 // MainDlgProc sees every message the dialog manager delivers; the script's
@@ -122,6 +126,10 @@ INT_PTR CALLBACK Harness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     }
     return TRUE;
   }
+  if (msg == kNotYetShown) {
+    ShowWindow(dlg, SW_HIDE);
+    return TRUE;
+  }
   INT_PTR r = MainDlgProc(dlg, msg, wp, lp);
   if (msg == WM_INITDIALOG) {
     if (script->dropIcon) {
@@ -129,14 +137,16 @@ INT_PTR CALLBACK Harness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     }
     script->stepStart = Clock::now();
     SetTimer(dlg, kStepTimer, 20, NULL);
+    if (script->lateShow) PostMessageA(dlg, kNotYetShown, 0, 0);
   }
   return r;
 }
 
-INT_PTR RunDialog(std::vector<Step> steps, bool dropIcon = true) {
+INT_PTR RunDialog(std::vector<Step> steps, bool dropIcon = true, bool lateShow = false) {
   Script s;
   s.steps = std::move(steps);
   s.dropIcon = dropIcon;
+  s.lateShow = lateShow;
   script = &s;
   INT_PTR r = DialogBoxParamA(NULL, "DIALOG", NULL, Harness, 0);
   EXPECT_EQ(s.at, s.steps.size()) << "the dialog ended before its script";
@@ -460,6 +470,23 @@ TEST_F(Dialog, TrayLeftPressTogglesAndNothingElseActs) {
         return true;
       },
   });
+}
+
+// A first showing that comes after the hide tick is still followed by the hide.
+TEST_F(Dialog, HidesAfterStartAlsoWhenShownLate) {
+  Clock::time_point start = Clock::now();
+  RunDialog({
+      [&](HWND dlg) {
+        EXPECT_FALSE(IsWindowVisible(dlg));
+        // Several hide ticks have passed while the dialog was not yet shown.
+        return Clock::now() - start > std::chrono::milliseconds(400);
+      },
+      [&](HWND dlg) {
+        ShowWindow(dlg, SW_SHOW);  // the dialog manager's late first showing
+        return true;
+      },
+      [&](HWND dlg) { return !IsWindowVisible(dlg); },
+  }, true, true);
 }
 
 TEST_F(Dialog, ExitRemovesTheIconAndEndsTheLoop) {
