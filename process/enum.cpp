@@ -35,6 +35,22 @@ DWORD* FetchIds(EnumProcessesFn enumProcesses, DWORD* count) {
   }
 }
 
+// The text that `name` gives for the main module of the process: its full
+// path or its file name. Empty when the process cannot be opened or named.
+void NameMainModule(DWORD pid, EnumProcessModulesFn enumModules, ModuleTextFn name, char* text,
+                    DWORD size) {
+  text[0] = '\0';
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return;
+  HMODULE main;
+  DWORD needed;
+  // One handle asked for: the first is the executable.
+  if (enumModules(process, &main, sizeof main, &needed)) {
+    if (name(process, main, text, size) == 0) text[0] = '\0';
+  }
+  CloseHandle(process);
+}
+
 void UpperCase(char* text) {
   for (; *text; ++text)
     if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
@@ -61,16 +77,7 @@ int EnumProcs(ProcEnumProc proc, LONG user) {
   int result = 1;
   char path[260];
   for (DWORD i = 0; i < count; ++i) {
-    path[0] = '\0';
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]);
-    if (process) {
-      HMODULE main;
-      DWORD needed;
-      if (enumModules(process, &main, sizeof main, &needed)) {
-        if (fileName(process, main, path, sizeof path) == 0) path[0] = '\0';
-      }
-      CloseHandle(process);
-    }
+    NameMainModule(ids[i], enumModules, fileName, path, sizeof path);
     if (!proc(ids[i], 0, path, user)) {
       result = 0;
       break;
@@ -135,16 +142,7 @@ DWORD FindProcess(char* name) {
   DWORD found = 0;
   char file[260];
   for (DWORD i = 0; i < count; ++i) {
-    file[0] = '\0';
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]);
-    if (process) {
-      HMODULE main;
-      DWORD needed;
-      if (enumModules(process, &main, sizeof main, &needed)) {
-        if (baseName(process, main, file, sizeof file) == 0) file[0] = '\0';
-      }
-      CloseHandle(process);
-    }
+    NameMainModule(ids[i], enumModules, baseName, file, sizeof file);
     UpperCase(file);
     if (strcmp(file, name) == 0) {
       found = ids[i];
