@@ -11,6 +11,8 @@ BARE=$(realpath "$2")
 IDLE=${3:-60}
 RUNS=5
 
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/support/x11.sh"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-bench-XXXXXX")
 pids=()
 cleanup() {
@@ -21,25 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-now_ms() { date +%s%3N; }
-poll() {
-  local end=$(($(now_ms) + $1 * 1000))
-  shift
-  while :; do
-    "$@" && return 0
-    [ "$(now_ms)" -ge "$end" ] && return 1
-    sleep 0.01
-  done
-}
-
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-poll 15 test -s "$work/display" || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+start_display "$work" || exit 1
+unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 root=$(xwininfo -root | awk '/Window id:/{print $4}')
-trayer --edge top --align right --widthtype request --height 32 >/dev/null 2>&1 &
-pids+=($!)
 sleep 1
 
 embedded() {  # embedded CLASS: a window of that class inside another window

@@ -11,18 +11,13 @@ SLEEPER=$(realpath "$2")
 mkdir -p "$3"
 ART=$(realpath "$3")
 
+. "$(dirname "${BASH_SOURCE[0]}")/../support/x11.sh"
+
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 note() { echo "[$(date +%T.%3N)] $*"; }
 
-# The system mask: the online processors 0 to 31.
-ALL=0
-IFS=, read -ra ranges </sys/devices/system/cpu/online
-for r in "${ranges[@]}"; do
-  lo=${r%-*}
-  hi=${r#*-}
-  for ((i = lo; i <= hi && i < 32; i++)); do ALL=$((ALL | (1 << i))); done
-done
+ALL=$(online_mask)
 if [ $((ALL & 3)) -ne 3 ]; then
   echo "SKIP: needs processors 0 and 1"
   exit 77
@@ -38,31 +33,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-now_ms() { date +%s%3N; }
-# poll SECONDS COMMAND...: true once the command succeeds, false at the deadline.
-poll() {
-  local end=$(($(now_ms) + $1 * 1000))
-  shift
-  while :; do
-    "$@" && return 0
-    [ "$(now_ms)" -ge "$end" ] && return 1
-    sleep 0.05
-  done
-}
-
 # ---- display and tray host -------------------------------------------------
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-poll 15 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+start_display "$work" || exit 1
+unset QT_QPA_PLATFORM
 # No session bus: the icon goes to the X11 tray.
 unset DBUS_SESSION_BUS_ADDRESS
 note "display $DISPLAY"
 root=$(xwininfo -root | awk '/Window id:/{print $4}')
 
-trayer --edge top --align right --widthtype request --height 32 >"$work/trayer.log" 2>&1 &
-pids+=($!)
 
 # ---- targets: a copy of the helper under a name with capitals ----------------
 mkdir -p "$work/Bin" "$work/run"
@@ -151,31 +129,6 @@ else
   xwininfo -root -tree >&2
   exit 1
 fi
-
-geometry() {  # geometry WINDOW: X Y WIDTH HEIGHT
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  echo "$X $Y $WIDTH $HEIGHT"
-}
-last_press=0
-press_at() {  # press_at X Y: one left press, never close enough to the last for a double click
-  local wait=$((last_press + 600 - $(now_ms)))
-  [ $wait -gt 0 ] && sleep "$(awk -v w=$wait 'BEGIN{print w/1000}')"
-  xdotool mousemove --sync "$1" "$2" click 1
-  last_press=$(now_ms)
-}
-press_icon() {
-  local g
-  g=($(geometry "$ICON"))
-  press_at $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
-}
-# A control by its template rectangle in dialog units (the dialog is 406 by 243).
-press_control() {  # press_control X Y W H
-  local g x y
-  g=($(geometry "$DLG"))
-  x=$(awk -v X="${g[0]}" -v W="${g[2]}" -v a="$1" -v b="$3" 'BEGIN{printf "%d", X + (a + b / 2) * W / 406}')
-  y=$(awk -v Y="${g[1]}" -v H="${g[3]}" -v a="$2" -v b="$4" 'BEGIN{printf "%d", Y + (a + b / 2) * H / 243}')
-  press_at "$x" "$y"
-}
 
 # ---- a left press shows the dialog, list filled ---------------------------------
 press_icon

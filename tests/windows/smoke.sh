@@ -14,28 +14,14 @@ HELPER_EXE=$(realpath "$3")
 mkdir -p "$4"
 ART=$(realpath "$4")
 
+. "$(dirname "${BASH_SOURCE[0]}")/../support/x11.sh"
+
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-now_ms() { date +%s%3N; }
 T0=$(now_ms)
 note() { echo "[+$(($(now_ms) - T0)) ms] $*"; }
-# poll SECONDS COMMAND...: true once the command succeeds, false at the deadline.
-poll() {
-  local end=$(($(now_ms) + $1 * 1000))
-  shift
-  while :; do
-    "$@" && return 0
-    [ "$(now_ms)" -ge "$end" ] && return 1
-    sleep 0.05
-  done
-}
-
 # The rule pins to processor 1, the dialog then to processor 0.
-online=0
-IFS=, read -ra ranges </sys/devices/system/cpu/online
-for r in "${ranges[@]}"; do
-  for ((i = ${r%-*}; i <= ${r#*-} && i < 32; i++)); do online=$((online | (1 << i))); done
-done
+online=$(online_mask)
 if [ $((online & 3)) -ne 3 ]; then
   echo "SKIP: needs processors 0 and 1"
   exit 77
@@ -55,15 +41,7 @@ cleanup() {
 trap cleanup EXIT
 
 # ---- display and tray host ----------------------------------------------------
-# -noreset: the polls below come and go as clients; the server must not reset
-# when one of them is the last to leave.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-poll 15 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
-trayer --edge top --align right --widthtype request --height 32 >"$work/trayer.log" 2>&1 &
-pids+=($!)
+start_display "$work" || exit 1
 panel() { xdotool search --classname '^panel$' 2>/dev/null | head -n1; }
 has_panel() { [ -n "$(panel)" ]; }
 poll 15 has_panel || { echo "trayer did not start"; cat "$work/trayer.log"; exit 1; }
@@ -189,33 +167,6 @@ else
   xwininfo -root -tree >&2
   exit 1
 fi
-
-geometry() {  # geometry WINDOW: X Y WIDTH HEIGHT
-  local X Y WIDTH HEIGHT WINDOW SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  echo "$X $Y $WIDTH $HEIGHT"
-}
-last_press=0
-press_at() {  # one left press, never close enough to the last to be a double click
-  local wait=$((last_press + 600 - $(now_ms)))
-  [ $wait -gt 0 ] && sleep "$(awk -v w=$wait 'BEGIN{print w / 1000}')"
-  xdotool mousemove --sync "$1" "$2" click 1
-  last_press=$(now_ms)
-}
-press_icon() {
-  local g
-  g=($(geometry "$ICON"))
-  press_at $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
-}
-# A control's centre from its template rectangle in dialog units: the window
-# (no window manager, so no frame) is the 406 by 243 units of the template.
-press_control() {  # press_control X Y W H
-  local g x y
-  g=($(geometry "$DLG"))
-  x=$(awk -v X="${g[0]}" -v W="${g[2]}" -v a="$1" -v b="$3" 'BEGIN{printf "%d", X + (a + b / 2) * W / 406}')
-  y=$(awk -v Y="${g[1]}" -v H="${g[3]}" -v a="$2" -v b="$4" 'BEGIN{printf "%d", Y + (a + b / 2) * H / 243}')
-  press_at "$x" "$y"
-}
 
 # ---- a left press shows the dialog, listing the helper first ----------------------
 press_icon

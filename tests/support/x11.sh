@@ -1,0 +1,69 @@
+# Shared by the scripts that drive real programs under an X server of their
+# own (end-to-end tests, the UI benchmark). Sourced, not run. The sourcing
+# script keeps the ids of what it starts in the array `pids` and ends them.
+
+now_ms() { date +%s%3N; }
+
+# poll SECONDS COMMAND...: true once the command succeeds, false at the deadline.
+poll() {
+  local end=$(($(now_ms) + $1 * 1000))
+  shift
+  while :; do
+    "$@" && return 0
+    [ "$(now_ms)" -ge "$end" ] && return 1
+    sleep 0.01
+  done
+}
+
+# The system mask: the online processors 0 to 31.
+online_mask() {
+  local mask=0 r i ranges
+  IFS=, read -ra ranges </sys/devices/system/cpu/online
+  for r in "${ranges[@]}"; do
+    for ((i = ${r%-*}; i <= ${r#*-} && i < 32; i++)); do mask=$((mask | (1 << i))); done
+  done
+  echo "$mask"
+}
+
+# start_display WORKDIR: an Xvfb of our own on a free display, and trayer as
+# the tray host; exports DISPLAY. -noreset: the polls come and go as clients,
+# and the server must not reset when one of them is the last to leave.
+start_display() {
+  Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
+  pids+=($!)
+  poll 15 test -s "$1/display" || { echo "Xvfb did not start"; cat "$1/xvfb.log"; return 1; }
+  export DISPLAY=":$(head -n1 "$1/display")"
+  unset WAYLAND_DISPLAY
+  trayer --edge top --align right --widthtype request --height 32 >"$1/trayer.log" 2>&1 &
+  pids+=($!)
+}
+
+geometry() {  # geometry WINDOW: X Y WIDTH HEIGHT
+  local X Y WIDTH HEIGHT WINDOW SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+last_press=0
+press_at() {  # press_at X Y: one left press, never close enough to the last to be a double click
+  local wait=$((last_press + 600 - $(now_ms)))
+  [ $wait -gt 0 ] && sleep "$(awk -v w=$wait 'BEGIN{print w / 1000}')"
+  xdotool mousemove --sync "$1" "$2" click 1
+  last_press=$(now_ms)
+}
+
+press_icon() {  # the middle of the tray icon window $ICON
+  local g
+  g=($(geometry "$ICON"))
+  press_at $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+}
+
+# A control's centre from its template rectangle in dialog units: the dialog
+# window $DLG (no window manager, so no frame) is the template's 406 by 243.
+press_control() {  # press_control X Y W H
+  local g x y
+  g=($(geometry "$DLG"))
+  x=$(awk -v X="${g[0]}" -v W="${g[2]}" -v a="$1" -v b="$3" 'BEGIN{printf "%d", X + (a + b / 2) * W / 406}')
+  y=$(awk -v Y="${g[1]}" -v H="${g[3]}" -v a="$2" -v b="$4" 'BEGIN{printf "%d", Y + (a + b / 2) * H / 243}')
+  press_at "$x" "$y"
+}
