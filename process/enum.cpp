@@ -51,6 +51,33 @@ void NameMainModule(DWORD pid, EnumProcessModulesFn enumModules, ModuleTextFn na
   CloseHandle(process);
 }
 
+// One walk over the process list: "PSAPI.DLL", the entry points it uses and
+// the id list, all held for the walk alone and released when it ends.
+struct ProcessWalk {
+  HMODULE lib = nullptr;
+  EnumProcessModulesFn enumModules = nullptr;
+  ModuleTextFn name = nullptr;  // what names each process's main module
+  DWORD* ids = nullptr;
+  DWORD count = 0;
+
+  // False when the library, an entry point or the id list is missing.
+  bool Start(const char* nameEntry) {
+    lib = LoadLibraryA("PSAPI.DLL");
+    if (!lib) return false;
+    EnumProcessesFn enumProcesses = Lookup<EnumProcessesFn>(lib, "EnumProcesses");
+    enumModules = Lookup<EnumProcessModulesFn>(lib, "EnumProcessModules");
+    name = Lookup<ModuleTextFn>(lib, nameEntry);
+    if (!enumProcesses || !enumModules || !name) return false;
+    ids = FetchIds(enumProcesses, &count);
+    return ids != nullptr;
+  }
+
+  ~ProcessWalk() {
+    if (ids) HeapFree(GetProcessHeap(), 0, ids);
+    if (lib) FreeLibrary(lib);
+  }
+};
+
 void UpperCase(char* text) {
   for (; *text; ++text)
     if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
@@ -59,33 +86,14 @@ void UpperCase(char* text) {
 }  // namespace
 
 int EnumProcs(ProcEnumProc proc, LONG user) {
-  HMODULE lib = LoadLibraryA("PSAPI.DLL");
-  if (!lib) return 0;
-  EnumProcessesFn enumProcesses = Lookup<EnumProcessesFn>(lib, "EnumProcesses");
-  EnumProcessModulesFn enumModules = Lookup<EnumProcessModulesFn>(lib, "EnumProcessModules");
-  ModuleTextFn fileName = Lookup<ModuleTextFn>(lib, "GetModuleFileNameExA");
-  if (!enumProcesses || !enumModules || !fileName) {
-    FreeLibrary(lib);
-    return 0;
-  }
-  DWORD count = 0;
-  DWORD* ids = FetchIds(enumProcesses, &count);
-  if (!ids) {
-    FreeLibrary(lib);
-    return 0;
-  }
-  int result = 1;
+  ProcessWalk walk;
+  if (!walk.Start("GetModuleFileNameExA")) return 0;
   char path[260];
-  for (DWORD i = 0; i < count; ++i) {
-    NameMainModule(ids[i], enumModules, fileName, path, sizeof path);
-    if (!proc(ids[i], 0, path, user)) {
-      result = 0;
-      break;
-    }
+  for (DWORD i = 0; i < walk.count; ++i) {
+    NameMainModule(walk.ids[i], walk.enumModules, walk.name, path, sizeof path);
+    if (!proc(walk.ids[i], 0, path, user)) return 0;
   }
-  HeapFree(GetProcessHeap(), 0, ids);
-  FreeLibrary(lib);
-  return result;
+  return 1;
 }
 
 int EnumModules(DWORD pid, ModuleEnumProc proc, LONG user) {
@@ -124,32 +132,13 @@ int EnumModules(DWORD pid, ModuleEnumProc proc, LONG user) {
 
 DWORD FindProcess(char* name) {
   UpperCase(name);
-  HMODULE lib = LoadLibraryA("PSAPI.DLL");
-  if (!lib) return 0;
-  EnumProcessesFn enumProcesses = Lookup<EnumProcessesFn>(lib, "EnumProcesses");
-  EnumProcessModulesFn enumModules = Lookup<EnumProcessModulesFn>(lib, "EnumProcessModules");
-  ModuleTextFn baseName = Lookup<ModuleTextFn>(lib, "GetModuleBaseNameA");
-  if (!enumProcesses || !enumModules || !baseName) {
-    FreeLibrary(lib);
-    return 0;
-  }
-  DWORD count = 0;
-  DWORD* ids = FetchIds(enumProcesses, &count);
-  if (!ids) {
-    FreeLibrary(lib);
-    return 0;
-  }
-  DWORD found = 0;
+  ProcessWalk walk;
+  if (!walk.Start("GetModuleBaseNameA")) return 0;
   char file[260];
-  for (DWORD i = 0; i < count; ++i) {
-    NameMainModule(ids[i], enumModules, baseName, file, sizeof file);
+  for (DWORD i = 0; i < walk.count; ++i) {
+    NameMainModule(walk.ids[i], walk.enumModules, walk.name, file, sizeof file);
     UpperCase(file);
-    if (strcmp(file, name) == 0) {
-      found = ids[i];
-      break;
-    }
+    if (strcmp(file, name) == 0) return walk.ids[i];
   }
-  HeapFree(GetProcessHeap(), 0, ids);
-  FreeLibrary(lib);
-  return found;
+  return 0;
 }
