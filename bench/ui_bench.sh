@@ -11,7 +11,7 @@ BARE=$(realpath "$2")
 IDLE=${3:-60}
 RUNS=5
 
-. "$(dirname "${BASH_SOURCE[0]}")/../tests/support/x11.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/support/harness.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-bench-XXXXXX")
 pids=()

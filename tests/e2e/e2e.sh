@@ -11,7 +11,7 @@ SLEEPER=$(realpath "$2")
 mkdir -p "$3"
 ART=$(realpath "$3")
 
-. "$(dirname "${BASH_SOURCE[0]}")/../support/x11.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -56,22 +56,6 @@ start_helper() {  # start_helper NAME: pid in $started
   poll 20 grep -q ready "$log" || fail "helper $1 not ready"
 }
 
-# Every thread's mask, as the kernel shows it.
-masks_of() {
-  local t m
-  for t in /proc/"$1"/task/*; do
-    m=$(awk '/^Cpus_allowed:/{gsub(",", "", $2); print $2}' "$t/status" 2>/dev/null) || continue
-    [ -n "$m" ] && echo $((16#$m))
-  done
-}
-all_threads() {  # all_threads PID MASK
-  local m seen=0
-  for m in $(masks_of "$1"); do
-    [ "$m" -eq "$2" ] || return 1
-    seen=1
-  done
-  [ $seen -eq 1 ]
-}
 describe() { echo "pid $1 masks: $(masks_of "$1" | tr '\n' ' ')"; }
 
 start_helper a; A=$started

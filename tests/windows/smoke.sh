@@ -14,7 +14,7 @@ HELPER_EXE=$(realpath "$3")
 mkdir -p "$4"
 ART=$(realpath "$4")
 
-. "$(dirname "${BASH_SOURCE[0]}")/../support/x11.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -81,21 +81,6 @@ prefix_processes() {  # for failure reports
     { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
     echo "  ${d#/proc/}: $({ tr '\0' ' ' <"$d/cmdline"; } 2>/dev/null)"
   done
-}
-masks_of() {  # every thread's mask, as the kernel shows it
-  local t m
-  for t in /proc/"$1"/task/*; do
-    m=$(awk '/^Cpus_allowed:/{gsub(",", "", $2); print $2}' "$t/status" 2>/dev/null) || continue
-    [ -n "$m" ] && echo $((16#$m))
-  done
-}
-all_threads() {  # all_threads PID MASK
-  local m seen=0
-  for m in $(masks_of "$1"); do
-    [ "$m" -eq "$2" ] || return 1
-    seen=1
-  done
-  [ $seen -eq 1 ]
 }
 describe() { echo "pid $1 threads' masks: $(masks_of "$1" | tr '\n' ' ')"; }
 taskset_is() {  # taskset_is PID MASK: the main thread's mask as taskset reads it

@@ -1,6 +1,7 @@
 # Shared by the scripts that drive real programs under an X server of their
-# own (end-to-end tests, the UI benchmark). Sourced, not run. The sourcing
-# script keeps the ids of what it starts in the array `pids` and ends them.
+# own and check them against the kernel's view (end-to-end tests, the UI
+# benchmark). Sourced, not run. The sourcing script keeps the ids of what it
+# starts in the array `pids` and ends them.
 
 now_ms() { date +%s%3N; }
 
@@ -23,6 +24,23 @@ online_mask() {
     for ((i = ${r%-*}; i <= ${r#*-} && i < 32; i++)); do mask=$((mask | (1 << i))); done
   done
   echo "$mask"
+}
+
+# Every thread's mask, as the kernel shows it.
+masks_of() {  # masks_of PID
+  local t m
+  for t in /proc/"$1"/task/*; do
+    m=$(awk '/^Cpus_allowed:/{gsub(",", "", $2); print $2}' "$t/status" 2>/dev/null) || continue
+    [ -n "$m" ] && echo $((16#$m))
+  done
+}
+all_threads() {  # all_threads PID MASK: every thread of the process has that mask
+  local m seen=0
+  for m in $(masks_of "$1"); do
+    [ "$m" -eq "$2" ] || return 1
+    seen=1
+  done
+  [ $seen -eq 1 ]
 }
 
 # start_display WORKDIR: an Xvfb of our own on a free display, and trayer as
