@@ -19,3 +19,8 @@ extern HANDLE thread;
 
 INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip);
+
+// Tells the user, in a message box over owner and as one line on standard
+// error, that the rules file could not be read or written, and why:
+// "<action> <full path of file>: <text of error>."
+void ShowRulesError(HWND owner, const char* action, const char* file, DWORD error);

@@ -1,11 +1,17 @@
 // Kernel operations of the layer (implemented in platform/posix/).
 #pragma once
 
+#include <stdarg.h>
+
 #include "platform/linux/types.h"
 
 // Errors
 DWORD GetLastError(void);
 void SetLastError(DWORD err);
+// The system's text for an error code the layer sets (FORMAT_MESSAGE_FROM_SYSTEM
+// into the caller's buffer; inserts are never expanded).
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPSTR buf, DWORD size,
+                     va_list* args);
 
 // Files. Every open takes an exclusive, non-blocking lock: share mode 0.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
@@ -18,6 +24,8 @@ BOOL CloseHandle(HANDLE h);
 // Replaces the target only when nobody holds it open, as on Windows.
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 BOOL DeleteFileA(LPCSTR name);
+// Against the current folder; "." and ".." are taken away by name, as Windows does.
+DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart);
 
 // Movable global memory
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);

@@ -17,3 +17,19 @@ void QvStandInModule(const char* name, const QvExport* exports, size_t count);
 void QvClearStandIn(const char* name);
 // References currently held on the module of that name, stand-in or built-in.
 int QvModuleRefCount(const char* name);
+
+// Message boxes. MessageBoxA shows a real box; while an answerer is set, it is
+// called once the box is up (inside the box's own modal loop) and the box's
+// button with the id it returns (IDOK, IDNO...) is pressed, as a user would.
+// An id the box has no button for leaves the box up. Null clears the answerer.
+// Outside a process (the real program under Xvfb), the box is a top-level
+// window titled by the caption ("Quorvane" for the program's own), found with
+// `xdotool search --name` and answered by keys (Return presses the default).
+struct QvMessageBoxSeen {
+  HWND owner;
+  const char* text;
+  const char* caption;
+  UINT type;
+};
+typedef int (*QvMessageBoxAnswer)(const QvMessageBoxSeen* box, void* context);
+void QvAnswerMessageBoxes(QvMessageBoxAnswer answer, void* context);

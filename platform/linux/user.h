@@ -7,6 +7,10 @@
 INT_PTR DialogBoxParamA(HINSTANCE inst, LPCSTR templ, HWND owner, DLGPROC proc, LPARAM param);
 void PostQuitMessage(int code);
 
+// A modal message box over the owner; the id of the button pressed, or 0 when
+// no box can be shown (no display).
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
 // Messages, handled before the call returns.
 LRESULT SendMessageA(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT SendDlgItemMessageA(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp);

@@ -1,0 +1,41 @@
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/ui.h"
+
+void ShowRulesError(HWND owner, const char* action, const char* file, DWORD error) {
+  // The full path: the user may not know which folder the program started in.
+  std::string path = file ? file : "";
+  if (file && *file) {
+    std::vector<char> full(MAX_PATH);
+    DWORD n = GetFullPathNameA(file, (DWORD)full.size(), full.data(), NULL);
+    if (n >= full.size()) {
+      full.resize(n + 1);
+      n = GetFullPathNameA(file, (DWORD)full.size(), full.data(), NULL);
+    }
+    if (n > 0 && n < full.size()) path.assign(full.data(), n);
+  }
+
+  char reason[512];
+  DWORD len = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0, reason,
+                             sizeof reason, NULL);
+  if (len == 0) {
+    snprintf(reason, sizeof reason, "error %lu", (unsigned long)error);
+    len = (DWORD)strlen(reason);
+  }
+  while (len > 0 && (reason[len - 1] == '\r' || reason[len - 1] == '\n' || reason[len - 1] == ' ')) len--;
+  std::string why(reason, len);
+  if (why.empty() || why.back() != '.') why += '.';
+
+  std::string text = std::string(action ? action : "") + " " + path + ": " + why;
+  // One line on standard error, whatever bytes the name holds.
+  std::string line = text;
+  for (char& c : line)
+    if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
+  fprintf(stderr, "%s\n", line.c_str());
+  fflush(stderr);
+  MessageBoxA(owner, text.c_str(), "Quorvane", MB_OK | MB_ICONERROR);
+}
