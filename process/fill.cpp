@@ -5,6 +5,9 @@
 
 int MyProcessEnumerator_Fill(DWORD pid, WORD, const char* path, LONG) {
   if (!path || !path[0]) return 1;
+  // One row per program: its first instance's mask stands for all of them,
+  // as a save gives every instance the same mask.
+  if (SendDlgItemMessageA(ventana, 101, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)path) != LB_ERR) return 1;
   if (GetProcessAffinity(pid) == 0) return 1;
   LRESULT at = SendDlgItemMessageA(ventana, 101, LB_ADDSTRING, 0, (LPARAM)path);
   // A refused add has no index; -1 would address every item.

@@ -413,6 +413,19 @@ int SortedPosition(QListWidget* list, const QByteArray& text) {
   return lo;
 }
 
+// Only ASCII letters fold: other bytes of a name are compared as they are.
+bool SameIgnoringAsciiCase(const QByteArray& a, const char* b) {
+  size_t n = strlen(b);
+  if (static_cast<size_t>(a.size()) != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[static_cast<int>(i)]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* parent) {
   QString text = Local(item.text);
   switch (w->kind) {
@@ -478,6 +491,18 @@ LRESULT ListMessage(Window* w, QListWidget* l, UINT msg, WPARAM wp, LPARAM lp) {
       l->insertItem(pos, item);
       --w->selectionGuard;
       return pos;
+    }
+    case LB_FINDSTRINGEXACT: {
+      // Ignoring the case of ASCII letters, from the entry after wp to the
+      // end and round again, as Windows searches.
+      const char* s = reinterpret_cast<const char*>(lp);
+      int n = l->count();
+      int from = valid ? index + 1 : 0;
+      for (int i = 0; i < n; ++i) {
+        int at = (from + i) % n;
+        if (SameIgnoringAsciiCase(l->item(at)->data(Qt::UserRole + 1).toByteArray(), s ? s : "")) return at;
+      }
+      return LB_ERR;
     }
     case LB_SETITEMDATA:
       if (!valid) return LB_ERR;

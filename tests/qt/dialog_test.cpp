@@ -421,6 +421,38 @@ TEST(ListBox, SortedIgnoringCaseWithData) {
   RunDialog(r);
 }
 
+TEST(ListBox, FindsAWholeTextIgnoringAsciiCase) {
+  DialogRun r;
+  r.body = [](HWND h) {
+    // Sorted: 0 "/opt/a", 1 "/usr/b", 2 "/USR/B", 3 "/usr/\xc3\xa9".
+    for (const char* s : {"/usr/b", "/opt/a", "/USR/B", "/usr/\xc3\xa9"})
+      SendDlgItemMessageA(h, 101, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    struct Case {
+      const char* name;
+      WPARAM after;
+      const char* text;
+      LRESULT found;
+    } cases[] = {
+        {"from the start", WPARAM(-1), "/usr/b", 1},
+        {"other case", WPARAM(-1), "/Opt/A", 0},
+        {"after a match", 1, "/usr/b", 2},
+        {"round again", 2, "/usr/b", 1},
+        {"only the start of an entry", WPARAM(-1), "/usr", LB_ERR},
+        {"longer than an entry", WPARAM(-1), "/opt/ab", LB_ERR},
+        {"other bytes keep their case", WPARAM(-1), "/usr/\xc3\x89", LB_ERR},
+        {"same bytes", WPARAM(-1), "/USR/\xc3\xa9", 3},
+        {"start past the end", 9, "/opt/a", 0},
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(SendDlgItemMessageA(h, 101, LB_FINDSTRINGEXACT, c.after, reinterpret_cast<LPARAM>(c.text)), c.found)
+          << c.name;
+    SendDlgItemMessageA(h, 101, LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(SendDlgItemMessageA(h, 101, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>("/opt/a")), LB_ERR)
+        << "empty list";
+  };
+  RunDialog(r);
+}
+
 TEST(ListBox, UserChangesNotify) {
   DialogRun r;
   r.body = [&r](HWND h) {

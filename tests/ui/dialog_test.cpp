@@ -24,6 +24,7 @@
 #include "tests/support/process_linux.h"
 #include "platform/win.h"
 #include "process/affinity.h"
+#include "process/enum.h"
 #include "process/globals.h"
 #include "rules/mydata.h"
 #include "ui/ui.h"
@@ -78,6 +79,21 @@ std::string ExePath(pid_t pid) {
   if (n <= 0) return "";
   buf[n] = 0;
   return buf;
+}
+
+// Of two processes, the one that a walk over the processes names first.
+pid_t walkA, walkB, walkFirst;
+pid_t FirstInWalk(pid_t a, pid_t b) {
+  walkA = a;
+  walkB = b;
+  walkFirst = 0;
+  EnumProcs(
+      [](DWORD pid, WORD, const char*, LONG) {
+        if (!walkFirst && ((pid_t)pid == walkA || (pid_t)pid == walkB)) walkFirst = (pid_t)pid;
+        return 1;
+      },
+      0);
+  return walkFirst;
 }
 
 // ---- the dialog under a script -----------------------------------------
@@ -252,7 +268,7 @@ TEST_F(Dialog, ListHoldsRunningProcessesWithTheirMasks) {
   NeedTwoProcessors();
   std::string helper = HelperCopy();
   pid_t a = Start(helper);
-  Start(helper);
+  pid_t b = Start(helper);
   DWORD low = 1;
   PinAll(a, low);
   const std::string self = ExePath(getpid());
@@ -262,11 +278,11 @@ TEST_F(Dialog, ListHoldsRunningProcessesWithTheirMasks) {
     EXPECT_EQ(ventana, dlg);
     EXPECT_EQ(List(dlg, LB_GETCURSEL), LB_ERR);
     std::vector<int> at = ItemsWithText(dlg, helper);
-    EXPECT_EQ(at.size(), 2u) << "one entry for each instance, in the system's letter case";
-    std::vector<DWORD> masks;
-    for (int i : at) masks.push_back((DWORD)List(dlg, LB_GETITEMDATA, (WPARAM)i));
-    EXPECT_TRUE((masks == std::vector<DWORD>{low, system_}) || (masks == std::vector<DWORD>{system_, low}))
-        << "item data are the processes' masks";
+    EXPECT_EQ(at.size(), 1u) << "one entry for the program, in the system's letter case";
+    if (!at.empty()) {
+      EXPECT_EQ((DWORD)List(dlg, LB_GETITEMDATA, (WPARAM)at[0]), FirstInWalk(a, b) == a ? low : system_)
+          << "item data are the mask of the instance that the walk meets first";
+    }
     std::vector<int> mine = ItemsWithText(dlg, self);
     EXPECT_EQ(mine.size(), 1u);
     if (!mine.empty()) {
@@ -277,8 +293,8 @@ TEST_F(Dialog, ListHoldsRunningProcessesWithTheirMasks) {
       EXPECT_NE(ItemText(dlg, i), "") << "entry " << i << " has no path";
       EXPECT_NE((DWORD)List(dlg, LB_GETITEMDATA, (WPARAM)i), 0u) << ItemText(dlg, i);
       if (i > 0) {
-        EXPECT_LE(strcasecmp(ItemText(dlg, i - 1).c_str(), ItemText(dlg, i).c_str()), 0)
-            << "entries " << i - 1 << " and " << i << " out of order";
+        EXPECT_LT(strcasecmp(ItemText(dlg, i - 1).c_str(), ItemText(dlg, i).c_str()), 0)
+            << "entries " << i - 1 << " and " << i << " out of order or the same";
       }
     }
     // The boxes of absent processors are off from the start.
@@ -338,10 +354,10 @@ TEST_F(Dialog, SaveAppliesToEveryInstanceAndReplacesTheRule) {
 
   RunDialog({[&](HWND dlg) {
     std::vector<int> at = ItemsWithText(dlg, helper);
-    EXPECT_EQ(at.size(), 2u);
+    EXPECT_EQ(at.size(), 1u);
     if (at.empty()) return true;
-    // The second entry: the mask goes to every process of the executable.
-    UserSelects(dlg, at.back());
+    // One entry: the mask goes to every process of the executable.
+    UserSelects(dlg, at[0]);
     Tick(dlg, 1);
     Command(dlg, IDOK);
     EXPECT_TRUE(AllThreads(a, 1));
@@ -386,7 +402,7 @@ TEST_P(SaveAllProcessors, StoresNoRuleAndFreesTheProcesses) {
 
   RunDialog({[&](HWND dlg) {
     std::vector<int> at = ItemsWithText(dlg, helper);
-    EXPECT_EQ(at.size(), 2u);
+    EXPECT_EQ(at.size(), 1u);
     if (at.empty()) return true;
     UserSelects(dlg, at[0]);
     EXPECT_EQ(Boxes(dlg), 1u);
