@@ -56,7 +56,8 @@ int MYDATA::Load(const char* name) {
     ENTRY e;
     memset(&e, 0, sizeof e);
     if (!len) continue;
-    char* bar = strchr(line, '|');
+    // A mask is hex digits only, so a name may hold "|" of its own.
+    char* bar = strrchr(line, '|');
     if (!bar) continue;
     if (static_cast<size_t>(bar - line) >= sizeof e.name) continue;
     if (!ParseMask(bar + 1, &e.mask)) continue;
@@ -69,10 +70,18 @@ int MYDATA::Load(const char* name) {
   return CierraFichero(h);
 }
 
+int MYDATA::Add(void* data, unsigned long size) {
+  if (!data || size != sizeof(ENTRY)) return -1;
+  const ENTRY* e = static_cast<const ENTRY*>(data);
+  if (memchr(e->name, '\0', sizeof e->name) == nullptr || !HoldsAsRule(e->name)) return -1;
+  return DATA::Add(data, size);
+}
+
 int MYDATA::Save(const char* name) {
   std::string text;
   for (int i = 0; i < count; ++i) {
     const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+    if (!HoldsAsRule(e->name)) continue;  // put in past Add: its line would forge others
     char mask[32];
     snprintf(mask, sizeof mask, "%04x", static_cast<unsigned>(e->mask));
     text.append(e->name, strnlen(e->name, sizeof e->name));
@@ -124,6 +133,11 @@ void MYDATA::Print() {
     const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
     printf("%u %.*s\r\n", static_cast<unsigned>(e->mask), static_cast<int>(sizeof e->name), e->name);
   }
+}
+
+bool HoldsAsRule(const char* path) {
+  size_t n = strnlen(path, sizeof(ENTRY::name));
+  return n < sizeof(ENTRY::name) && !memchr(path, '\r', n) && !memchr(path, '\n', n);
 }
 
 int strcmpz(const char* a, const char* b) {

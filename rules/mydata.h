@@ -12,6 +12,9 @@ static_assert(sizeof(ENTRY) == 264, "a rule is stored as 264 bytes");
 
 class MYDATA : public DATA {
  public:
+  // Appends a rule whose name the file can hold (see HoldsAsRule); -1, and
+  // nothing stored, for any other payload.
+  int Add(void* data, unsigned long size);
   // Appends every rule of the file; non-zero when the file closed cleanly.
   int Load(const char* name);
   // Replaces the file with the whole list, atomically; non-zero on success.
@@ -23,6 +26,10 @@ class MYDATA : public DATA {
   void Print();
 };
 static_assert(sizeof(MYDATA) == sizeof(DATA), "the rule list adds no fields");
+
+// Whether a rule can hold the path: at most 259 bytes, and no CR or LF, which
+// would end its line in the file and start a rule of someone else's choosing.
+bool HoldsAsRule(const char* path);
 
 // 0 when equal ignoring the case of ASCII letters, 1 otherwise.
 int strcmpz(const char* a, const char* b);

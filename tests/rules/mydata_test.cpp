@@ -59,6 +59,7 @@ TEST_F(RulesFile, SavesExactBytes) {
       {{{"c:\\a.exe", 3}, {"c:\\b c\\d.exe", 0xFFFFFFFFu}}, "c:\\a.exe|0003\r\nc:\\b c\\d.exe|ffffffff\r\n"},
       {{{"/usr/bin/x", 0x1ff}, {"/y", 0x12345}, {"/z", 0}}, "/usr/bin/x|01ff\r\n/y|12345\r\n/z|0000\r\n"},
       {{{"", 1}}, "|0001\r\n"},
+      {{{"/opt/a|b|c", 0x10}, {"|", 2}}, "/opt/a|b|c|0010\r\n||0002\r\n"},
       {{}, ""},
   };
   for (const Case& c : cases) {
@@ -103,7 +104,9 @@ TEST_F(RulesFile, LoadsLines) {
       {"last without line end", "a|1\r\nb|2", {{"a", 1}}},
       {"bare lf keeps the last digit", "c:\\a.exe|00ff\n", {{"c:\\a.exe", 0xff}}},
       {"blanks belong to the name", " x |  2\r\n", {{" x ", 2}}},
-      {"first separator", "a|b|3\r\n", {{"a", 0xb}}},
+      {"last separator", "a|b|3\r\n", {{"a|b", 3}}},
+      {"a bar ends the name", "/x|y|\r\n|\r\n", {{"/x|y", 0}, {"", 0}}},
+      {"cr inside a name refused", "a\rb|1\r\nc|2\r\n", {{"c", 2}}},
       {"hex forms", "a|0x1A\r\nb|-1\r\nc|+f\r\nd|ffffffff\r\ne|0xg\r\nf|000000012\r\n",
        {{"a", 0x1a}, {"b", 0xFFFFFFFFu}, {"c", 0xf}, {"d", 0xFFFFFFFFu}, {"e", 0}, {"f", 0x12}}},
       {"mask over 32 bits skips its line", "a|100000000\r\nb|fffffffff\r\nc|5\r\n", {{"c", 5}}},
@@ -210,6 +213,42 @@ TEST_F(RulesFile, SaveThatCannotWriteLeavesTheOldFile) {
   EXPECT_FALSE(Exists(folder + ".tmp"));
   // A folder that does not exist.
   EXPECT_EQ(0, m.Save(Path("nowhere/data.txt").c_str()));
+}
+
+// A name that would end its line or has no end is never stored, so it is
+// never written and no path finds it.
+TEST_F(RulesFile, AddRefusesNamesTheFileCannotHold) {
+  MYDATA m;
+  AddRule(m, "/ok", 1);
+  for (const char* name : {"/a\r\n/b", "/a\n/b", "/a\r", "\n"}) {
+    ENTRY e = Entry(name);
+    EXPECT_EQ(-1, m.Add(&e, sizeof e)) << name;
+    EXPECT_EQ(0u, m.Find(name));
+  }
+  ENTRY full;
+  memset(&full, 'x', sizeof full);
+  EXPECT_EQ(-1, m.Add(&full, sizeof full)) << "no terminating NUL";
+  ENTRY ok = Entry("/b");
+  EXPECT_EQ(-1, m.Add(&ok, sizeof ok - 1)) << "not a whole rule";
+  EXPECT_EQ(-1, m.Add(nullptr, sizeof ok));
+  EXPECT_EQ(1, m.Add(&ok, sizeof ok));
+  EXPECT_EQ((Rules{{"/ok", 1}, {"/b", 0x12345678}}), RulesOf(m));
+
+  // Put in past the check: still never written.
+  ENTRY forged = Entry("/x|1\r\n/bin/sh");
+  static_cast<DATA&>(m).Add(&forged, sizeof forged);
+  std::string p = Path("data.txt");
+  ASSERT_NE(0, m.Save(p.c_str()));
+  EXPECT_EQ("/ok|0001\r\n/b|12345678\r\n", Get(p));
+}
+
+TEST(RuleList, HoldsAsRule) {
+  EXPECT_TRUE(HoldsAsRule(""));
+  EXPECT_TRUE(HoldsAsRule("/a|b (deleted)"));
+  EXPECT_TRUE(HoldsAsRule(("/" + std::string(258, 'x')).c_str()));
+  EXPECT_FALSE(HoldsAsRule(("/" + std::string(259, 'x')).c_str()));
+  EXPECT_FALSE(HoldsAsRule("/a\rb"));
+  EXPECT_FALSE(HoldsAsRule("/a\nb"));
 }
 
 TEST(RuleList, FindAndDeleteOldies) {

@@ -1,5 +1,6 @@
 // The rules file reader on arbitrary bytes: every rule it makes has a name
-// of at most 259 bytes without capitals, and what it saves loads back alike.
+// of at most 259 bytes without capitals, CR or LF, and what it saves loads
+// back alike.
 #include <stdint.h>
 
 #include "fuzz_support.h"
@@ -15,13 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t n = strnlen(e->name, sizeof e->name);
     if (n >= sizeof e->name || m.items[i].size != sizeof(ENTRY)) abort();
     for (size_t k = 0; k < n; ++k)
-      if (e->name[k] >= 'A' && e->name[k] <= 'Z') abort();
+      if ((e->name[k] >= 'A' && e->name[k] <= 'Z') || e->name[k] == '\r' || e->name[k] == '\n') abort();
   }
   if (!m.Save(path.c_str())) abort();
   MYDATA back;
   back.Load(path.c_str());
-  // A name may hold a "|" of its own only if it came from a line whose first
-  // "|" was later; that cannot happen, so the lists match exactly.
+  // A line splits at its last "|", so a name's own "|" survives the trip.
   if (back.count != m.count) abort();
   for (int i = 0; i < m.count; ++i)
     if (memcmp(m.items[i].data, back.items[i].data, sizeof(ENTRY)) != 0) abort();
