@@ -10,6 +10,9 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -72,11 +75,73 @@ void ProcPath(char* out, pid_t pid, const char* leaf) {
 }
 
 const char kDeleted[] = " (deleted)";
+constexpr size_t kDeletedLength = sizeof(kDeleted) - 1;
 
-void StripDeleted(std::string* path) {
-  const size_t n = sizeof(kDeleted) - 1;
-  if (path->size() > n && path->compare(path->size() - n, n, kDeleted) == 0)
-    path->resize(path->size() - n);
+bool EndsDeleted(const char* text, size_t n) {
+  return n > kDeletedLength && memcmp(text + n - kDeletedLength, kDeleted, kDeletedLength) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The device of anonymous memory files, learnt from one of our own.
+dev_t MemfdDevice(bool* known) {
+  static const struct Probe {
+    bool known = false;
+    dev_t dev = 0;
+    Probe() {
+      int fd = memfd_create("qv-probe", MFD_CLOEXEC);
+      struct stat st;
+      if (fd >= 0 && fstat(fd, &st) == 0) known = true, dev = st.st_dev;
+      if (fd >= 0) close(fd);
+    }
+  } probe;
+  *known = probe.known;
+  return probe.dev;
+}
+
+// The link's text as a path. `link` is the /proc name it was read from, whose
+// stat is the image itself. The kernel marks a removed file with " (deleted)",
+// but a file may be called that: the mark goes only when the path does not
+// lead to the image.
+bool NameImage(const char* link, const ExeLink& text, std::string* path) {
+  if (!text.absolute) return false;
+  if (!text.deletedMark && !text.memfdName) {
+    path->assign(text.path);
+    return true;
+  }
+  struct stat image;
+  if (stat(link, &image) != 0) return false;  // the process ended
+  bool known;
+  dev_t memfd = MemfdDevice(&known);
+  if (text.memfdName && known && image.st_dev == memfd) return false;  // no file
+  struct stat named;
+  if (text.deletedMark && !(stat(text.path.c_str(), &named) == 0 && SameFile(named, image)))
+    path->assign(text.path, 0, text.path.size() - kDeletedLength);
+  else
+    path->assign(text.path);
+  return true;
+}
+
+// After the main thread has ended the process's own link reads as nothing;
+// its live threads still have theirs.
+bool ReadThreadExeLink(pid_t pid, char* buf, size_t size, ssize_t* n, std::string* link) {
+  char dir[48];
+  ProcPath(dir, pid, "task");
+  DIR* tasks = opendir(dir);
+  if (!tasks) return false;
+  bool found = false;
+  while (dirent* e = readdir(tasks)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    if (static_cast<pid_t>(atoi(e->d_name)) == pid) continue;
+    *link = std::string(dir) + "/" + e->d_name + "/exe";
+    *n = readlink(link->c_str(), buf, size);
+    if (*n > 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(tasks);
+  return found;
 }
 
 bool HasSysNice() {
@@ -93,12 +158,8 @@ bool MayChange(pid_t pid) {
   ProcPath(path, pid, "status");
   std::string status;
   if (!ReadSmallFile(path, &status)) return false;
-  size_t at = status.find("\nUid:");
-  if (at == std::string::npos) return false;
-  char* end;
-  const char* p = status.c_str() + at + 5;
-  unsigned long real = strtoul(p, &end, 10);
-  unsigned long effective = strtoul(end, &end, 10);
+  uint32_t real, effective;
+  if (!ReadStatusUids(status.data(), status.size(), &real, &effective)) return false;
   uid_t me = geteuid();
   if (me == real || me == effective) return true;
   return HasSysNice();
@@ -125,15 +186,131 @@ bool ReadSmallFile(const char* path, std::string* text) {
   return true;
 }
 
+ExeLink ReadExeLinkText(const char* text, size_t n) {
+  ExeLink link;
+  link.path.assign(text, n);
+  // The kernel writes no NUL into a path; a text that has one is no path.
+  link.absolute = n > 0 && text[0] == '/' && !memchr(text, '\0', n);
+  link.deletedMark = EndsDeleted(text, n);
+  link.memfdName = n >= 7 && memcmp(text, "/memfd:", 7) == 0;
+  return link;
+}
+
 bool ReadExePath(pid_t pid, std::string* path) {
-  char link[48];
-  ProcPath(link, pid, "exe");
+  char own[48];
+  ProcPath(own, pid, "exe");
   char buf[4096];
-  ssize_t n = readlink(link, buf, sizeof buf);
-  if (n <= 0) return false;
-  path->assign(buf, static_cast<size_t>(n));
-  StripDeleted(path);
+  ssize_t n = readlink(own, buf, sizeof buf);
+  std::string thread;
+  const char* link = own;
+  if (n <= 0) {
+    // Another user's process (EACCES) has no other way in; a kernel thread
+    // or a process whose main thread ended (ENOENT) is asked through its threads.
+    if (errno != ENOENT || !ReadThreadExeLink(pid, buf, sizeof buf, &n, &thread)) return false;
+    link = thread.c_str();
+  }
+  if (static_cast<size_t>(n) >= sizeof buf) return false;  // cut
+  return NameImage(link, ReadExeLinkText(buf, static_cast<size_t>(n)), path);
+}
+
+namespace {
+
+// Decimal or hex digits at *p, at most max in value; false when there are none.
+bool Number(const char** p, const char* end, int base, unsigned long long max, unsigned long long* out) {
+  unsigned long long v = 0;
+  const char* q = *p;
+  for (; q < end; ++q) {
+    int d = *q >= '0' && *q <= '9' ? *q - '0'
+            : base == 16 && *q >= 'a' && *q <= 'f' ? *q - 'a' + 10
+                                                   : -1;
+    if (d < 0) break;
+    if (v > (max - static_cast<unsigned>(d)) / static_cast<unsigned>(base)) return false;
+    v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+  }
+  if (q == *p) return false;
+  *p = q;
+  *out = v;
   return true;
+}
+
+bool Skip(const char** p, const char* end, char c) {
+  if (*p >= end || **p != c) return false;
+  ++*p;
+  return true;
+}
+
+void SkipBlanks(const char** p, const char* end) {
+  while (*p < end && (**p == ' ' || **p == '\t')) ++*p;
+}
+
+// "start-end perms offset major:minor inode   /path"; false for a line of
+// any other form, an unnamed mapping or one named "[heap]" and the like.
+bool ReadMapsLine(const char* p, const char* end, MapsLine* out) {
+  unsigned long long start, stop, offset, major, minor, inode;
+  if (!Number(&p, end, 16, UINTPTR_MAX, &start) || !Skip(&p, end, '-') ||
+      !Number(&p, end, 16, UINTPTR_MAX, &stop) || !Skip(&p, end, ' '))
+    return false;
+  if (end - p < 5 || p[4] != ' ') return false;
+  out->executable = p[2] == 'x';
+  p += 5;
+  if (!Number(&p, end, 16, ~0ull, &offset) || !Skip(&p, end, ' ') || !Number(&p, end, 16, 0xFFFFFFFF, &major) ||
+      !Skip(&p, end, ':') || !Number(&p, end, 16, 0xFFFFFFFF, &minor) || !Skip(&p, end, ' ') ||
+      !Number(&p, end, 10, ~0ull, &inode))
+    return false;
+  SkipBlanks(&p, end);
+  if (p >= end || *p != '/') return false;
+  out->start = static_cast<uintptr_t>(start);
+  out->major = static_cast<unsigned>(major);
+  out->minor = static_cast<unsigned>(minor);
+  out->inode = inode;
+  out->path.assign(p, static_cast<size_t>(end - p));
+  return true;
+}
+
+// The mapped file's name: the kernel's " (deleted)" mark goes only when the
+// named file is not the one mapped.
+std::string MappedName(const MapsLine& line) {
+  if (!EndsDeleted(line.path.data(), line.path.size())) return line.path;
+  struct stat st;
+  if (stat(line.path.c_str(), &st) == 0 && st.st_ino == line.inode && major(st.st_dev) == line.major &&
+      minor(st.st_dev) == line.minor)
+    return line.path;
+  return line.path.substr(0, line.path.size() - kDeletedLength);
+}
+
+}  // namespace
+
+bool ReadStatusUids(const char* text, size_t n, uint32_t* real, uint32_t* effective) {
+  static const char kUid[] = "\nUid:";
+  const char* end = text + n;
+  const char* p = nullptr;
+  for (const char* q = text; end - q >= 5; ++q)
+    if (memcmp(q, kUid, 5) == 0) {
+      p = q + 5;
+      break;
+    }
+  if (!p) return false;
+  unsigned long long r, e;
+  SkipBlanks(&p, end);
+  if (!Number(&p, end, 10, 0xFFFFFFFF, &r)) return false;
+  SkipBlanks(&p, end);
+  if (!Number(&p, end, 10, 0xFFFFFFFF, &e)) return false;
+  *real = static_cast<uint32_t>(r);
+  *effective = static_cast<uint32_t>(e);
+  return true;
+}
+
+std::vector<MapsLine> ReadMapsText(const char* text, size_t n) {
+  std::vector<MapsLine> lines;
+  const char* end = text + n;
+  for (const char* p = text; p < end;) {
+    const char* eol = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!eol) eol = end;
+    MapsLine line;
+    if (ReadMapsLine(p, eol, &line)) lines.push_back(std::move(line));
+    p = eol + 1;
+  }
+  return lines;
 }
 
 bool ReadMappedModules(pid_t pid, const std::string& exe, std::vector<ModuleInfo>* modules) {
@@ -147,29 +324,17 @@ bool ReadMappedModules(pid_t pid, const std::string& exe, std::vector<ModuleInfo
     bool executable;
   };
   std::vector<Seen> seen;
-  size_t pos = 0;
-  while (pos < maps.size()) {
-    size_t eol = maps.find('\n', pos);
-    if (eol == std::string::npos) eol = maps.size();
-    std::string line = maps.substr(pos, eol - pos);
-    pos = eol + 1;
-    // start-end perms offset dev inode path
-    size_t slash = line.find(" /");
-    if (slash == std::string::npos) continue;
-    std::string file = line.substr(line.find_first_not_of(' ', slash));
-    StripDeleted(&file);
-    uintptr_t base = strtoull(line.c_str(), nullptr, 16);
-    size_t perms = line.find(' ');
-    bool executable = perms != std::string::npos && perms + 3 < line.size() && line[perms + 3] == 'x';
+  for (const MapsLine& line : ReadMapsText(maps.data(), maps.size())) {
+    std::string file = MappedName(line);
     bool known = false;
     for (Seen& s : seen)
       if (s.path == file) {
-        s.executable |= executable;
-        if (base < s.base) s.base = base;
+        s.executable |= line.executable;
+        if (line.start < s.base) s.base = line.start;
         known = true;
         break;
       }
-    if (!known) seen.push_back(Seen{base, file, executable});
+    if (!known) seen.push_back(Seen{line.start, file, line.executable});
   }
   modules->clear();
   for (const Seen& s : seen)

@@ -2,6 +2,7 @@
 // and "Kernel32.dll".
 #pragma once
 
+#include <stdint.h>
 #include <sys/types.h>
 
 #include <mutex>
@@ -48,8 +49,31 @@ class ProcessObject : public KernelObject {
 // main module needs no read of the map.
 inline HMODULE MainModuleHandle() { return reinterpret_cast<HMODULE>(uintptr_t{1}); }
 
-// Path of /proc/PID/exe without the " (deleted)" suffix; false when refused.
+// What the text of an exe link says before anything is looked at on disk.
+struct ExeLink {
+  std::string path;          // the text as read
+  bool absolute = false;     // a path at all ("anon_inode:..." is none)
+  bool deletedMark = false;  // ends in " (deleted)", with something before it
+  bool memfdName = false;    // named as an anonymous memory file is
+};
+ExeLink ReadExeLinkText(const char* text, size_t n);
+
+// The main module's path from /proc/PID/exe (or a live thread's link once the
+// main thread has ended), " (deleted)" dropped only for a removed file; false
+// when refused or when the image is no file (an anonymous memory file).
 bool ReadExePath(pid_t pid, std::string* path);
+// One line of /proc/PID/maps that maps a file by path.
+struct MapsLine {
+  uintptr_t start = 0;
+  bool executable = false;
+  unsigned major = 0, minor = 0;  // the file's device
+  unsigned long long inode = 0;
+  std::string path;  // as written, any " (deleted)" mark included
+};
+std::vector<MapsLine> ReadMapsText(const char* text, size_t n);
+// The real and effective user of a /proc/PID/status text.
+bool ReadStatusUids(const char* text, size_t n, uint32_t* real, uint32_t* effective);
+
 // The mapped executable files other than the main module, in address order,
 // each with the lowest address at which it is mapped.
 bool ReadMappedModules(pid_t pid, const std::string& exe, std::vector<ModuleInfo>* modules);

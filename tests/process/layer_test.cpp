@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -181,6 +183,62 @@ TEST_F(Layer, ReplacedExecutableIsNamedWithoutTheDeletedMark) {
   EXPECT_EQ(MainPath(sleeper.pid()), exe);
   sleeper.End();
   qvtest::RemoveTree(dir);
+}
+
+// The kernel marks a removed file's link with " (deleted)"; a file may carry
+// that text in its own name, removed or not.
+TEST_F(Layer, DeletedMarkDroppedOnlyForARemovedFile) {
+  std::string dir = qvtest::MakeTempDir("qvMark");
+  struct Case {
+    const char* what;
+    std::string exe;
+    bool remove;
+    std::string decoy;  // a file of the marked name put in its place
+  } cases[] = {
+      {"named with the mark", dir + "/Real (deleted)", false, ""},
+      {"named with the mark, removed", dir + "/Gone (deleted)", true, ""},
+      {"removed, another file of the marked name", dir + "/Moved", true, dir + "/Moved (deleted)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), c.exe));
+    Child sleeper(c.exe, {"1"});
+    ASSERT_GT(sleeper.pid(), 0);
+    if (c.remove) {
+      ASSERT_EQ(unlink(c.exe.c_str()), 0);
+    }
+    if (!c.decoy.empty()) {
+      ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), c.decoy));
+    }
+    EXPECT_EQ(MainPath(sleeper.pid()), c.exe);
+  }
+  qvtest::RemoveTree(dir);
+}
+
+// Once main has called pthread_exit, /proc/PID/exe reads as nothing, but the
+// process runs on in its other threads.
+TEST_F(Layer, ProcessWhoseMainThreadEndedIsNamedFromItsThreads) {
+  Child sleeper(qvtest::SleeperPath(), {"3", "--main-exits"});
+  ASSERT_GT(sleeper.pid(), 0);
+  const std::string own = "/proc/" + std::to_string(sleeper.pid()) + "/exe";
+  ASSERT_TRUE(qvtest::PollUntil([&] { return ReadLink(own).empty(); }));
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(qvtest::SleeperPath(), real), nullptr);
+  EXPECT_EQ(MainPath(sleeper.pid()), real);
+  HANDLE h = OpenProcess(0x410, FALSE, sleeper.pid());
+  ASSERT_NE(h, nullptr);
+  char name[260] = "";
+  EXPECT_GT(baseName(h, nullptr, name, sizeof name), 0u);
+  EXPECT_STREQ(name, "qv_sleeper");
+  CloseHandle(h);
+}
+
+// A program run from an anonymous memory file has no file for a rule to name.
+TEST_F(Layer, ImageInAMemoryFileHasNoPath) {
+  Child sleeper(qvtest::SleeperPath(), {"--from-memfd", "2"});
+  ASSERT_GT(sleeper.pid(), 0);
+  ASSERT_EQ(ReadLink("/proc/" + std::to_string(sleeper.pid()) + "/exe"), "/memfd:qv-sleeper (deleted)");
+  EXPECT_EQ(MainPath(sleeper.pid()), "");
 }
 
 TEST_F(Layer, ModuleListStartsWithTheMainModule) {
