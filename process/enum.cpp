@@ -4,6 +4,9 @@
 
 namespace {
 
+constexpr DWORD kNameBytes = 260;  // a rule's name and the callback's text, NUL included
+constexpr DWORD kNameRoom = kNameBytes + 2;
+
 typedef BOOL(WINAPI* EnumProcessesFn)(DWORD*, DWORD, DWORD*);
 typedef BOOL(WINAPI* EnumProcessModulesFn)(HANDLE, HMODULE*, DWORD, DWORD*);
 typedef DWORD(WINAPI* ModuleTextFn)(HANDLE, HMODULE, LPSTR, DWORD);
@@ -36,9 +39,10 @@ DWORD* FetchIds(EnumProcessesFn enumProcesses, DWORD* count) {
 }
 
 // The text that `name` gives for the main module of the process: its full
-// path or its file name. Empty when the process cannot be opened or named.
-void NameMainModule(DWORD pid, EnumProcessModulesFn enumModules, ModuleTextFn name, char* text,
-                    DWORD size) {
+// path or its file name. Empty when the process cannot be opened or named, and
+// when the text is longer than 259 bytes: cut, it would name every program
+// that shares its start.
+void NameMainModule(DWORD pid, EnumProcessModulesFn enumModules, ModuleTextFn name, char* text) {
   text[0] = '\0';
   HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
   if (!process) return;
@@ -46,7 +50,10 @@ void NameMainModule(DWORD pid, EnumProcessModulesFn enumModules, ModuleTextFn na
   DWORD needed;
   // One handle asked for: the first is the executable.
   if (enumModules(process, &main, sizeof main, &needed)) {
-    if (name(process, main, text, size) == 0) text[0] = '\0';
+    // Room for more than 259 bytes, so that a longer text shows.
+    char room[kNameRoom];
+    DWORD n = name(process, main, room, sizeof room);
+    if (n > 0 && n < kNameBytes && room[n] == '\0') memcpy(text, room, n + 1);
   }
   CloseHandle(process);
 }
@@ -88,9 +95,9 @@ void UpperCase(char* text) {
 int EnumProcs(ProcEnumProc proc, LONG user) {
   ProcessWalk walk;
   if (!walk.Start("GetModuleFileNameExA")) return 0;
-  char path[260];
+  char path[kNameBytes];
   for (DWORD i = 0; i < walk.count; ++i) {
-    NameMainModule(walk.ids[i], walk.enumModules, walk.name, path, sizeof path);
+    NameMainModule(walk.ids[i], walk.enumModules, walk.name, path);
     if (!proc(walk.ids[i], 0, path, user)) return 0;
   }
   return 1;
@@ -134,9 +141,9 @@ DWORD FindProcess(char* name) {
   UpperCase(name);
   ProcessWalk walk;
   if (!walk.Start("GetModuleBaseNameA")) return 0;
-  char file[260];
+  char file[kNameBytes];
   for (DWORD i = 0; i < walk.count; ++i) {
-    NameMainModule(walk.ids[i], walk.enumModules, walk.name, file, sizeof file);
+    NameMainModule(walk.ids[i], walk.enumModules, walk.name, file);
     UpperCase(file);
     if (strcmp(file, name) == 0) return walk.ids[i];
   }

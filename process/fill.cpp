@@ -5,6 +5,8 @@
 
 int MyProcessEnumerator_Fill(DWORD pid, WORD, const char* path, LONG) {
   if (!path || !path[0]) return 1;
+  // A rule could not hold it, so a save of it would store another name.
+  if (!HoldsAsRule(path)) return 1;
   // One row per program: its first instance's mask stands for all of them,
   // as a save gives every instance the same mask.
   if (SendDlgItemMessageA(ventana, 101, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)path) != LB_ERR) return 1;

@@ -114,6 +114,33 @@ TEST_F(Enforce, PassAppliesTheRuleToEveryInstanceAndThreadOnly) {
   EXPECT_TRUE(AllThreads(stranger.pid(), online)) << "same file name, other folder";
 }
 
+// What a rule names is all it reaches: a longer path is not cut to fit it, an
+// image in a memory file is no file, and a process whose main thread ended is
+// still its program.
+TEST_F(Enforce, RuleReachesOnlyTheProgramItNames) {
+  std::string longest = qvtest::FolderOfLength(dir + "/Long", 250) + "/QvTarget";
+  std::string longer = longest + std::string(41, 'x');
+  std::string exited = dir + "/Exited/QvTarget";
+  for (const std::string& exe : {longest, longer, exited})
+    ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), exe)) << exe;
+  Child fits(longest, {"2"}), over(longer, {"2"}), ended(exited, {"3", "--main-exits"});
+  Child memfd(qvtest::SleeperPath(), {"--from-memfd", "2"});
+  ASSERT_TRUE(fits.pid() > 0 && over.pid() > 0 && ended.pid() > 0 && memfd.pid() > 0);
+  ASSERT_TRUE(qvtest::WaitMainThreadEnded(ended.pid()));
+  AddRule(Lower(longest), a);
+  AddRule(Lower(exited), a);
+  AddRule("/memfd:qv-sleeper", a);
+  AddRule("/memfd:qv-sleeper (deleted)", a);
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+  EXPECT_TRUE(AllThreads(fits.pid(), a));
+  EXPECT_TRUE(AllThreads(over.pid(), online)) << "a longer path that starts alike";
+  EXPECT_TRUE(AllThreads(memfd.pid(), online));
+  for (pid_t tid : qvtest::ThreadIds(ended.pid())) {
+    if (tid == ended.pid()) continue;  // the ended main thread
+    EXPECT_EQ(qvtest::ThreadMask(ended.pid(), tid), a) << "thread " << tid;
+  }
+}
+
 TEST_F(Enforce, RuleMatchesWhateverTheCaseOfThePath) {
   std::string upper = rule;
   for (char& c : upper)

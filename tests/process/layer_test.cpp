@@ -220,8 +220,7 @@ TEST_F(Layer, DeletedMarkDroppedOnlyForARemovedFile) {
 TEST_F(Layer, ProcessWhoseMainThreadEndedIsNamedFromItsThreads) {
   Child sleeper(qvtest::SleeperPath(), {"3", "--main-exits"});
   ASSERT_GT(sleeper.pid(), 0);
-  const std::string own = "/proc/" + std::to_string(sleeper.pid()) + "/exe";
-  ASSERT_TRUE(qvtest::PollUntil([&] { return ReadLink(own).empty(); }));
+  ASSERT_TRUE(qvtest::WaitMainThreadEnded(sleeper.pid()));
   char real[PATH_MAX];
   ASSERT_NE(realpath(qvtest::SleeperPath(), real), nullptr);
   EXPECT_EQ(MainPath(sleeper.pid()), real);

@@ -137,6 +137,24 @@ TEST_F(Walk, EveryInstanceNamedByItsFullPathInTheSystemsCase) {
   qvtest::RemoveTree(dir);
 }
 
+// A rule holds 259 bytes; a longer path cut to that would name another program.
+TEST_F(Walk, PathLongerThanARuleHoldsIsNoName) {
+  std::string dir = qvtest::MakeTempDir("qvLong");
+  std::string longest = qvtest::FolderOfLength(dir, 250) + "/QvTarget";
+  std::string longer = longest + std::string(41, 'x');
+  ASSERT_EQ(longest.size(), 259u);
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), longest));
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), longer));
+  Child fits(longest, {"1"}), over(longer, {"1"});
+  ASSERT_TRUE(fits.pid() > 0 && over.pid() > 0);
+  ASSERT_EQ(EnumProcs(Record, 0), 1);
+  EXPECT_EQ(PathOf(visits, fits.pid()), longest);
+  EXPECT_EQ(PathOf(visits, over.pid()), "");
+  fits.End();
+  over.End();
+  qvtest::RemoveTree(dir);
+}
+
 TEST_F(Walk, UnnamedAndVanishedProcessesReachTheCallbackWithAnEmptyPath) {
   std::ifstream in("/proc/sys/kernel/pid_max");
   DWORD never = 0;

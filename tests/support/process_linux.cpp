@@ -33,6 +33,11 @@ std::string MakeTempDir(const std::string& prefix) {
   return std::string(buf.data());
 }
 
+std::string FolderOfLength(std::string base, size_t length) {
+  while (length - base.size() > 201) base += "/" + std::string(100, 'd');
+  return base + "/" + std::string(length - base.size() - 1, 'e');
+}
+
 void RemoveTree(const std::string& path) {
   if (path.empty()) return;
   DIR* dir = opendir(path.c_str());
@@ -146,6 +151,14 @@ std::string Run(const std::string& command) {
 }
 
 }  // namespace
+
+bool WaitMainThreadEnded(pid_t pid) {
+  std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  return PollUntil([&] {
+    char buf[16];
+    return readlink(link.c_str(), buf, sizeof buf) < 0;
+  });
+}
 
 uint32_t ThreadMask(pid_t pid, pid_t tid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");

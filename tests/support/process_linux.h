@@ -17,6 +17,9 @@ const char* SleeperPath();
 // A fresh folder under $TMPDIR (or /tmp) whose name starts with prefix.
 std::string MakeTempDir(const std::string& prefix);
 void RemoveTree(const std::string& path);
+// base with folders added so that the whole path is exactly length bytes
+// (at least two more than base); made by CopyExecutable when a file goes in.
+std::string FolderOfLength(std::string base, size_t length);
 // Copies an executable, making the folders on the way; true on success.
 bool CopyExecutable(const std::string& from, const std::string& to);
 
@@ -65,6 +68,10 @@ bool TasksetAll(pid_t pid, uint32_t mask);
 // Online processors from /sys, bits 0 to 31, and their number.
 uint32_t OnlineMask();
 int OnlineCount();
+
+// Waits until /proc/PID/exe reads as nothing, as it does once the main thread
+// of a qv_sleeper --main-exits has ended; false after 10 s.
+bool WaitMainThreadEnded(pid_t pid);
 
 // Polls until done() or ms pass; true when done.
 bool PollUntil(const std::function<bool()>& done, int ms = 10000);

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -305,6 +306,56 @@ TEST_F(Dialog, ListHoldsRunningProcessesWithTheirMasks) {
           << "box " << i;
     return true;
   }});
+}
+
+// Only names that a rule can hold are offered: a save of any other would store
+// another program's name, or write a line of its own into the file.
+TEST_F(Dialog, ListOffersOnlyNamesARuleCanHold) {
+  const std::string longest = qvtest::FolderOfLength(dir_ + "/Long", 250) + "/QvTarget";
+  const std::string longer = longest + std::string(41, 'x');  // cut, it would read as longest
+  const std::string bar = dir_ + "/Bin/Qv|Bar", exited = dir_ + "/Bin/QvExited";
+  const std::string lf = dir_ + "/Bin/Qv\n/usr/bin/victim", cr = dir_ + "/Bin/Qv\rCr";
+  std::map<std::string, pid_t> pids;
+  for (const std::string& exe : {longest, longer, bar, lf, cr, exited}) {
+    ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), exe)) << exe;
+    std::vector<std::string> args;
+    if (exe == exited) args = {"3", "--main-exits"};
+    pid_t pid = qvtest::StartReady(exe, args);
+    ASSERT_GT(pid, 0) << exe;
+    children_.push_back(pid);
+    pids[exe] = pid;
+  }
+  pid_t memfd = qvtest::StartReady(qvtest::SleeperPath(), {"--from-memfd", "2"});
+  ASSERT_GT(memfd, 0);
+  children_.push_back(memfd);
+  ASSERT_TRUE(qvtest::WaitMainThreadEnded(pids[exited]));
+
+  RunDialog({[&](HWND dlg) {
+    EXPECT_EQ(ItemsWithText(dlg, longest).size(), 1u) << "the 259-byte path, and no cut one";
+    EXPECT_EQ(ItemsWithText(dlg, bar).size(), 1u);
+    EXPECT_EQ(ItemsWithText(dlg, exited).size(), 1u) << "its main thread ended";
+    int n = (int)List(dlg, LB_GETCOUNT);
+    for (int i = 0; i < n; i++) {
+      std::string text = ItemText(dlg, i);
+      EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+      EXPECT_NE(text.rfind("/memfd:", 0), 0u) << text;
+    }
+    if (Bits(system_) < 2) return true;
+    // A name with "|" of its own is saved and read back whole.
+    std::vector<int> at = ItemsWithText(dlg, bar);
+    if (at.empty()) return true;
+    UserSelects(dlg, at[0]);
+    Tick(dlg, 1);
+    Command(dlg, IDOK);
+    EXPECT_TRUE(AllThreads(pids[bar], 1));
+    EXPECT_EQ(ReadFile("data.txt"), Lower(bar) + "|0001\r\n");
+    return true;
+  }});
+  if (Bits(system_) < 2) return;
+  MYDATA back;
+  ASSERT_NE(back.Load("data.txt"), 0);
+  ASSERT_EQ(back.GetCount(), 1);
+  EXPECT_EQ(back.Find(bar.c_str()), 1u);
 }
 
 TEST_F(Dialog, SelectionShowsTheMaskOfTheLastFill) {
