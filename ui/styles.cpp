@@ -3,19 +3,9 @@
 #include <string.h>
 
 HMODULE hUxTheme;
-OpenThemeDataProc OpenThemeData;
-CloseThemeDataProc CloseThemeData;
-DrawThemeBackgroundProc DrawThemeBackground;
-SetThemeAppPropertiesProc SetThemeAppProperties;
-DrawThemeTextProc DrawThemeText;
-GetThemeBackgroundContentRectProc GetThemeBackgroundContentRect;
-GetThemeBackgroundExtentProc GetThemeBackgroundExtent;
-DrawThemeEdgeProc DrawThemeEdge;
-DrawThemeIconProc DrawThemeIcon;
-GetThemeFontWProc GetThemeFontW;
-GetThemeSysFontWProc GetThemeSysFontW;
-GetThemeColorProc GetThemeColor;
-IsThemeActiveProc IsThemeActive;
+#define QV_STYLE_DEFINE(variable, name, result, params) variable##Proc variable;
+QV_STYLE_ENTRY_POINTS(QV_STYLE_DEFINE)
+#undef QV_STYLE_DEFINE
 
 namespace {
 
@@ -61,19 +51,9 @@ void InitStyles() {
   if (hUxTheme) return;
   hUxTheme = LoadLibraryA("uxtheme.dll");
   if (!hUxTheme) return;
-  Lookup(OpenThemeData, "OpenThemeData");
-  Lookup(CloseThemeData, "CloseThemeData");
-  Lookup(DrawThemeBackground, "DrawThemeBackground");
-  Lookup(SetThemeAppProperties, "SetThemeAppProperties");
-  Lookup(DrawThemeText, "DrawThemeText");
-  Lookup(GetThemeBackgroundContentRect, "GetThemeBackgroundContentRect");
-  Lookup(GetThemeBackgroundExtent, "GetThemeBackgroundExtent");
-  Lookup(DrawThemeEdge, "DrawThemeEdge");
-  Lookup(DrawThemeIcon, "DrawThemeIcon");
-  Lookup(GetThemeFontW, "GetThemeFont");
-  Lookup(GetThemeSysFontW, "GetThemeSysFont");
-  Lookup(GetThemeColor, "GetThemeColor");
-  Lookup(IsThemeActive, "IsThemeActive");
+#define QV_STYLE_LOOKUP(variable, name, result, params) Lookup(variable, name);
+  QV_STYLE_ENTRY_POINTS(QV_STYLE_LOOKUP)
+#undef QV_STYLE_LOOKUP
 }
 
 void DoneStyles() {
@@ -82,19 +62,9 @@ void DoneStyles() {
   // Nothing may reach into the released library, and a later InitStyles
   // loads it afresh.
   hUxTheme = nullptr;
-  OpenThemeData = nullptr;
-  CloseThemeData = nullptr;
-  DrawThemeBackground = nullptr;
-  SetThemeAppProperties = nullptr;
-  DrawThemeText = nullptr;
-  GetThemeBackgroundContentRect = nullptr;
-  GetThemeBackgroundExtent = nullptr;
-  DrawThemeEdge = nullptr;
-  DrawThemeIcon = nullptr;
-  GetThemeFontW = nullptr;
-  GetThemeSysFontW = nullptr;
-  GetThemeColor = nullptr;
-  IsThemeActive = nullptr;
+#define QV_STYLE_FORGET(variable, name, result, params) variable = nullptr;
+  QV_STYLE_ENTRY_POINTS(QV_STYLE_FORGET)
+#undef QV_STYLE_FORGET
 }
 
 HRESULT GetThemeFont(HTHEME theme, HDC dc, int part, int state, int prop, LOGFONTA* font) {

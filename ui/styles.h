@@ -3,38 +3,38 @@
 
 #include "platform/win.h"
 
-// Signatures as the library publishes them; only the handle types differ
-// (an image list is passed as an opaque pointer, a colour as its DWORD).
-typedef HTHEME(WINAPI* OpenThemeDataProc)(HWND, LPCWSTR);
-typedef HRESULT(WINAPI* CloseThemeDataProc)(HTHEME);
-typedef HRESULT(WINAPI* DrawThemeBackgroundProc)(HTHEME, HDC, int, int, const RECT*, const RECT*);
-typedef void(WINAPI* SetThemeAppPropertiesProc)(DWORD);
-typedef HRESULT(WINAPI* DrawThemeTextProc)(HTHEME, HDC, int, int, LPCWSTR, int, DWORD, DWORD,
-                                           const RECT*);
-typedef HRESULT(WINAPI* GetThemeBackgroundContentRectProc)(HTHEME, HDC, int, int, const RECT*,
-                                                           RECT*);
-typedef HRESULT(WINAPI* GetThemeBackgroundExtentProc)(HTHEME, HDC, int, int, const RECT*, RECT*);
-typedef HRESULT(WINAPI* DrawThemeEdgeProc)(HTHEME, HDC, int, int, const RECT*, UINT, UINT, RECT*);
-typedef HRESULT(WINAPI* DrawThemeIconProc)(HTHEME, HDC, int, int, const RECT*, void*, int);
-typedef HRESULT(WINAPI* GetThemeFontWProc)(HTHEME, HDC, int, int, int, LOGFONTW*);
-typedef HRESULT(WINAPI* GetThemeSysFontWProc)(HTHEME, int, LOGFONTW*);
-typedef HRESULT(WINAPI* GetThemeColorProc)(HTHEME, int, int, int, DWORD*);
-typedef BOOL(WINAPI* IsThemeActiveProc)(void);
+// Every entry point the program looks up, once: X(variable, exported name,
+// result, parameters). The variable's type is variable##Proc. Signatures as
+// the library publishes them; only the handle types differ (an image list is
+// passed as an opaque pointer, a colour as its DWORD). The font answers are
+// wide, so their variables carry a W; the 8-bit forms are below.
+#define QV_STYLE_ENTRY_POINTS(X)                                                                  \
+  X(OpenThemeData, "OpenThemeData", HTHEME, (HWND, LPCWSTR))                                      \
+  X(CloseThemeData, "CloseThemeData", HRESULT, (HTHEME))                                          \
+  X(DrawThemeBackground, "DrawThemeBackground", HRESULT,                                          \
+    (HTHEME, HDC, int, int, const RECT*, const RECT*))                                            \
+  X(SetThemeAppProperties, "SetThemeAppProperties", void, (DWORD))                                \
+  X(DrawThemeText, "DrawThemeText", HRESULT,                                                      \
+    (HTHEME, HDC, int, int, LPCWSTR, int, DWORD, DWORD, const RECT*))                             \
+  X(GetThemeBackgroundContentRect, "GetThemeBackgroundContentRect", HRESULT,                      \
+    (HTHEME, HDC, int, int, const RECT*, RECT*))                                                  \
+  X(GetThemeBackgroundExtent, "GetThemeBackgroundExtent", HRESULT,                                \
+    (HTHEME, HDC, int, int, const RECT*, RECT*))                                                  \
+  X(DrawThemeEdge, "DrawThemeEdge", HRESULT,                                                      \
+    (HTHEME, HDC, int, int, const RECT*, UINT, UINT, RECT*))                                      \
+  X(DrawThemeIcon, "DrawThemeIcon", HRESULT, (HTHEME, HDC, int, int, const RECT*, void*, int))    \
+  X(GetThemeFontW, "GetThemeFont", HRESULT, (HTHEME, HDC, int, int, int, LOGFONTW*))              \
+  X(GetThemeSysFontW, "GetThemeSysFont", HRESULT, (HTHEME, int, LOGFONTW*))                       \
+  X(GetThemeColor, "GetThemeColor", HRESULT, (HTHEME, int, int, int, DWORD*))                     \
+  X(IsThemeActive, "IsThemeActive", BOOL, (void))
+
+#define QV_STYLE_DECLARE(variable, name, result, params) \
+  typedef result(WINAPI* variable##Proc) params;         \
+  extern variable##Proc variable;
+QV_STYLE_ENTRY_POINTS(QV_STYLE_DECLARE)
+#undef QV_STYLE_DECLARE
 
 extern HMODULE hUxTheme;
-extern OpenThemeDataProc OpenThemeData;
-extern CloseThemeDataProc CloseThemeData;
-extern DrawThemeBackgroundProc DrawThemeBackground;
-extern SetThemeAppPropertiesProc SetThemeAppProperties;
-extern DrawThemeTextProc DrawThemeText;
-extern GetThemeBackgroundContentRectProc GetThemeBackgroundContentRect;
-extern GetThemeBackgroundExtentProc GetThemeBackgroundExtent;
-extern DrawThemeEdgeProc DrawThemeEdge;
-extern DrawThemeIconProc DrawThemeIcon;
-extern GetThemeFontWProc GetThemeFontW;
-extern GetThemeSysFontWProc GetThemeSysFontW;
-extern GetThemeColorProc GetThemeColor;
-extern IsThemeActiveProc IsThemeActive;
 
 void InitStyles();
 void DoneStyles();

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/testing.h"
@@ -70,22 +71,25 @@ std::vector<WCHAR> Wide(const char* s) {
 }
 
 // Distinct addresses for the entry points that only need to be found.
-template <int N>
+template <size_t N>
 void WINAPI Other() {}
 
-const char* const kNames[] = {"OpenThemeData",
-                              "CloseThemeData",
-                              "DrawThemeBackground",
-                              "SetThemeAppProperties",
-                              "DrawThemeText",
-                              "GetThemeBackgroundContentRect",
-                              "GetThemeBackgroundExtent",
-                              "DrawThemeEdge",
-                              "DrawThemeIcon",
-                              "GetThemeFont",
-                              "GetThemeSysFont",
-                              "GetThemeColor",
-                              "IsThemeActive"};
+#define QV_NAME(variable, name, result, params) name,
+const char* const kNames[] = {QV_STYLE_ENTRY_POINTS(QV_NAME)};
+#undef QV_NAME
+const int kCount = sizeof kNames / sizeof kNames[0];
+
+// Every name with an address of its own, then the three the tests answer.
+template <size_t... I>
+std::vector<QvExport> Exports(std::index_sequence<I...>) {
+  std::vector<QvExport> e = {{kNames[I], Export(&Other<I>)}...};
+  for (QvExport& x : e) {
+    if (strcmp(x.name, "GetThemeFont") == 0) x.proc = Export(&FakeFont);
+    if (strcmp(x.name, "GetThemeSysFont") == 0) x.proc = Export(&FakeSysFont);
+    if (strcmp(x.name, "IsThemeActive") == 0) x.proc = Export(&FakeActive);
+  }
+  return e;
+}
 
 class Styles : public ::testing::Test {
  protected:
@@ -93,13 +97,7 @@ class Styles : public ::testing::Test {
     fontCalls = sysFontCalls = 0;
     answer = S_OK;
     face = Wide("Segoe UI");
-    exports_ = {{kNames[0], Export(&Other<0>)},  {kNames[1], Export(&Other<1>)},
-                {kNames[2], Export(&Other<2>)},  {kNames[3], Export(&Other<3>)},
-                {kNames[4], Export(&Other<4>)},  {kNames[5], Export(&Other<5>)},
-                {kNames[6], Export(&Other<6>)},  {kNames[7], Export(&Other<7>)},
-                {kNames[8], Export(&Other<8>)},  {kNames[9], Export(&FakeFont)},
-                {kNames[10], Export(&FakeSysFont)}, {kNames[11], Export(&Other<11>)},
-                {kNames[12], Export(&FakeActive)}};
+    exports_ = Exports(std::make_index_sequence<kCount>());
   }
   void TearDown() override {
     DoneStyles();
@@ -108,21 +106,9 @@ class Styles : public ::testing::Test {
   void StandIn() { QvStandInModule("uxtheme.dll", exports_.data(), exports_.size()); }
 
   FARPROC Pointer(int i) {
-    void (*p[])(void) = {
-        reinterpret_cast<void (*)(void)>(OpenThemeData),
-        reinterpret_cast<void (*)(void)>(CloseThemeData),
-        reinterpret_cast<void (*)(void)>(DrawThemeBackground),
-        reinterpret_cast<void (*)(void)>(SetThemeAppProperties),
-        reinterpret_cast<void (*)(void)>(DrawThemeText),
-        reinterpret_cast<void (*)(void)>(GetThemeBackgroundContentRect),
-        reinterpret_cast<void (*)(void)>(GetThemeBackgroundExtent),
-        reinterpret_cast<void (*)(void)>(DrawThemeEdge),
-        reinterpret_cast<void (*)(void)>(DrawThemeIcon),
-        reinterpret_cast<void (*)(void)>(GetThemeFontW),
-        reinterpret_cast<void (*)(void)>(GetThemeSysFontW),
-        reinterpret_cast<void (*)(void)>(GetThemeColor),
-        reinterpret_cast<void (*)(void)>(IsThemeActive),
-    };
+#define QV_POINTER(variable, name, result, params) reinterpret_cast<void (*)(void)>(variable),
+    void (*p[])(void) = {QV_STYLE_ENTRY_POINTS(QV_POINTER)};
+#undef QV_POINTER
     return reinterpret_cast<FARPROC>(p[i]);
   }
 
@@ -132,7 +118,7 @@ class Styles : public ::testing::Test {
 TEST_F(Styles, AbsentLibraryLeavesEverythingNull) {
   InitStyles();
   EXPECT_EQ(hUxTheme, (HMODULE)NULL);
-  for (int i = 0; i < 13; i++) EXPECT_EQ(Pointer(i), (FARPROC)NULL) << kNames[i];
+  for (int i = 0; i < kCount; i++) EXPECT_EQ(Pointer(i), (FARPROC)NULL) << kNames[i];
   LOGFONTA a;
   memset(&a, 0x77, sizeof a);
   LOGFONTA before = a;
@@ -148,7 +134,7 @@ TEST_F(Styles, LoadsOnceFindsEveryEntryPointAndReleases) {
   InitStyles();
   ASSERT_NE(hUxTheme, (HMODULE)NULL);
   EXPECT_EQ(QvModuleRefCount("uxtheme.dll"), 1);
-  for (int i = 0; i < 13; i++) EXPECT_EQ(Pointer(i), exports_[i].proc) << kNames[i];
+  for (int i = 0; i < kCount; i++) EXPECT_EQ(Pointer(i), exports_[i].proc) << kNames[i];
   HMODULE first = hUxTheme;
   InitStyles();
   EXPECT_EQ(hUxTheme, first);

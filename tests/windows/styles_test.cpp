@@ -24,19 +24,9 @@ TEST(StylesOnWindows, LooksUpTheSystemLibraryAndForgetsItAtTheEnd) {
     void* pointer;
     const char* name;
   } entries[] = {
-      {P(OpenThemeData), "OpenThemeData"},
-      {P(CloseThemeData), "CloseThemeData"},
-      {P(DrawThemeBackground), "DrawThemeBackground"},
-      {P(SetThemeAppProperties), "SetThemeAppProperties"},
-      {P(DrawThemeText), "DrawThemeText"},
-      {P(GetThemeBackgroundContentRect), "GetThemeBackgroundContentRect"},
-      {P(GetThemeBackgroundExtent), "GetThemeBackgroundExtent"},
-      {P(DrawThemeEdge), "DrawThemeEdge"},
-      {P(DrawThemeIcon), "DrawThemeIcon"},
-      {P(GetThemeFontW), "GetThemeFont"},
-      {P(GetThemeSysFontW), "GetThemeSysFont"},
-      {P(GetThemeColor), "GetThemeColor"},
-      {P(IsThemeActive), "IsThemeActive"},
+#define QV_ENTRY(variable, name, result, params) {P(variable), name},
+      QV_STYLE_ENTRY_POINTS(QV_ENTRY)
+#undef QV_ENTRY
   };
   for (const auto& e : entries) {
     EXPECT_NE(e.pointer, nullptr) << e.name;
