@@ -59,6 +59,7 @@ struct Window {
   QPointer<QWidget> widget;
   Dialog* dialog = nullptr;  // the dialog it belongs to (itself for a dialog)
   int selectionGuard = 0;    // list box: > 0 while the layer itself changes the selection
+  bool minimisedForHide = false;  // a dialog that SW_HIDE minimised, for want of a tray
 };
 
 struct Dialog {
@@ -835,14 +836,18 @@ BOOL ShowWindow(HWND wnd, int cmd) {
   Window* w = Find(wnd);
   if (!w || !w->widget) return FALSE;
   QWidget* q = w->widget;
-  BOOL wasVisible = q->isVisible();
+  BOOL wasVisible = IsWindowVisible(wnd);
+  bool stoodInForHide = w->minimisedForHide;
+  w->minimisedForHide = false;
   switch (cmd) {
     case SW_HIDE:
       // With no notification area the icon cannot bring the window back.
-      if (w->kind == Kind::kDialog && HidingMinimises(wnd))
+      if (w->kind == Kind::kDialog && HidingMinimises(wnd)) {
         q->showMinimized();
-      else
+        w->minimisedForHide = true;
+      } else {
         q->hide();
+      }
       break;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
@@ -855,7 +860,14 @@ BOOL ShowWindow(HWND wnd, int cmd) {
       if (q->isWindow()) q->raise(), q->activateWindow();
       break;
     default:
-      q->show();
+      // A show brings back a minimised window: one that stood in for a hide
+      // (the tray may have come since), or one that the user minimised and
+      // then hid through the icon, which would otherwise come back as a
+      // taskbar entry alone.
+      if (q->isWindow() && (stoodInForHide || q->isMinimized()))
+        q->showNormal();
+      else
+        q->show();
       if (q->isWindow()) q->raise(), q->activateWindow();
       break;
   }
@@ -864,7 +876,10 @@ BOOL ShowWindow(HWND wnd, int cmd) {
 
 BOOL IsWindowVisible(HWND wnd) {
   Window* w = Find(wnd);
-  return w && w->widget && w->widget->isVisible();
+  if (!w || !w->widget || !w->widget->isVisible()) return FALSE;
+  // Minimised in place of a hide, it is hidden as far as the program knows,
+  // until the user brings it back from the taskbar.
+  return !(w->minimisedForHide && w->widget->isMinimized());
 }
 
 int GetWindowTextA(HWND wnd, LPSTR buf, int max) {

@@ -716,11 +716,27 @@ TEST(Tray, AddAndRemoveResults) {
     small.cbSize = 8;
     EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &small));
     EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, nullptr));
-    // No notification area here (offscreen): hiding minimises instead.
+    // No notification area here (offscreen): hiding minimises instead, and
+    // the program sees the dialog hidden.
     EXPECT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     ShowWindow(h, SW_HIDE);
-    EXPECT_TRUE(IsWindowVisible(h));
+    EXPECT_FALSE(IsWindowVisible(h));
+    EXPECT_TRUE(TopOf(h)->isVisible());
     EXPECT_TRUE(TopOf(h)->isMinimized());
+    // A show (the icon's press, once a tray has come) brings it back whole.
+    EXPECT_FALSE(ShowWindow(h, SW_SHOW));
+    EXPECT_TRUE(IsWindowVisible(h));
+    EXPECT_FALSE(TopOf(h)->isMinimized());
+    EXPECT_TRUE(WaitFor([h] { return TopOf(h)->isActiveWindow(); }));
+    // Minimised by the user, hidden, shown: back restored too.
+    TopOf(h)->showMinimized();
+    EXPECT_TRUE(IsWindowVisible(h));
+    ShowWindow(h, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(h));
+    ShowWindow(h, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(h));
+    EXPECT_FALSE(TopOf(h)->isMinimized());
+    ShowWindow(h, SW_HIDE);
     EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &one));
     ShowWindow(h, SW_SHOWNORMAL);
     ShowWindow(h, SW_HIDE);

@@ -47,13 +47,19 @@ all_threads() {  # all_threads PID MASK: every thread of the process has that ma
 # the tray host; exports DISPLAY. -noreset: the polls come and go as clients,
 # and the server must not reset when one of them is the last to leave.
 start_display() {
+  start_xserver "$1" && start_tray "$1"
+}
+start_xserver() {  # start_xserver WORKDIR: the X server alone
   Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
   pids+=($!)
   poll 15 test -s "$1/display" || { echo "Xvfb did not start"; cat "$1/xvfb.log"; return 1; }
   export DISPLAY=":$(head -n1 "$1/display")"
   unset WAYLAND_DISPLAY
-  trayer --edge top --align right --widthtype request --height 32 >"$1/trayer.log" 2>&1 &
-  pids+=($!)
+}
+start_tray() {  # start_tray WORKDIR: the tray host, its id in $tray_pid
+  trayer --edge top --align right --widthtype request --height 32 >>"$1/trayer.log" 2>&1 &
+  tray_pid=$!
+  pids+=($tray_pid)
 }
 
 geometry() {  # geometry WINDOW: X Y WIDTH HEIGHT
