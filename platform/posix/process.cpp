@@ -124,24 +124,20 @@ bool NameImage(const char* link, const ExeLink& text, std::string* path) {
 
 // After the main thread has ended the process's own link reads as nothing;
 // its live threads still have theirs.
-bool ReadThreadExeLink(pid_t pid, char* buf, size_t size, ssize_t* n, std::string* link) {
+ExeName NameFromThreads(pid_t pid, std::string* path) {
   char dir[48];
   ProcPath(dir, pid, "task");
   DIR* tasks = opendir(dir);
-  if (!tasks) return false;
-  bool found = false;
+  if (!tasks) return ExeName::kUnread;
+  ExeName result = ExeName::kUnread;
   while (dirent* e = readdir(tasks)) {
     if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
     if (static_cast<pid_t>(atoi(e->d_name)) == pid) continue;
-    *link = std::string(dir) + "/" + e->d_name + "/exe";
-    *n = readlink(link->c_str(), buf, size);
-    if (*n > 0) {
-      found = true;
-      break;
-    }
+    result = NameExeLink((std::string(dir) + "/" + e->d_name + "/exe").c_str(), path);
+    if (result == ExeName::kNamed) break;
   }
   closedir(tasks);
-  return found;
+  return result;
 }
 
 bool HasSysNice() {
@@ -196,21 +192,23 @@ ExeLink ReadExeLinkText(const char* text, size_t n) {
   return link;
 }
 
+ExeName NameExeLink(const char* link, std::string* path) {
+  char buf[4096];
+  ssize_t n = readlink(link, buf, sizeof buf);
+  if (n <= 0) return ExeName::kUnread;
+  if (static_cast<size_t>(n) >= sizeof buf) return ExeName::kNoFile;  // cut
+  return NameImage(link, ReadExeLinkText(buf, static_cast<size_t>(n)), path) ? ExeName::kNamed
+                                                                             : ExeName::kNoFile;
+}
+
 bool ReadExePath(pid_t pid, std::string* path) {
   char own[48];
   ProcPath(own, pid, "exe");
-  char buf[4096];
-  ssize_t n = readlink(own, buf, sizeof buf);
-  std::string thread;
-  const char* link = own;
-  if (n <= 0) {
-    // Another user's process (EACCES) has no other way in; a kernel thread
-    // or a process whose main thread ended (ENOENT) is asked through its threads.
-    if (errno != ENOENT || !ReadThreadExeLink(pid, buf, sizeof buf, &n, &thread)) return false;
-    link = thread.c_str();
-  }
-  if (static_cast<size_t>(n) >= sizeof buf) return false;  // cut
-  return NameImage(link, ReadExeLinkText(buf, static_cast<size_t>(n)), path);
+  ExeName name = NameExeLink(own, path);
+  // Another user's process (EACCES) has no other way in; a kernel thread or a
+  // process whose main thread ended (ENOENT) is asked through its threads.
+  if (name == ExeName::kUnread && errno == ENOENT) name = NameFromThreads(pid, path);
+  return name == ExeName::kNamed;
 }
 
 namespace {

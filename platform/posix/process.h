@@ -58,6 +58,11 @@ struct ExeLink {
 };
 ExeLink ReadExeLinkText(const char* text, size_t n);
 
+// What an exe link (/proc/PID/exe, /proc/PID/task/TID/exe) names: a path,
+// an image that is no file, or nothing readable (errno says why).
+enum class ExeName { kNamed, kNoFile, kUnread };
+ExeName NameExeLink(const char* link, std::string* path);
+
 // The main module's path from /proc/PID/exe (or a live thread's link once the
 // main thread has ended), " (deleted)" dropped only for a removed file; false
 // when refused or when the image is no file (an anonymous memory file).
