@@ -320,6 +320,10 @@ class KeyFilter : public QObject {
 
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) {
+      FollowFocus(obj);
+      return false;
+    }
     if (e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
@@ -363,6 +367,17 @@ class KeyFilter : public QObject {
         return b;
     }
     return nullptr;
+  }
+
+  // The push button with the focus looks default, since Enter presses it;
+  // elsewhere the dialog's own default button does.
+  void FollowFocus(QObject* focused) {
+    int id = DefaultId();
+    for (Window* c : d_->controls)
+      if (c->kind == Kind::kPushButton && c->widget == focused) id = c->id;
+    for (Window* c : d_->controls)
+      if (c->kind == Kind::kPushButton && c->widget)
+        static_cast<QPushButton*>(c->widget.data())->setDefault(c->id == id);
   }
 
  private:

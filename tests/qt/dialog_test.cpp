@@ -572,6 +572,42 @@ TEST(Keys, DialogManagerKeys) {
   }
 }
 
+// The default look goes with the push button that Enter would press.
+TEST(Keys, DefaultLookFollowsTheFocus) {
+  DialogRun r;
+  r.body = [&](HWND h) {
+    auto defaults = [h] {
+      std::string ids;
+      for (int id : {1, 2, 3, 4, 5})
+        if (auto* b = qobject_cast<QPushButton*>(WidgetOf(h, id)); b && b->isDefault()) ids += std::to_string(id);
+      return ids;
+    };
+    ASSERT_TRUE(WaitFor([h] { return TopOf(h)->isActiveWindow(); }));
+    EXPECT_EQ("1", defaults()) << "Save at the start";
+    struct Step {
+      const char* name;
+      int focusId;
+      const char* look;
+    } steps[] = {
+        {"Update", 4, "4"}, {"Close", 2, "2"},   {"a box", 205, "1"},
+        {"Exit", 3, "3"},   {"the list", 101, "1"}, {"Save", 1, "1"},
+    };
+    for (const Step& st : steps) {
+      QWidget* w = WidgetOf(h, st.focusId);
+      ASSERT_NE(nullptr, w) << st.name;
+      if (st.focusId == 101) w = w->parentWidget();
+      w->setFocus(Qt::TabFocusReason);
+      EXPECT_TRUE(WaitFor([w] { return w->hasFocus(); })) << st.name;
+      EXPECT_EQ(st.look, defaults()) << "focus on " << st.name;
+    }
+    // Tab from Save reaches Close, which then looks default.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(WidgetOf(h, 2), QApplication::focusWidget());
+    EXPECT_EQ("2", defaults()) << "tabbed to Close";
+  };
+  RunDialog(r);
+}
+
 TEST(Keys, CloseBoxGivesCancelUnlessHandled) {
   for (INT_PTR handled : {FALSE, TRUE}) {
     DialogRun r;
