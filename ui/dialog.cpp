@@ -61,7 +61,12 @@ void Save(HWND dlg) {
     std::lock_guard<std::mutex> hold(containerLock);
     container.Add(&entry, sizeof entry);
   }
-  container.Save("data.txt");
+  // The mask is applied either way; a rule that was not saved is lost at
+  // the next start, which the user must know, so the dialog stays.
+  if (!container.Save("data.txt")) {
+    ShowRulesError(dlg, "Could not save the rules to", "data.txt", GetLastError());
+    return;
+  }
   Place(dlg, SW_HIDE);
 }
 
@@ -107,6 +112,12 @@ void Command(HWND dlg, WPARAM wp) {
 }  // namespace
 
 INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (showRequest && msg == showRequest) {  // a second start in this folder
+    if (!IsWindowVisible(dlg)) SendMessageA(dlg, WM_COMMAND, IDC_UPDATE, 0);
+    Place(dlg, SW_SHOW);
+    SetForegroundWindow(dlg);
+    return TRUE;
+  }
   switch (msg) {
     case WM_INITDIALOG: {
       ventana = dlg;
@@ -145,6 +156,13 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
           SendMessageA(dlg, WM_COMMAND, IDC_UPDATE, 0);
           Place(dlg, SW_SHOW);
         }
+      }
+      return TRUE;
+    case WM_ENDSESSION:
+      // The end of the session takes the path of "&Exit", all of it here.
+      if (wp) {
+        SendMessageA(dlg, WM_DESTROY, 0, 0);
+        ExitSteps(dlg);
       }
       return TRUE;
     case WM_DESTROY:

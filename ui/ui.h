@@ -24,3 +24,16 @@ BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip);
 // error, that the rules file could not be read or written, and why:
 // "<action> <full path of file>: <text of error>."
 void ShowRulesError(HWND owner, const char* action, const char* file, DWORD error);
+
+// Saves the rules (telling the user when that fails) and stops and joins the
+// enforcement thread. Only the first call after ResetExitSteps acts; every
+// call returns the program's exit status: 0, or 1 when the rules were not saved.
+int ExitSteps(HWND owner);
+void ResetExitSteps();
+
+// The message by which a second start in this working folder asks the
+// running copy to show its dialog (registered by AnotherCopyRuns).
+extern UINT showRequest;
+// True when a copy already runs in this working folder; it has been asked
+// to show its dialog. Otherwise this copy holds the folder until it ends.
+bool AnotherCopyRuns();

@@ -6,6 +6,8 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   HInstance = instance;
+  // Before data.txt is read: the running copy owns it.
+  if (AnotherCopyRuns()) return 0;
   InitCommonControls();
   InitStyles();
   icon = LoadIconA(HInstance, MAKEINTRESOURCE(1));
@@ -15,10 +17,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   INT_PTR shown = DialogBoxParamA(HInstance, "DIALOG", NULL, MainDlgProc, 0);
 
-  container.Save("data.txt");
-  if (thread) StopThread1(thread);
+  int status = ExitSteps(NULL);
   DoneStyles();
   // A dialog that could not be shown (no display, no template) is a failure
   // even though every rule was kept.
-  return shown == -1 ? 1 : 0;
+  return shown == -1 ? 1 : status;
 }

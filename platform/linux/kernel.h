@@ -27,6 +27,11 @@ BOOL DeleteFileA(LPCSTR name);
 // Against the current folder; "." and ".." are taken away by name, as Windows does.
 DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart);
 
+// Named mutexes, shared by the user's processes: a second CreateMutexA of a
+// name that a process holds gives ERROR_ALREADY_EXISTS. Only that: initial
+// ownership and waiting are not offered (ERROR_NOT_SUPPORTED, WAIT_FAILED).
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name);
+
 // Movable global memory
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 HGLOBAL GlobalReAlloc(HGLOBAL mem, SIZE_T bytes, UINT flags);

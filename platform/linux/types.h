@@ -95,6 +95,8 @@ typedef INT_PTR (*FARPROC)(void);
 #define ERROR_NEGATIVE_SEEK 131
 #define ERROR_NOT_LOCKED 158
 #define ERROR_ALREADY_EXISTS 183
+#define ERROR_NOT_SUPPORTED 50
+#define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_LOCK_VIOLATION 33
 #define ERROR_HANDLE_DISK_FULL 39
 #define ERROR_INVALID_NAME 123
@@ -184,7 +186,9 @@ typedef struct _SYSTEM_INFO {
 // Window messages
 #define WM_DESTROY 0x0002
 #define WM_CLOSE 0x0010
+#define WM_QUERYENDSESSION 0x0011
 #define WM_QUIT 0x0012
+#define WM_ENDSESSION 0x0016
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
@@ -235,6 +239,14 @@ typedef struct _SYSTEM_INFO {
 #define MB_TASKMODAL 0x00002000L
 #define MB_SETFOREGROUND 0x00010000L
 #define MB_TOPMOST 0x00040000L
+
+// The end of the session, and messages to every top-level window
+#define ENDSESSION_CLOSEAPP 0x00000001u
+#define ENDSESSION_CRITICAL 0x40000000u
+#define ENDSESSION_LOGOFF 0x80000000u
+#define HWND_BROADCAST ((HWND)0xffff)
+#define ASFW_ANY ((DWORD)-1)
+typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 
 // Window and dialog styles
 #define WS_OVERLAPPED 0x00000000L

@@ -14,7 +14,18 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // Messages, handled before the call returns.
 LRESULT SendMessageA(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT SendDlgItemMessageA(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp);
+// HWND_BROADCAST posts to every top-level window of this process and of the
+// user's other processes over the layer; a registered message reaches those
+// that registered the same name.
 BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wp, LPARAM lp);
+// One number from 0xC000 for each name (any case); between processes the
+// message travels by its name, so each sees its own number for it.
+UINT RegisterWindowMessageA(LPCSTR name);
+// This process's top-level windows, until the callback returns FALSE.
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lp);
+BOOL SetForegroundWindow(HWND wnd);
+// The layer has no foreground lock to lift: always TRUE.
+BOOL AllowSetForegroundWindow(DWORD pid);
 
 // Controls and windows
 HWND GetDlgItem(HWND dlg, int id);

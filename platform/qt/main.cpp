@@ -1,6 +1,7 @@
 // The Linux entry point: the program proper starts at WinMain, as on Windows.
 #include <string>
 
+#include "platform/qt/processes.h"
 #include "platform/win.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
@@ -17,5 +18,7 @@ int main(int argc, char** argv) {
     if (i > 1) line += ' ';
     line += argv[i];
   }
+  // Before anything can be lost to a logout.
+  qv::CatchSessionEnd();
   return WinMain(kInstance, nullptr, &line[0], SW_SHOWDEFAULT);
 }

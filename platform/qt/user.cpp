@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/qt/icon.h"
+#include "platform/qt/processes.h"
 #include "platform/qt/rcfile.h"
 #include "platform/linux/testing.h"
 #include "platform/win.h"
@@ -766,6 +767,9 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templ, HWND, DLGPROC proc, LPARAM para
     return -1;
   }
   Dialog* d = CreateDialog(t, proc);
+  // Other processes and the end of the session reach the windows from now on.
+  qv::ListenForBroadcasts();
+  qv::WatchSessionEnd();
   QEventLoop loop;
   d->loopId = S().nextLoopId++;
   S().loops.push_back({&loop, d->loopId});
@@ -802,6 +806,7 @@ LRESULT SendDlgItemMessageA(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (wnd == HWND_BROADCAST) return qv::Broadcast(msg, wp, lp);
   if (!Find(wnd) || !S().pump) return FALSE;
   {
     std::lock_guard<std::mutex> g(Q().lock);
@@ -810,6 +815,29 @@ BOOL PostMessageA(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   WakePump();
   return TRUE;
 }
+
+BOOL EnumWindows(WNDENUMPROC proc, LPARAM lp) {
+  if (!proc) return FALSE;
+  std::vector<HWND> tops;
+  {
+    std::lock_guard<std::mutex> g(S().lock);
+    for (auto& entry : S().windows)
+      if (entry.second->kind == Kind::kDialog) tops.push_back(entry.second->handle);
+  }
+  for (HWND h : tops)
+    if (Find(h) && !proc(h, lp)) break;  // a callback may destroy the next one
+  return TRUE;
+}
+
+BOOL SetForegroundWindow(HWND wnd) {
+  Window* w = Find(wnd);
+  if (!w || !w->widget || !w->widget->isWindow()) return FALSE;
+  w->widget->raise();
+  w->widget->activateWindow();
+  return TRUE;
+}
+
+BOOL AllowSetForegroundWindow(DWORD) { return TRUE; }
 
 HWND GetDlgItem(HWND dlg, int id) {
   Window* w = Find(dlg);

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# End to end: copies of the real program under one Xvfb with trayer. A
+# second start in a working folder shows the running copy's dialog and ends
+# with status 0, leaving data.txt alone; copies in other folders run side
+# by side; SIGTERM, SIGINT and SIGHUP end a copy as "&Exit" does.
+#   copies.sh QUORVANE
+# Exit 0: passed; 1: failed.
+set -u
+
+QV=$(realpath "$1")
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+note() { echo "[$(date +%T.%3N)] $*"; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-copies-XXXXXX")
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_display "$work" || exit 1
+unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+# A runtime folder of the test's own: the copies find each other there only.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+root=$(xwininfo -root | awk '/Window id:/{print $4}')
+note "display $DISPLAY"
+
+dialog_of() { xdotool search --all --pid "$1" --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
+shown_of() { xdotool search --all --onlyvisible --pid "$1" --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
+hidden_of() { [ -n "$(dialog_of "$1")" ] && [ -z "$(shown_of "$1")" ]; }
+icon_of() {  # the program's window whose parent is not the root
+  local w parent
+  for w in $(xdotool search --all --pid "$1" --class quorvane 2>/dev/null); do
+    parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}')
+    if [ -n "$parent" ] && [ "$((parent))" -ne "$((root))" ]; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+ended() { ! kill -0 "$1" 2>/dev/null; }
+stamp() { stat -c '%i %s %y' "$1"; }
+
+# start_copy FOLDER: a copy in its folder, ready (icon embedded, dialog
+# hidden); its pid in $started.
+start_copy() {
+  mkdir -p "$work/$1"
+  (cd "$work/$1" && exec "$QV" >"$work/$1.out" 2>"$work/$1.err") &
+  started=$!
+  pids+=("$started")
+  poll 15 icon_of "$started" >/dev/null || fail "copy in $1: icon never embedded"
+  poll 10 hidden_of "$started" || fail "copy in $1: dialog not hidden after start"
+}
+
+rule=$(printf '/opt/some/app|0003\r\n' | od -An -c)
+
+# ---- a second start in the same folder --------------------------------------
+mkdir -p "$work/a"
+printf '/opt/some/app|0003\r\n' >"$work/a/data.txt"
+start_copy a; A=$started
+note "first copy in a: pid $A"
+before=$(stamp "$work/a/data.txt")
+t0=$(now_ms)
+(cd "$work/a" && timeout 20 "$QV" >"$work/a2.out" 2>"$work/a2.err")
+rc=$?
+note "second start in a ended after $(($(now_ms) - t0)) ms with status $rc"
+[ $rc -eq 0 ] || fail "second start in the same folder: status $rc"
+poll 5 eval '[ -n "$(shown_of $A)" ]' || fail "second start did not bring up the first copy's dialog"
+[ "$(stamp "$work/a/data.txt")" = "$before" ] || fail "second start touched data.txt: $before -> $(stamp "$work/a/data.txt")"
+[ "$(od -An -c "$work/a/data.txt")" = "$rule" ] || fail "data.txt changed: $(od -An -c "$work/a/data.txt")"
+kill -0 "$A" 2>/dev/null || fail "the first copy ended"
+[ -s "$work/a2.err" ] && fail "second start wrote: $(cat "$work/a2.err")"
+
+# Shown already: a further start keeps it shown.
+(cd "$work/a" && timeout 20 "$QV" >/dev/null 2>&1) || fail "third start in a: status $?"
+sleep 0.5
+[ -n "$(shown_of "$A")" ] || fail "a start while the dialog was up hid it"
+
+# ---- other folders: side by side ------------------------------------------------
+start_copy b; B=$started
+sleep 1
+ended "$A" && fail "copy in a ended when b started"
+ended "$B" && fail "copy in b did not stay"
+[ -n "$(shown_of "$B")" ] && fail "copy in b showed its dialog at start"
+
+# ---- signals: the path of "&Exit" ------------------------------------------------
+# The rules are saved again (data.txt taken away before), the icon goes, and
+# the status is 0.
+end_by() {  # end_by SIGNAL PID FOLDER EXPECTED_OD
+  local sig=$1 pid=$2 folder=$3 want=$4 icon
+  icon=$(icon_of "$pid")
+  rm -f "$work/$folder/data.txt"
+  kill -"$sig" "$pid"
+  if poll 10 ended "$pid"; then
+    wait "$pid"
+    local rc=$?
+    [ $rc -eq 0 ] || fail "SIG$sig: status $rc"
+  else
+    fail "SIG$sig did not end the copy in $folder"
+    return
+  fi
+  [ -f "$work/$folder/data.txt" ] && [ "$(od -An -c "$work/$folder/data.txt")" = "$want" ] ||
+    fail "SIG$sig: data.txt not saved: $(od -An -c "$work/$folder/data.txt" 2>&1)"
+  [ -n "$icon" ] && xwininfo -id "$icon" >/dev/null 2>&1 && fail "SIG$sig: icon still there"
+  note "SIG$sig: copy in $folder ended with status 0, rules saved, icon gone"
+}
+end_by TERM "$A" a "$rule"
+kill -0 "$B" 2>/dev/null || fail "copy in b ended with a"
+end_by INT "$B" b ""
+start_copy c; C=$started
+end_by HUP "$C" c ""
+
+# A folder whose copy ended is free again.
+start_copy a; A=$started
+ended "$A" && fail "a new copy in a did not stay after the first ended"
+end_by TERM "$A" a "$rule"
+
+for f in a b c; do
+  [ -s "$work/$f.err" ] && { echo "standard error of the copy in $f:"; cat "$work/$f.err"; }
+done
+if [ $failures -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
