@@ -25,6 +25,7 @@
 #include "tests/support/process_linux.h"
 #include "platform/win.h"
 #include "process/affinity.h"
+#include "process/enforce.h"
 #include "process/enum.h"
 #include "process/globals.h"
 #include "rules/mydata.h"
@@ -159,14 +160,18 @@ INT_PTR CALLBACK Harness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   return r;
 }
 
-INT_PTR RunDialog(std::vector<Step> steps, bool dropIcon = true, bool lateShow = false) {
+// endsItself: the dialog is to end by itself before the script's last step.
+INT_PTR RunDialog(std::vector<Step> steps, bool dropIcon = true, bool lateShow = false, bool endsItself = false) {
   Script s;
   s.steps = std::move(steps);
   s.dropIcon = dropIcon;
   s.lateShow = lateShow;
   script = &s;
   INT_PTR r = DialogBoxParamA(NULL, "DIALOG", NULL, Harness, 0);
-  EXPECT_EQ(s.at, s.steps.size()) << "the dialog ended before its script";
+  if (endsItself)
+    EXPECT_LT(s.at, s.steps.size()) << "the dialog did not end by itself";
+  else
+    EXPECT_EQ(s.at, s.steps.size()) << "the dialog ended before its script";
   script = nullptr;
   return r;
 }
@@ -213,6 +218,9 @@ void Command(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN
 
 // ---- fixture ---------------------------------------------------------------
 
+// Ways for a save to fail that hold for root too.
+enum class Failure { kHeldOpen, kFolderInItsPlace };
+
 class Dialog : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -224,12 +232,15 @@ class Dialog : public ::testing::Test {
     fname[0] = 0;
     ventana = NULL;
     system_ = GetCPUMask();
+    ResetExitSteps();
   }
 
   void TearDown() override {
     for (pid_t p : children_) qvtest::EndChild(p);
     while (container.GetCount() > 0) container.Del(0);
     QvSetModuleAbsent("PSAPI.DLL", false);
+    QvAnswerMessageBoxes(nullptr, nullptr);
+    if (hold_ != INVALID_HANDLE_VALUE) CloseHandle(hold_);
     if (chdir(oldCwd_) != 0) ADD_FAILURE() << "cannot go back to " << oldCwd_;
     qvtest::RemoveTree(dir_);
   }
@@ -259,7 +270,21 @@ class Dialog : public ::testing::Test {
     container.Load("data.txt");
   }
 
+  void MakeSaveFail(Failure f) {
+    switch (f) {
+      case Failure::kHeldOpen:
+        hold_ = CreateFileA("data.txt", GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        ASSERT_NE(hold_, INVALID_HANDLE_VALUE);
+        break;
+      case Failure::kFolderInItsPlace:
+        ASSERT_EQ(unlink("data.txt"), 0);
+        ASSERT_EQ(mkdir("data.txt", 0700), 0);
+        break;
+    }
+  }
+
   std::string dir_;
+  HANDLE hold_ = INVALID_HANDLE_VALUE;
   char oldCwd_[PATH_MAX];
   std::vector<pid_t> children_;
   DWORD system_ = 0;
@@ -570,6 +595,164 @@ TEST_F(Dialog, ExitRemovesTheIconAndEndsTheLoop) {
   // Reaching here means the modal loop ended.
   EXPECT_NE(r, -1);
   EXPECT_EQ(seen, ventana);
+}
+
+// ---- message boxes the program shows -----------------------------------------
+
+struct BoxesSeen {
+  std::vector<std::string> texts;
+  std::vector<HWND> owners;
+};
+
+int Answer(const QvMessageBoxSeen* box, void* context) {
+  auto* seen = static_cast<BoxesSeen*>(context);
+  seen->texts.push_back(box->text);
+  seen->owners.push_back(box->owner);
+  EXPECT_STREQ(box->caption, "Quorvane");
+  EXPECT_EQ(box->type, (UINT)(MB_OK | MB_ICONERROR));
+  return IDOK;
+}
+
+struct SaveFailureCase {
+  const char* name;
+  int failure;  // Dialog::Failure
+  const char* reason;
+};
+
+void PrintTo(const SaveFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedSave : public Dialog, public ::testing::WithParamInterface<SaveFailureCase> {};
+
+// The mask still goes to the processes; the user is told why the rule was
+// not kept, and the dialog stays for another try.
+TEST_P(FailedSave, AppliesTheMaskTellsWhyAndStaysOpen) {
+  NeedTwoProcessors();
+  std::string helper = HelperCopy();
+  pid_t a = Start(helper);
+  WriteRules("/usr/bin/other|0002\r\n");
+  BoxesSeen seen;
+  QvAnswerMessageBoxes(Answer, &seen);
+
+  RunDialog({[&](HWND dlg) { return !IsWindowVisible(dlg); },
+             [&](HWND dlg) {
+    SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);  // shown, as a user would have it
+    std::vector<int> at = ItemsWithText(dlg, helper);
+    EXPECT_EQ(at.size(), 1u);
+    if (at.empty()) return true;
+    UserSelects(dlg, at[0]);
+    Tick(dlg, 1);
+    MakeSaveFail((Failure)GetParam().failure);
+    Command(dlg, IDOK);
+    EXPECT_TRUE(AllThreads(a, 1)) << "the mask is applied whether or not it was saved";
+    EXPECT_TRUE(IsWindowVisible(dlg)) << "the dialog stays after a failed save";
+    EXPECT_EQ(seen.texts.size(), 1u);
+    if (!seen.texts.empty()) {
+      EXPECT_EQ(seen.texts[0], std::string("Could not save the rules to ") + dir_ + "/data.txt: " + GetParam().reason);
+      EXPECT_EQ(seen.owners[0], dlg);
+    }
+    return true;
+  }});
+  if (GetParam().failure == (int)Failure::kHeldOpen) {
+    CloseHandle(hold_);
+    hold_ = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(ReadFile(dir_ + "/data.txt"), "/usr/bin/other|0002\r\n") << "the old file stays whole";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedSave,
+    ::testing::Values(SaveFailureCase{"HeldOpen", (int)Failure::kHeldOpen, "The file is in use by another process."},
+                      SaveFailureCase{"FolderInItsPlace", (int)Failure::kFolderInItsPlace, "Permission denied."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The way out: a failed save is told once and gives status 1; after the
+// cause is gone, a new start of the steps saves and gives 0.
+TEST_F(Dialog, ExitStepsTellAFailedSaveAndGiveItsStatus) {
+  WriteRules("/usr/bin/other|0002\r\n");
+  BoxesSeen seen;
+  QvAnswerMessageBoxes(Answer, &seen);
+  MakeSaveFail(Failure::kHeldOpen);
+  EXPECT_EQ(ExitSteps(NULL), 1);
+  EXPECT_EQ(ExitSteps(NULL), 1) << "a second call gives the first one's status";
+  ASSERT_EQ(seen.texts.size(), 1u) << "told once";
+  EXPECT_EQ(seen.texts[0], "Could not save the rules to " + dir_ + "/data.txt: The file is in use by another process.");
+  CloseHandle(hold_);
+  hold_ = INVALID_HANDLE_VALUE;
+  ResetExitSteps();
+  EXPECT_EQ(ExitSteps(NULL), 0);
+  EXPECT_EQ(seen.texts.size(), 1u);
+  EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/other|0002\r\n");
+}
+
+bool ThreadRuns(DWORD tid) { return access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) == 0; }
+
+// Windows may end the process once WM_ENDSESSION returns: by then the rules
+// are saved, the icon is gone and the enforcement thread has ended.
+TEST_F(Dialog, EndOfTheSessionTakesThePathOfExit) {
+  WriteRules("/usr/bin/other|0002\r\n");
+  ASSERT_EQ(unlink("data.txt"), 0);
+  DWORD tid = 0;
+  thread = CreateThread(NULL, 0, Thread1, NULL, 0, &tid);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_TRUE(ThreadRuns(tid));
+  HWND seen = NULL;
+  RunDialog({[&](HWND dlg) {
+               seen = dlg;
+               // Asked and then called off: nothing happens.
+               SendMessageA(dlg, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+               SendMessageA(dlg, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+               EXPECT_EQ(access("data.txt", F_OK), -1);
+               EXPECT_TRUE(ThreadRuns(tid));
+               EXPECT_FALSE(TrayMessage(dlg, NIM_ADD, 1, icon, "Quorvane ")) << "the icon went";
+               SendMessageA(dlg, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+               SendMessageA(dlg, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+               EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/other|0002\r\n");
+               EXPECT_FALSE(TrayMessage(dlg, NIM_DELETE, 1, icon, "Quorvane ")) << "the icon is still there";
+               EXPECT_EQ(thread, nullptr);
+               EXPECT_FALSE(ThreadRuns(tid)) << "the enforcement thread was not joined";
+               return true;
+             },
+             [&](HWND) { return false; }},
+            false, false, true);
+  EXPECT_NE(seen, nullptr);
+  EXPECT_EQ(ExitSteps(NULL), 0) << "the steps ran once, and saved";
+}
+
+// A second start in the same folder: the running copy's dialog comes up,
+// refilled, and data.txt is left alone.
+TEST_F(Dialog, SecondStartInTheFolderShowsTheDialog) {
+  WriteRules("/usr/bin/other|0002\r\n");
+  struct stat before;
+  ASSERT_EQ(stat("data.txt", &before), 0);
+  ASSERT_FALSE(AnotherCopyRuns()) << "the first start in a fresh folder";
+  ASSERT_NE(showRequest, 0u);
+  RunDialog({[&](HWND dlg) { return !IsWindowVisible(dlg); },
+             [&](HWND dlg) {
+               List(dlg, LB_RESETCONTENT);
+               EXPECT_TRUE(AnotherCopyRuns());
+               return true;
+             },
+             [&](HWND dlg) { return IsWindowVisible(dlg) != FALSE; },
+             [&](HWND dlg) {
+               EXPECT_GT(List(dlg, LB_GETCOUNT), 0) << "refilled on showing";
+               // Shown already: it stays shown.
+               EXPECT_TRUE(AnotherCopyRuns());
+               return true;
+             },
+             [&](HWND dlg) {
+               EXPECT_TRUE(IsWindowVisible(dlg));
+               return true;
+             }});
+  struct stat after;
+  ASSERT_EQ(stat("data.txt", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/other|0002\r\n");
+  // Another folder is another question.
+  ASSERT_EQ(mkdir("other", 0700), 0);
+  ASSERT_EQ(chdir("other"), 0);
+  EXPECT_FALSE(AnotherCopyRuns());
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
 }
 
 }  // namespace
