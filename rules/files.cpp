@@ -44,24 +44,43 @@ namespace {
 
 enum Style { kDropBefore, kDropEnd, kEndAtCr };
 
-// One platform read per byte and no read-ahead, so the file position stays
-// right behind the last byte of the line.
+// Reads ahead in blocks and steps back behind the byte that ended the line,
+// so that the file position after each call is where reading one byte at a
+// time would have left it. A handle whose position cannot be moved (a pipe,
+// a device) is read one byte at a time.
 bool ReadLine(void* h, char* buf, size_t size, Style style, bool* cut) {
   if (cut) *cut = false;
   if (size == 0) return false;
+  bool seekable = MuevePunteroFichero(h, 0, 1) != 0xFFFFFFFFul;
+  char block[4096];
   for (;;) {
     size_t pos = 0;  // bytes the unbounded form would have stored
     bool eof = false;
+    size_t ask = seekable ? 128 : 1;
     for (;;) {
-      char cell = 0;
-      unsigned long got = LeeFichero(h, &cell, 1);
-      if (pos < size) buf[pos] = cell;
-      ++pos;
+      unsigned long got = LeeFichero(h, block, ask);
       if (got == 0) {
+        if (pos < size) buf[pos] = '\0';  // the empty cell of the byte not read
+        ++pos;
         eof = true;
         break;
       }
-      if (cell == '\n' || (style == kEndAtCr && cell == '\r')) break;
+      size_t n = 0;
+      bool ended = false;
+      while (n < got) {
+        char c = block[n++];
+        if (c == '\n' || (style == kEndAtCr && c == '\r')) {
+          ended = true;
+          break;
+        }
+      }
+      if (pos < size) memcpy(buf + pos, block, n < size - pos ? n : size - pos);
+      pos += n;
+      if (ended) {
+        if (got > n) MuevePunteroFichero(h, -static_cast<long>(got - n), 1);
+        break;
+      }
+      if (seekable && ask < sizeof block) ask *= 2;
     }
     bool over = pos > size;
     if (over) {

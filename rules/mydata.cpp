@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <random>
 #include <string>
 
 #include "rules/files.h"
@@ -35,6 +36,22 @@ bool ParseMask(const char* s, DWORD* mask) {
   return true;
 }
 
+// name + "." + 16 random hex digits + ".tmp", in the same folder.
+bool TemporaryName(const char* name, std::string* out) {
+  unsigned long long r;
+  try {
+    std::random_device rd;
+    r = (static_cast<unsigned long long>(rd()) << 32) ^ rd();
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  char part[24];
+  snprintf(part, sizeof part, ".%016llx.tmp", r);
+  *out = std::string(name) + part;
+  return true;
+}
+
 bool WriteAll(HANDLE h, const std::string& s) {
   DWORD done = 0;
   return WriteFile(h, s.data(), static_cast<DWORD>(s.size()), &done, nullptr) && done == s.size();
@@ -44,9 +61,18 @@ bool WriteAll(HANDLE h, const std::string& s) {
 
 int MYDATA::Load(const char* name) {
   void* h = CreaFichero(name, static_cast<int>(GENERIC_READ));
-  // Windows reports success for a close of the invalid handle: an open that
-  // failed is a failure here on every build.
-  if (h == INVALID_HANDLE_VALUE) return 0;
+  if (h == INVALID_HANDLE_VALUE) {
+    // Only a file that is not there is no rules at all; one that is there and
+    // cannot be opened holds rules that a save must not wipe.
+    DWORD err = GetLastError();
+    return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+  }
+  // A FIFO or a device may never end or never answer.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CierraFichero(h);
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
   char line[kLineBytes];
   bool cut = false;
   while (LeeLineaBisN(h, line, sizeof line, &cut)) {
@@ -89,16 +115,33 @@ int MYDATA::Save(const char* name) {
     text += mask;
     text += "\r\n";
   }
+  // Windows refuses to replace a read-only file, though not every
+  // implementation of its API does (Wine): asked here as well.
+  DWORD attributes = GetFileAttributesA(name);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
   // Written beside the file and renamed over it, so that a failure at any
-  // point leaves the old file whole.
-  std::string tmp = std::string(name) + ".tmp";
-  void* h = CreaFichero(tmp.c_str(), static_cast<int>(GENERIC_WRITE));
+  // point leaves the old file whole. The temporary name is new for every save
+  // and made only if nothing has it yet, so that nobody can have put a link or
+  // a file of their own in its way, and two savers never share one.
+  std::string tmp;
+  void* h = INVALID_HANDLE_VALUE;
+  for (int tries = 0; tries < 8 && h == INVALID_HANDLE_VALUE; ++tries) {
+    if (!TemporaryName(name, &tmp)) return 0;
+    h = CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+      return 0;
+  }
   if (h == INVALID_HANDLE_VALUE) return 0;
   bool ok = WriteAll(h, text) && FlushFileBuffers(h);
   ok = CierraFichero(h) && ok;
   ok = ok && MoveFileExA(tmp.c_str(), name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) {
+    DWORD err = GetLastError();
     DeleteFileA(tmp.c_str());
+    SetLastError(err);
     return 0;
   }
   return 1;

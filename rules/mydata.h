@@ -15,9 +15,13 @@ class MYDATA : public DATA {
   // Appends a rule whose name the file can hold (see HoldsAsRule); -1, and
   // nothing stored, for any other payload.
   int Add(void* data, unsigned long size);
-  // Appends every rule of the file; non-zero when the file closed cleanly.
+  // Appends every rule of the file. Non-zero when it was read or does not
+  // exist; 0 when it is there but could not be read (no permission, held
+  // open, not a regular file), with GetLastError saying why.
   int Load(const char* name);
-  // Replaces the file with the whole list, atomically; non-zero on success.
+  // Replaces the file with the whole list, atomically, through a temporary
+  // file of a new name beside it; non-zero on success, else 0 with
+  // GetLastError from the step that failed.
   int Save(const char* name);
   // The mask of the first rule of that path (any case), 0 when none.
   DWORD Find(const char* path);

@@ -20,12 +20,20 @@ BOOL ReadFile(HANDLE h, LPVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED ov);
 BOOL WriteFile(HANDLE h, LPCVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED ov);
 DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method);
 BOOL FlushFileBuffers(HANDLE h);
+// FILE_TYPE_DISK for a regular file only; a block device is FILE_TYPE_UNKNOWN.
+DWORD GetFileType(HANDLE h);
 BOOL CloseHandle(HANDLE h);
-// Replaces the target only when nobody holds it open, as on Windows.
+// Replaces the target only when nobody holds it open and it is not read-only
+// (no write bit, or one the caller may not write), as on Windows. The moved
+// file takes the permission bits of the file it replaces, so that a replace
+// never widens who may read or write that name.
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 BOOL DeleteFileA(LPCSTR name);
 // Against the current folder; "." and ".." are taken away by name, as Windows does.
 DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart);
+// Of the name itself, a link not followed (FILE_ATTRIBUTE_REPARSE_POINT).
+// Read-only: no write bit, or the caller may not write it.
+DWORD GetFileAttributesA(LPCSTR name);
 
 // Named mutexes, shared by the user's processes: a second CreateMutexA of a
 // name that a process holds gives ERROR_ALREADY_EXISTS. Only that: initial

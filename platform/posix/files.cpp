@@ -3,12 +3,16 @@
 // description, so it also keeps a second open in this very process out.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/posix/handles.h"
@@ -16,14 +20,34 @@
 namespace qv {
 namespace {
 
+// Reads of a regular file are served from a block read ahead, so that a
+// reader that asks for one byte at a time costs no system call per byte. The
+// descriptor stands ahead of what the caller has seen by the unread part;
+// Unread puts it back before anything else looks at or moves the position.
 class File : public KernelObject {
  public:
-  explicit File(int fd) : fd_(fd) {}
+  File(int fd, bool buffered) : fd_(fd), buffered_(buffered) {}
   ~File() override { close(fd_); }
   int fd() const { return fd_; }
+  bool buffered() const { return buffered_; }
+
+  std::mutex lock;  // one user of the buffer and the position at a time
+  static constexpr size_t kBlock = 64 * 1024;
+  std::unique_ptr<char[]> block;
+  size_t at = 0, end = 0;
+  off_t ahead = 0;  // the descriptor's position while a block is held
+
+  // The bytes read ahead and not yet handed out go back to the file.
+  bool Unread() {
+    if (at == end) return true;
+    off_t back = static_cast<off_t>(end - at);
+    at = end = 0;
+    return lseek(fd_, -back, SEEK_CUR) >= 0;
+  }
 
  private:
   int fd_;
+  bool buffered_;
 };
 
 DWORD ErrorOf(int err) {
@@ -89,11 +113,18 @@ bool LockExclusive(int fd) {
 }
 
 // Opens an existing name only to hold its lock while it is renamed over or
-// removed. -1 with errno ENOENT when there is no such name; -2 when someone
-// holds it open through the layer.
+// removed. -1 with errno ENOENT when there is no such name; -1 also for a link
+// (the link itself is what goes) and for what is no regular file; -2 when
+// someone holds it open through the layer.
 int HoldForReplace(const char* name) {
-  int fd = OpenNonBlocking(name, O_RDONLY);
+  int fd = OpenNonBlocking(name, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
   if (!LockExclusive(fd)) {
     close(fd);
     return -2;
@@ -115,6 +146,12 @@ bool SyncFolder(const std::string& folder) {
   bool ok = fsync(fd) == 0 || errno == EINVAL;  // some filesystems cannot sync folders
   close(fd);
   return ok;
+}
+
+// No write bit (root included, as the read-only attribute binds every user on
+// Windows), or one that the caller may not write.
+bool ReadOnly(const char* name, const struct stat& st) {
+  return S_ISREG(st.st_mode) && ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0);
 }
 
 std::shared_ptr<File> FileOf(HANDLE h) { return LookupHandleAs<File>(h); }
@@ -141,7 +178,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   bool empty = false;
   switch (disposition) {
     case CREATE_NEW:
-      flags |= O_CREAT | O_EXCL;
+      // Never through an existing name, a link (even a dangling one) included.
+      flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
       break;
     case CREATE_ALWAYS:
       flags |= O_CREAT;
@@ -197,7 +235,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     SetLastError(ErrorOf(err));
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE h = InsertHandle(std::make_shared<File>(fd));
+  HANDLE h = InsertHandle(std::make_shared<File>(fd, S_ISREG(st.st_mode)));
   if (!h) {
     SetLastError(ERROR_TOO_MANY_OPEN_FILES);
     return INVALID_HANDLE_VALUE;
@@ -217,16 +255,39 @@ BOOL ReadFile(HANDLE h, LPVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  std::lock_guard<std::mutex> hold(f->lock);
+  char* to = static_cast<char*>(buf);
   DWORD total = 0;
   while (total < count) {
-    ssize_t n = read(f->fd(), static_cast<char*>(buf) + total, count - total);
+    if (f->at < f->end) {
+      size_t n = std::min<size_t>(f->end - f->at, count - total);
+      memcpy(to + total, f->block.get() + f->at, n);
+      f->at += n;
+      total += static_cast<DWORD>(n);
+      continue;
+    }
+    bool ahead = f->buffered() && count - total < File::kBlock;
+    if (ahead && !f->block) f->block.reset(new char[File::kBlock]);
+    char* into = ahead ? f->block.get() : to + total;
+    ssize_t n = read(f->fd(), into, ahead ? File::kBlock : count - total);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done) *done = total;
       return Fail(errno);
     }
     if (n == 0) break;  // end of file: fewer bytes than asked, and success
-    total += static_cast<DWORD>(n);
+    if (ahead) {
+      f->at = 0;
+      f->end = static_cast<size_t>(n);
+      f->ahead = lseek(f->fd(), 0, SEEK_CUR);
+      if (f->ahead < 0) {  // cannot tell where the block ends: hand out nothing of it
+        f->at = f->end = 0;
+        if (done) *done = total;
+        return Fail(errno);
+      }
+    } else {
+      total += static_cast<DWORD>(n);
+    }
   }
   if (done) *done = total;
   return TRUE;
@@ -243,6 +304,8 @@ BOOL WriteFile(HANDLE h, LPCVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  std::lock_guard<std::mutex> hold(f->lock);
+  if (!f->Unread()) return Fail(errno);
   DWORD total = 0;
   while (total < count) {
     ssize_t n = write(f->fd(), static_cast<const char*>(buf) + total, count - total);
@@ -282,6 +345,23 @@ DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) 
                        ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
                                               static_cast<uint32_t>(distance))
                        : static_cast<int64_t>(distance);
+  std::lock_guard<std::mutex> hold(f->lock);
+  // A move that lands inside the bytes read ahead keeps them: a line reader
+  // that stepped back behind its line costs no system call.
+  if (f->at < f->end && method == FILE_CURRENT && offset >= -static_cast<int64_t>(f->at) &&
+      offset <= static_cast<int64_t>(f->end - f->at)) {
+    int64_t now = static_cast<int64_t>(f->ahead) - static_cast<int64_t>(f->end - f->at) + offset;
+    if (distanceHigh || static_cast<uint64_t>(now) < INVALID_SET_FILE_POINTER) {
+      f->at = static_cast<size_t>(static_cast<int64_t>(f->at) + offset);
+      if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(now) >> 32);
+      SetLastError(ERROR_SUCCESS);
+      return static_cast<DWORD>(static_cast<uint64_t>(now) & 0xFFFFFFFFu);
+    }
+  }
+  if (!f->Unread()) {
+    SetLastError(ErrorOf(errno));
+    return INVALID_SET_FILE_POINTER;
+  }
   off_t before = lseek(f->fd(), 0, SEEK_CUR);
   off_t after = lseek(f->fd(), static_cast<off_t>(offset), whence);
   if (after < 0) {
@@ -309,6 +389,20 @@ BOOL FlushFileBuffers(HANDLE h) {
   return TRUE;
 }
 
+DWORD GetFileType(HANDLE h) {
+  std::shared_ptr<File> f = FileOf(h);
+  struct stat st;
+  if (!f || fstat(f->fd(), &st) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FILE_TYPE_UNKNOWN;
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (S_ISREG(st.st_mode)) return FILE_TYPE_DISK;
+  if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
+  return FILE_TYPE_UNKNOWN;
+}
+
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   if (!from || !to || !*from || !*to) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -327,20 +421,28 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   struct stat st;
   if (lstat(to, &st) == 0) {
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
-      close(source);
+      if (source >= 0) close(source);
       SetLastError(ERROR_ALREADY_EXISTS);
       return FALSE;
     }
-    if (S_ISDIR(st.st_mode)) {
-      close(source);
+    if (S_ISDIR(st.st_mode) || ReadOnly(to, st)) {
+      if (source >= 0) close(source);
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
-    target = HoldForReplace(to);
-    if (target == -2) {
-      close(source);
-      SetLastError(ERROR_SHARING_VIOLATION);
-      return FALSE;
+    if (S_ISREG(st.st_mode)) {
+      target = HoldForReplace(to);
+      if (target == -2) {
+        if (source >= 0) close(source);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+      }
+      if (source >= 0 && fchmod(source, st.st_mode & 0777) != 0) {
+        int err = errno;
+        if (target >= 0) close(target);
+        close(source);
+        return Fail(err);
+      }
     }
   }
   // Without the replace flag a name that appeared since the test above must
@@ -349,7 +451,7 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   int err = errno;
   if (rc == 0 && !(flags & MOVEFILE_REPLACE_EXISTING)) unlink(from);
   if (target >= 0) close(target);
-  close(source);
+  if (source >= 0) close(source);
   if (rc != 0) return Fail(err);
   if (flags & MOVEFILE_WRITE_THROUGH) {
     std::string a = FolderOf(from), b = FolderOf(to);
@@ -381,4 +483,15 @@ BOOL DeleteFileA(LPCSTR name) {
   if (held >= 0) close(held);
   if (rc != 0) return Fail(err);
   return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR name) {
+  struct stat st;
+  if (!name || !*name || lstat(name, &st) != 0) {
+    SetLastError(name && *name ? ErrorOf(errno) : ERROR_PATH_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  return ReadOnly(name, st) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }

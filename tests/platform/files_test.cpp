@@ -279,6 +279,104 @@ TEST_F(Files, ExactByteCounts) {
   CloseHandle(wo);
 }
 
+// Reads are served from a block read ahead; what the caller sees of the
+// file and of its position is as if every read went to the system.
+TEST_F(Files, ReadAheadKeepsPositionsAndWrites) {
+  std::string p = Path("ahead");
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += static_cast<char>('a' + i % 26 + (i / 26) % 3);
+  Put(p, bytes);
+  HANDLE h = Open(p, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  auto Here = [&] { return SetFilePointer(h, 0, nullptr, FILE_CURRENT); };
+  auto Read = [&](DWORD n) {
+    std::string out(n, '\0');
+    DWORD done = 0;
+    EXPECT_TRUE(ReadFile(h, &out[0], n, &done, nullptr));
+    out.resize(done);
+    return out;
+  };
+  EXPECT_EQ(bytes.substr(0, 1), Read(1));
+  EXPECT_EQ(1u, Here());
+  EXPECT_EQ(bytes.substr(1, 10), Read(10));
+  EXPECT_EQ(11u, Here());
+  // A write lands where the reader stands, not where the read-ahead ended.
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(h, "XYZ", 3, &done, nullptr));
+  bytes.replace(11, 3, "XYZ");
+  EXPECT_EQ(14u, Here());
+  EXPECT_EQ(bytes.substr(14, 2), Read(2));
+  // Steps back and forth inside what was read ahead, and beyond it.
+  EXPECT_EQ(6u, SetFilePointer(h, -10, nullptr, FILE_CURRENT));
+  EXPECT_EQ(bytes.substr(6, 4), Read(4));
+  EXPECT_EQ(100010u, SetFilePointer(h, 100000, nullptr, FILE_CURRENT));
+  EXPECT_EQ(bytes.substr(100010, 3), Read(3));
+  EXPECT_EQ(5u, SetFilePointer(h, 5, nullptr, FILE_BEGIN));
+  EXPECT_EQ(bytes.substr(5, 1), Read(1));
+  // A read larger than the block, straddling what is buffered.
+  EXPECT_EQ(bytes.substr(6, 150000), Read(150000));
+  EXPECT_EQ(150006u, Here());
+  EXPECT_EQ(199999u, SetFilePointer(h, -1, nullptr, FILE_END));
+  EXPECT_EQ(bytes.substr(199999), Read(10));
+  EXPECT_EQ("", Read(10));
+  EXPECT_EQ(200000u, Here());
+  CloseHandle(h);
+  EXPECT_EQ(bytes, Get(p));
+}
+
+// Replacing: a read-only target is refused as on Windows; what replaces a
+// file takes its permission bits; a link at the target is replaced, not
+// followed.
+TEST_F(Files, MoveReplaceOfReadOnlyAndLinkedTargets) {
+  std::string from = Path("from"), to = Path("to"), elsewhere = Path("elsewhere");
+  Put(to, "old");
+  ASSERT_EQ(0, chmod(to.c_str(), 0444));
+  Put(from, "new");
+  EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_READONLY), GetFileAttributesA(to.c_str()));
+  EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL), GetFileAttributesA(from.c_str()));
+  EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY), GetFileAttributesA(dir_.c_str()));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(Path("missing").c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+  EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  EXPECT_EQ("old", Get(to));
+  EXPECT_EQ("new", Get(from));
+  ASSERT_EQ(0, chmod(to.c_str(), 0640));
+  EXPECT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+  struct stat st;
+  ASSERT_EQ(0, stat(to.c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  Put(elsewhere, "not ours to change");
+  ASSERT_EQ(0, chmod(elsewhere.c_str(), 0444));
+  ASSERT_EQ(0, unlink(to.c_str()));
+  ASSERT_EQ(0, symlink(elsewhere.c_str(), to.c_str()));
+  EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT), GetFileAttributesA(to.c_str()));
+  Put(from, "newer");
+  EXPECT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(std::filesystem::is_symlink(to));
+  EXPECT_EQ("newer", Get(to));
+  EXPECT_EQ("not ours to change", Get(elsewhere));
+  ASSERT_EQ(0, stat(elsewhere.c_str(), &st));
+  EXPECT_EQ(0444u, st.st_mode & 07777);
+}
+
+TEST_F(Files, FileTypes) {
+  std::string p = Path("regular"), fifo = Path("fifo");
+  Put(p, "x");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  struct {
+    std::string path;
+    DWORD type;
+  } cases[] = {{p, FILE_TYPE_DISK}, {"/dev/null", FILE_TYPE_CHAR}, {fifo, FILE_TYPE_PIPE}};
+  for (const auto& c : cases) {
+    HANDLE h = Open(c.path, GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << c.path;
+    EXPECT_EQ(c.type, GetFileType(h)) << c.path;
+    CloseHandle(h);
+  }
+  EXPECT_EQ(static_cast<DWORD>(FILE_TYPE_UNKNOWN), GetFileType(INVALID_HANDLE_VALUE));
+}
+
 TEST_F(Files, WriteToAFullDevice) {
   HANDLE h = Open("/dev/full", GENERIC_WRITE, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) GTEST_SKIP() << "/dev/full cannot be opened here";

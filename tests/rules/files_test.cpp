@@ -325,4 +325,106 @@ TEST_F(Files, LongCommentIsSkippedWhole) {
   CierraFichero(h);
 }
 
+// The line readers read ahead in blocks; after every call they must have
+// yielded, and left the file position, exactly as one read per byte does.
+// The reference is that one-byte reader, over the same handle kind.
+enum RefStyle { kRefDropBefore, kRefDropEnd, kRefEndAtCr };
+bool ReferenceLine(void* h, char* buf, size_t size, RefStyle style, bool* cut) {
+  *cut = false;
+  for (;;) {
+    size_t pos = 0;
+    bool eof = false;
+    for (;;) {
+      char cell = 0;
+      unsigned long got = LeeFichero(h, &cell, 1);
+      if (pos < size) buf[pos] = cell;
+      ++pos;
+      if (got == 0) {
+        eof = true;
+        break;
+      }
+      if (cell == '\n' || (style == kRefEndAtCr && cell == '\r')) break;
+    }
+    bool over = pos > size;
+    if (over) {
+      buf[size - 1] = '\0';
+    } else if (!eof) {
+      size_t end = pos - 1;
+      if (style == kRefDropBefore && end > 0) --end;
+      buf[end] = '\0';
+    }
+    *cut = over;
+    if (eof) return false;
+    if (buf[0] != ';') return true;
+    *cut = false;
+  }
+}
+
+TEST_F(Files, LineReadersMatchOneByteReads) {
+  std::string text;
+  unsigned seed = 11;
+  const char* pieces[] = {"\r\n", "\n", "\r", ";", "|", "a", "C:\\x.exe|0003", ""};
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    unsigned r = seed >> 16;
+    if (r % 97 == 0) {
+      text += std::string(300 + r % 9000, 'L');  // longer than any block
+    } else {
+      text += pieces[r % 8];
+      text += std::string(r % 40, static_cast<char>('a' + r % 26));
+    }
+  }
+  std::string p = Path("mixed");
+  Put(p, text);
+  Put(Path("copy"), text);  // the reference's own handle: opens take no sharing
+  using Bounded = bool (*)(void*, char*, size_t, bool*);
+  struct Case {
+    const char* name;
+    Bounded read;
+    RefStyle style;
+    size_t size;
+  } cases[] = {
+      {"LeeLineaN", LeeLineaN, kRefDropBefore, 520},   {"LeeLineaBisN", LeeLineaBisN, kRefDropEnd, 520},
+      {"LeeLineaTerN", LeeLineaTerN, kRefEndAtCr, 520}, {"LeeLineaBisN small", LeeLineaBisN, kRefDropEnd, 3},
+      {"LeeLineaN huge", LeeLineaN, kRefDropBefore, 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    void* h = CreaFichero(p.c_str(), kRead);
+    void* ref = CreaFichero(Path("copy").c_str(), kRead);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    ASSERT_NE(INVALID_HANDLE_VALUE, ref);
+    std::vector<char> got(c.size), want(c.size);
+    for (int line = 0;; ++line) {
+      bool gotCut = false, wantCut = false;
+      bool more = c.read(h, got.data(), c.size, &gotCut);
+      bool refMore = ReferenceLine(ref, want.data(), c.size, c.style, &wantCut);
+      ASSERT_EQ(refMore, more) << "line " << line;
+      ASSERT_EQ(wantCut, gotCut) << "line " << line;
+      ASSERT_STREQ(want.data(), got.data()) << "line " << line;
+      ASSERT_EQ(MuevePunteroFichero(ref, 0, 1), MuevePunteroFichero(h, 0, 1)) << "line " << line;
+      if (!more) break;
+    }
+    CierraFichero(h);
+    CierraFichero(ref);
+  }
+  // And the unbounded forms over the same text.
+  for (Reader r : {LeeLinea, LeeLineaBis, LeeLineaTer}) {
+    void* h = CreaFichero(p.c_str(), kRead);
+    void* ref = CreaFichero(Path("copy").c_str(), kRead);
+    RefStyle style = r == LeeLinea ? kRefDropBefore : r == LeeLineaBis ? kRefDropEnd : kRefEndAtCr;
+    std::vector<char> got(text.size() + 2), want(text.size() + 2);
+    for (;;) {
+      bool cut;
+      bool more = r(h, got.data());
+      ASSERT_EQ(ReferenceLine(ref, want.data(), want.size(), style, &cut), more);
+      ASSERT_STREQ(want.data(), got.data());
+      ASSERT_EQ(MuevePunteroFichero(ref, 0, 1), MuevePunteroFichero(h, 0, 1));
+      if (!more) break;
+    }
+    CierraFichero(h);
+    CierraFichero(ref);
+  }
+}
+
 }  // namespace

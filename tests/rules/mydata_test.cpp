@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,8 +41,17 @@ ENTRY Entry(const char* name) {
   return e;
 }
 
+using Names = std::vector<std::string>;
+
 class RulesFile : public Scratch {
  protected:
+  // The names in the scratch folder, sorted.
+  Names Folder() const {
+    Names out;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
   Rules LoadBytes(const std::string& bytes) {
     std::string p = Path("load.txt");
     Put(p, bytes);
@@ -69,7 +79,7 @@ TEST_F(RulesFile, SavesExactBytes) {
     for (const auto& r : c.rules) AddRule(m, r.first, r.second);
     EXPECT_NE(0, m.Save(p.c_str()));
     EXPECT_EQ(c.bytes, Get(p));
-    EXPECT_FALSE(Exists(p + ".tmp"));
+    EXPECT_EQ(Names{"data.txt"}, Folder()) << "no temporary file is left";
     MYDATA back;
     EXPECT_NE(0, back.Load(p.c_str()));
     EXPECT_EQ(c.rules, RulesOf(back)) << "round trip";
@@ -170,12 +180,16 @@ TEST_F(RulesFile, LoadAppends) {
 TEST_F(RulesFile, LoadOfMissingOrHeldFile) {
   MYDATA m;
   AddRule(m, "x", 9);
-  EXPECT_EQ(0, m.Load(Path("missing").c_str()));
+  // No file is no rules; a file that is there but held cannot be read.
+  EXPECT_NE(0, m.Load(Path("missing").c_str()));
+  EXPECT_NE(0, m.Load(Path("no/folder/data.txt").c_str()));
   std::string p = Path("data.txt");
   Put(p, "a|1\r\n");
   HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  SetLastError(0);
   EXPECT_EQ(0, m.Load(p.c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
   CloseHandle(h);
   EXPECT_EQ((Rules{{"x", 9}}), RulesOf(m));
 }
@@ -187,32 +201,65 @@ TEST_F(RulesFile, SaveRefusedWhileTheFileIsHeld) {
   ASSERT_NE(INVALID_HANDLE_VALUE, h);
   MYDATA m;
   AddRule(m, "new", 2);
+  SetLastError(0);
   EXPECT_EQ(0, m.Save(p.c_str()));
+  DWORD err = GetLastError();  // the rename over a file held open: either, by system
+  EXPECT_TRUE(err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED) << err;
   CloseHandle(h);
   EXPECT_EQ("kept|0001\r\n", Get(p));
-  EXPECT_FALSE(Exists(p + ".tmp")) << "the temporary file is removed";
+  EXPECT_EQ(Names{"data.txt"}, Folder()) << "the temporary file is removed";
   EXPECT_NE(0, m.Save(p.c_str()));
   EXPECT_EQ("new|0002\r\n", Get(p));
 }
 
-TEST_F(RulesFile, SaveThatCannotWriteLeavesTheOldFile) {
+// Whatever stands at the name the save used to write through (a file of the
+// user's, a folder) is neither written, nor removed, nor in the way.
+TEST_F(RulesFile, SaveLeavesTheOldTemporaryNameAlone) {
   std::string p = Path("data.txt");
   Put(p, "kept|0001\r\n");
-  // The temporary name is taken by a folder: the save cannot even start.
-  std::filesystem::create_directory(p + ".tmp");
+  Put(p + ".tmp", "the user's own file");
   MYDATA m;
   AddRule(m, "new", 2);
-  EXPECT_EQ(0, m.Save(p.c_str()));
-  EXPECT_EQ("kept|0001\r\n", Get(p));
+  EXPECT_NE(0, m.Save(p.c_str()));
+  EXPECT_EQ("new|0002\r\n", Get(p));
+  EXPECT_EQ("the user's own file", Get(p + ".tmp"));
   std::filesystem::remove(p + ".tmp");
+  std::filesystem::create_directory(p + ".tmp");
+  EXPECT_NE(0, m.Save(p.c_str()));
+  EXPECT_TRUE(std::filesystem::is_directory(p + ".tmp"));
+  EXPECT_EQ((Names{"data.txt", "data.txt.tmp"}), Folder());
+}
+
+TEST_F(RulesFile, SaveThatCannotWriteLeavesTheOldFile) {
+  MYDATA m;
+  AddRule(m, "new", 2);
   // The target is a folder: the rename fails, the temporary file goes.
   std::string folder = Path("folder");
   std::filesystem::create_directory(folder);
   EXPECT_EQ(0, m.Save(folder.c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
   EXPECT_TRUE(std::filesystem::is_directory(folder));
-  EXPECT_FALSE(Exists(folder + ".tmp"));
+  EXPECT_EQ(Names{"folder"}, Folder());
   // A folder that does not exist.
   EXPECT_EQ(0, m.Save(Path("nowhere/data.txt").c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
+}
+
+// A read-only rules file is not replaced, as Windows refuses to replace a
+// read-only file, and the save says why.
+TEST_F(RulesFile, SaveRefusesAReadOnlyFile) {
+  namespace fs = std::filesystem;
+  std::string p = Path("data.txt");
+  Put(p, "kept|0001\r\n");
+  fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  MYDATA m;
+  AddRule(m, "new", 2);
+  SetLastError(0);
+  EXPECT_EQ(0, m.Save(p.c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ("kept|0001\r\n", Get(p));
+  EXPECT_EQ(Names{"data.txt"}, Folder());
 }
 
 // A name that would end its line or has no end is never stored, so it is
