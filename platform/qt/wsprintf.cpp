@@ -48,6 +48,147 @@ void Pad(std::string* out, const std::string& body, bool left, char fill, int wi
   if (left && pad > 0) out->append(pad, ' ');
 }
 
+// One conversion as written after its '%': flags, width, precision, size and
+// the conversion letter (0 where the format ended first).
+struct Spec {
+  bool left = false, zero = false, alt = false;
+  int width = 0, prec = -1;
+  enum Size { kDefault, kShort, kLong, kWide64 } size = kDefault;
+  char conv = 0;
+};
+
+// Reads the conversion that starts at f, just after the '%'; returns where
+// its letter stands.
+const char* ParseSpec(const char* f, Spec* sp) {
+  for (;; ++f) {
+    if (*f == '-') sp->left = true;
+    else if (*f == '0') sp->zero = true;
+    else if (*f == '#') sp->alt = true;
+    else break;
+  }
+  while (*f >= '0' && *f <= '9') sp->width = sp->width * 10 + (*f++ - '0');
+  if (*f == '.') {
+    sp->prec = 0;
+    ++f;
+    while (*f >= '0' && *f <= '9') sp->prec = sp->prec * 10 + (*f++ - '0');
+  }
+  if (*f == 'h') sp->size = Spec::kShort, ++f;
+  else if (*f == 'l') sp->size = Spec::kLong, ++f;
+  else if (f[0] == 'I' && f[1] == '6' && f[2] == '4') sp->size = Spec::kWide64, f += 3;
+  sp->conv = *f;
+  return f;
+}
+
+void FormatChar(const Spec& sp, va_list* ap, std::string* s) {
+  int c = va_arg(*ap, int);
+  if (sp.conv == 'C' || sp.size == Spec::kLong) {
+    WCHAR w[2] = {static_cast<WCHAR>(c), 0};
+    Pad(s, Narrow(w, 1), sp.left, ' ', sp.width);
+  } else {
+    Pad(s, std::string(1, static_cast<char>(c)), sp.left, ' ', sp.width);
+  }
+}
+
+void FormatText(const Spec& sp, va_list* ap, std::string* s) {
+  // %s is 8-bit text unless widened by 'l'; %S is UTF-16 unless narrowed by 'h'.
+  bool wide = (sp.conv == 'S' && sp.size != Spec::kShort) ||
+              (sp.conv == 's' && sp.size == Spec::kLong);
+  std::string body;
+  if (wide) {
+    body = Narrow(va_arg(*ap, const WCHAR*), sp.prec);
+  } else {
+    const char* t = va_arg(*ap, const char*);
+    if (!t) t = "(null)";
+    body = sp.prec >= 0 ? std::string(t, strnlen(t, static_cast<size_t>(sp.prec))) : std::string(t);
+  }
+  Pad(s, body, sp.left, ' ', sp.width);
+}
+
+// An integer argument as its magnitude and sign.
+struct Integer {
+  unsigned long long magnitude = 0;
+  bool negative = false;
+};
+
+Integer ReadInteger(const Spec& sp, va_list* ap) {
+  Integer n;
+  bool isSigned = sp.conv == 'd' || sp.conv == 'i';
+  if (sp.conv == 'p') {
+    n.magnitude = reinterpret_cast<uintptr_t>(va_arg(*ap, void*));
+  } else if (sp.size == Spec::kWide64) {
+    long long v = va_arg(*ap, long long);
+    n.magnitude = static_cast<unsigned long long>(v);
+    if (isSigned && v < 0) n.negative = true, n.magnitude = 0ull - n.magnitude;
+  } else {
+    int v = va_arg(*ap, int);  // h and l are 32 bits wide here, as on Windows
+    if (sp.size == Spec::kShort)
+      v = isSigned ? static_cast<short>(v) : static_cast<unsigned short>(v);
+    n.magnitude = static_cast<unsigned int>(v);
+    if (isSigned && v < 0) n.negative = true, n.magnitude = 0u - static_cast<unsigned int>(v);
+  }
+  return n;
+}
+
+// The digits of u in the conversion's base, at least precision many.
+std::string Digits(const Spec& sp, unsigned long long u) {
+  char buf[64];
+  if (sp.conv == 'p')
+    snprintf(buf, sizeof buf, "%0*llX", static_cast<int>(sizeof(void*) * 2), u);
+  else if (sp.conv == 'x' || sp.conv == 'X')
+    snprintf(buf, sizeof buf, sp.conv == 'x' ? "%llx" : "%llX", u);
+  else
+    snprintf(buf, sizeof buf, "%llu", u);
+  std::string digits = buf;
+  if (sp.prec >= 0) {
+    if (sp.prec == 0 && u == 0 && sp.conv != 'p') digits.clear();
+    if (static_cast<int>(digits.size()) < sp.prec) digits.insert(0, sp.prec - digits.size(), '0');
+  }
+  return digits;
+}
+
+void FormatNumber(const Spec& sp, va_list* ap, std::string* s) {
+  Integer n = ReadInteger(sp, ap);
+  std::string digits = Digits(sp, n.magnitude);
+  std::string prefix = n.negative ? "-" : "";
+  if (sp.alt && (sp.conv == 'x' || sp.conv == 'X') && n.magnitude)
+    prefix += sp.conv == 'x' ? "0x" : "0X";
+  // A precision turns the '0' flag off.
+  if (sp.zero && !sp.left && sp.prec < 0) {
+    int pad = sp.width - static_cast<int>(prefix.size() + digits.size());
+    if (pad > 0) digits.insert(0, pad, '0');
+    *s += prefix + digits;
+  } else {
+    Pad(s, prefix + digits, sp.left, ' ', sp.width);
+  }
+}
+
+void Format(const Spec& sp, va_list* ap, std::string* s) {
+  switch (sp.conv) {
+    case '%':
+      *s += '%';
+      break;
+    case 'c':
+    case 'C':
+      FormatChar(sp, ap, s);
+      break;
+    case 's':
+    case 'S':
+      FormatText(sp, ap, s);
+      break;
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'p':
+      FormatNumber(sp, ap, s);
+      break;
+    default:  // unknown conversion: written as it stands
+      *s += sp.conv;
+      break;
+  }
+}
+
 }  // namespace
 
 // The formats of the Windows function: %c %C %d %i %u %x %X %s %S %p %%, flags
@@ -63,107 +204,10 @@ int wsprintfA(LPSTR out, LPCSTR fmt, ...) {
       s += *f;
       continue;
     }
-    ++f;
-    bool left = false, zero = false, alt = false;
-    for (;; ++f) {
-      if (*f == '-') left = true;
-      else if (*f == '0') zero = true;
-      else if (*f == '#') alt = true;
-      else break;
-    }
-    int width = 0, prec = -1;
-    while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
-    if (*f == '.') {
-      prec = 0;
-      ++f;
-      while (*f >= '0' && *f <= '9') prec = prec * 10 + (*f++ - '0');
-    }
-    enum { kDefault, kShort, kLong, kWide64 } size = kDefault;
-    if (*f == 'h') size = kShort, ++f;
-    else if (*f == 'l') size = kLong, ++f;
-    else if (f[0] == 'I' && f[1] == '6' && f[2] == '4') size = kWide64, f += 3;
-    char conv = *f;
-    if (!conv) break;
-    char fill = zero && !left ? '0' : ' ';
-    char buf[64];
-    switch (conv) {
-      case '%':
-        s += '%';
-        break;
-      case 'c':
-      case 'C': {
-        int c = va_arg(ap, int);
-        if (conv == 'C' || size == kLong) {
-          WCHAR w[2] = {static_cast<WCHAR>(c), 0};
-          Pad(&s, Narrow(w, 1), left, ' ', width);
-        } else {
-          Pad(&s, std::string(1, static_cast<char>(c)), left, ' ', width);
-        }
-        break;
-      }
-      case 's':
-      case 'S': {
-        // %s is 8-bit text unless widened by 'l'; %S is UTF-16 unless narrowed by 'h'.
-        bool wide = (conv == 'S' && size != kShort) || (conv == 's' && size == kLong);
-        std::string body;
-        if (wide) {
-          body = Narrow(va_arg(ap, const WCHAR*), prec);
-        } else {
-          const char* t = va_arg(ap, const char*);
-          if (!t) t = "(null)";
-          body = prec >= 0 ? std::string(t, strnlen(t, static_cast<size_t>(prec))) : std::string(t);
-        }
-        Pad(&s, body, left, ' ', width);
-        break;
-      }
-      case 'd':
-      case 'i':
-      case 'u':
-      case 'x':
-      case 'X':
-      case 'p': {
-        unsigned long long u = 0;
-        bool neg = false;
-        bool isSigned = conv == 'd' || conv == 'i';
-        if (conv == 'p') {
-          u = reinterpret_cast<uintptr_t>(va_arg(ap, void*));
-        } else if (size == kWide64) {
-          long long v = va_arg(ap, long long);
-          u = static_cast<unsigned long long>(v);
-          if (isSigned && v < 0) neg = true, u = 0ull - u;
-        } else {
-          int v = va_arg(ap, int);  // h and l are 32 bits wide here, as on Windows
-          if (size == kShort) v = isSigned ? static_cast<short>(v) : static_cast<unsigned short>(v);
-          u = static_cast<unsigned int>(v);
-          if (isSigned && v < 0) neg = true, u = 0u - static_cast<unsigned int>(v);
-        }
-        if (conv == 'p')
-          snprintf(buf, sizeof buf, "%0*llX", static_cast<int>(sizeof(void*) * 2), u);
-        else if (conv == 'x' || conv == 'X')
-          snprintf(buf, sizeof buf, conv == 'x' ? "%llx" : "%llX", u);
-        else
-          snprintf(buf, sizeof buf, "%llu", u);
-        std::string digits = buf;
-        if (prec >= 0) {
-          if (prec == 0 && u == 0 && conv != 'p') digits.clear();
-          if (static_cast<int>(digits.size()) < prec) digits.insert(0, prec - digits.size(), '0');
-          fill = ' ';
-        }
-        std::string prefix = neg ? "-" : "";
-        if (alt && (conv == 'x' || conv == 'X') && u) prefix += conv == 'x' ? "0x" : "0X";
-        if (fill == '0') {
-          int pad = width - static_cast<int>(prefix.size() + digits.size());
-          if (pad > 0) digits.insert(0, pad, '0');
-          s += prefix + digits;
-        } else {
-          Pad(&s, prefix + digits, left, ' ', width);
-        }
-        break;
-      }
-      default:  // unknown conversion: written as it stands
-        s += conv;
-        break;
-    }
+    Spec sp;
+    f = ParseSpec(f + 1, &sp);
+    if (!sp.conv) break;
+    Format(sp, &ap, &s);
   }
   va_end(ap);
   if (s.size() > kMax - 1) s.resize(kMax - 1);
