@@ -1,6 +1,7 @@
 #!/bin/bash
-# With no X display to reach, the program's entry point returns at once and
-# cleanly: one line on stderr, DialogBoxParamA's failure, exit status 0.
+# With no display to reach, or a platform plugin that cannot start, the
+# program's entry point returns at once and cleanly: one line on stderr,
+# DialogBoxParamA's failure, exit status 0.
 set -u
 probe=$1
 tmp=$(mktemp -d)
@@ -28,4 +29,10 @@ run_case() {  # name, then the environment changes for env(1)
 run_case "DISPLAY unset" -u DISPLAY
 # A display name whose socket does not exist: set, but nothing answers.
 run_case "DISPLAY unreachable" DISPLAY="$tmp/no-such-socket:0"
+# Qt aborts the process when the plugins it is told to use cannot start.
+mkdir -p "$tmp/runtime"
+run_case "Wayland with no compositor" QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$tmp/runtime" WAYLAND_DISPLAY=wayland-9
+run_case "Wayland with no runtime folder" -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland
+run_case "a plugin that is not installed" QT_QPA_PLATFORM=no-such-plugin
+run_case "a list, none reachable" -u DISPLAY QT_QPA_PLATFORM="wayland;xcb" XDG_RUNTIME_DIR="$tmp/runtime"
 exit $fail

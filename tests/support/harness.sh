@@ -91,3 +91,17 @@ press_control() {  # press_control X Y W H
   y=$(awk -v Y="${g[1]}" -v H="${g[3]}" -v a="$2" -v b="$4" 'BEGIN{printf "%d", Y + (a + b / 2) * H / 243}')
   press_at "$x" "$y"
 }
+
+# start_weston WORKDIR: a headless Wayland compositor of our own, with its own
+# runtime folder and socket; exports XDG_RUNTIME_DIR and WAYLAND_DISPLAY, and
+# takes away DISPLAY and the session bus, so that Qt finds Wayland alone.
+start_weston() {
+  mkdir -p "$1/runtime"
+  chmod 700 "$1/runtime"
+  export XDG_RUNTIME_DIR="$1/runtime" WAYLAND_DISPLAY=qv-wayland QT_QPA_PLATFORM=wayland
+  unset DISPLAY DBUS_SESSION_BUS_ADDRESS
+  weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --no-config --idle-time=0 \
+    >"$1/weston.log" 2>&1 &
+  pids+=($!)
+  poll 15 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || { echo "weston did not start"; cat "$1/weston.log"; return 1; }
+}

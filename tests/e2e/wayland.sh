@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# End to end on Wayland: the real program inside a headless weston of its own
+# starts, enforces its rules and keeps running; told to use Wayland where no
+# compositor answers, it takes the clean way out that it takes with no
+# display: one line on standard error, data.txt written back, status 1.
+#   wayland.sh QUORVANE SLEEPER
+# Exit 0: passed; 1: failed; 77: skipped (needs two processors).
+set -u
+
+QV=$(realpath "$1")
+SLEEPER=$(realpath "$2")
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+note() { echo "[$(date +%T.%3N)] $*"; }
+
+ALL=$(online_mask)
+if [ $((ALL & 3)) -ne 3 ]; then
+  echo "SKIP: needs processors 0 and 1"
+  exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-e2e-wayland-XXXXXX")
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- no compositor: the clean way out -----------------------------------------
+mkdir -p "$work/none/runtime" && chmod 700 "$work/none/runtime"
+printf '/Opt/Some/App|1F\r\n' >"$work/none/data.txt"
+(cd "$work/none" && env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$work/none/runtime" \
+  timeout 20 "$QV" >"$work/none.out" 2>"$work/none.err")
+rc=$?
+[ $rc -eq 1 ] || fail "Wayland with no compositor: status $rc"
+[ "$(wc -l <"$work/none.err")" -eq 1 ] || fail "Wayland with no compositor, standard error: $(cat "$work/none.err")"
+expected=$(printf '/opt/some/app|001f\r\n' | od -An -c)
+[ "$(od -An -c "$work/none/data.txt")" = "$expected" ] || fail "Wayland with no compositor, data.txt: $(od -An -c "$work/none/data.txt")"
+note "Wayland with no compositor: status $rc, \"$(cat "$work/none.err")\""
+
+# ---- inside weston ----------------------------------------------------------------
+start_weston "$work" || exit 1
+mkdir -p "$work/run"
+helper="$work/QvSleeper"
+cp "$SLEEPER" "$helper"
+"$helper" 2 --max-seconds 120 >"$work/helper.out" 2>&1 &
+H=$!
+pids+=("$H")
+poll 20 grep -q ready "$work/helper.out" || fail "helper not ready"
+printf '%s|0002\r\n' "$(printf '%s' "$helper" | tr 'A-Z' 'a-z')" >"$work/run/data.txt"
+
+(cd "$work/run" && exec "$QV" >"$work/qv.out" 2>"$work/qv.err") &
+Q=$!
+pids+=("$Q")
+poll 10 all_threads "$H" 2 || fail "the rule was not enforced under Wayland: $(masks_of "$H" | tr '\n' ' ')"
+# Some seconds later it still runs: the dialog and the enforcement are up.
+sleep 3
+if kill -0 "$Q" 2>/dev/null; then
+  note "running under weston"
+else
+  wait "$Q"
+  fail "the program ended under weston with status $?: $(cat "$work/qv.err")"
+fi
+grep -q "no display" "$work/qv.err" && fail "under weston: $(cat "$work/qv.err")"
+
+if [ $failures -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
