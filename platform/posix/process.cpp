@@ -127,6 +127,9 @@ bool NameImage(const char* link, const ExeLink& text, std::string* path) {
 ExeName NameFromThreads(pid_t pid, std::string* path) {
   char dir[48];
   ProcPath(dir, pid, "task");
+  // Kernel threads, most of the nameless, have no process group: one cheap
+  // call spares them the listing.
+  if (getpgid(pid) == 0) return ExeName::kUnread;
   DIR* tasks = opendir(dir);
   if (!tasks) return ExeName::kUnread;
   ExeName result = ExeName::kUnread;
