@@ -20,85 +20,122 @@ std::string Upper(std::string s) {
   return s;
 }
 
-std::vector<Token> Tokenize(const std::string& s) {
-  std::vector<Token> out;
-  size_t i = 0, n = s.size();
-  int line = 1;
-  bool lineStart = true;
-  while (i < n) {
-    char c = s[i];
-    if (c == '\n') {
-      ++line;
-      ++i;
-      lineStart = true;
-      continue;
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Splits a script into tokens, each with the line it starts on.
+class Lexer {
+ public:
+  explicit Lexer(const std::string& s) : s_(s), n_(s.size()) {}
+
+  std::vector<Token> Run() {
+    std::vector<Token> out;
+    while (SkipBlanks()) out.push_back(ReadToken());
+    Token end;
+    end.line = line_ + 1;
+    out.push_back(end);
+    return out;
+  }
+
+ private:
+  bool At(char a, char b) const { return s_[i_] == a && i_ + 1 < n_ && s_[i_ + 1] == b; }
+  void SkipLine() {
+    while (i_ < n_ && s_[i_] != '\n') ++i_;
+  }
+  void SkipBlockComment() {
+    i_ += 2;
+    while (i_ + 1 < n_ && !(s_[i_] == '*' && s_[i_ + 1] == '/')) {
+      if (s_[i_] == '\n') ++line_;
+      ++i_;
     }
-    if (std::isspace(static_cast<unsigned char>(c))) {
-      ++i;
-      continue;
-    }
-    if (lineStart && c == '#') {  // preprocessor lines belong to windres
-      while (i < n && s[i] != '\n') ++i;
-      continue;
-    }
-    lineStart = false;
-    if (c == '/' && i + 1 < n && s[i + 1] == '/') {
-      while (i < n && s[i] != '\n') ++i;
-      continue;
-    }
-    if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-      i += 2;
-      while (i + 1 < n && !(s[i] == '*' && s[i + 1] == '/')) {
-        if (s[i] == '\n') ++line;
-        ++i;
+    i_ += 2;
+  }
+
+  // Passes over white space, comments and preprocessor lines; false at the
+  // end of the script.
+  bool SkipBlanks() {
+    while (i_ < n_) {
+      char c = s_[i_];
+      if (c == '\n') {
+        ++line_;
+        ++i_;
+        lineStart_ = true;
+      } else if (std::isspace(static_cast<unsigned char>(c))) {
+        ++i_;
+      } else if (lineStart_ && c == '#') {  // preprocessor lines belong to windres
+        SkipLine();
+      } else {
+        lineStart_ = false;
+        if (At('/', '/'))
+          SkipLine();
+        else if (At('/', '*'))
+          SkipBlockComment();
+        else
+          return true;
       }
-      i += 2;
-      continue;
     }
+    return false;
+  }
+
+  Token ReadToken() {
     Token t;
-    t.line = line;
+    t.line = line_;
+    char c = s_[i_];
     if (c == '"') {
-      t.kind = Token::kString;
-      ++i;
-      while (i < n) {
-        if (s[i] == '"') {
-          if (i + 1 < n && s[i + 1] == '"') {  // "" is a quote inside the text
-            t.text += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        if (s[i] == '\\' && i + 1 < n) {
-          char e = s[i + 1];
-          t.text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-          i += 2;
-          continue;
-        }
-        t.text += s[i++];
-      }
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      t.kind = Token::kNumber;
-      char* end = nullptr;
-      t.value = std::strtoll(s.c_str() + i, &end, 0);
-      i = static_cast<size_t>(end - s.c_str());
-      while (i < n && (s[i] == 'L' || s[i] == 'l' || s[i] == 'U' || s[i] == 'u')) ++i;
-    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+      ReadString(&t);
+    } else if (IsDigit(c)) {
+      ReadNumber(&t);
+    } else if (IsWordStart(c)) {
       t.kind = Token::kWord;
-      while (i < n && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) t.text += s[i++];
+      while (i_ < n_ && IsWordChar(s_[i_])) t.text += s_[i_++];
     } else {
       t.kind = Token::kPunct;
       t.text = std::string(1, c);
-      ++i;
+      ++i_;
     }
-    out.push_back(t);
+    return t;
   }
-  Token end;
-  end.line = line + 1;
-  out.push_back(end);
-  return out;
-}
+
+  void ReadString(Token* t) {
+    t->kind = Token::kString;
+    ++i_;
+    while (i_ < n_) {
+      if (s_[i_] == '"') {
+        if (i_ + 1 < n_ && s_[i_ + 1] == '"') {  // "" is a quote inside the text
+          t->text += '"';
+          i_ += 2;
+          continue;
+        }
+        ++i_;
+        break;
+      }
+      if (s_[i_] == '\\' && i_ + 1 < n_) {
+        char e = s_[i_ + 1];
+        t->text += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+        i_ += 2;
+        continue;
+      }
+      t->text += s_[i_++];
+    }
+  }
+
+  void ReadNumber(Token* t) {
+    t->kind = Token::kNumber;
+    char* end = nullptr;
+    t->value = std::strtoll(s_.c_str() + i_, &end, 0);
+    i_ = static_cast<size_t>(end - s_.c_str());
+    while (i_ < n_ && (s_[i_] == 'L' || s_[i_] == 'l' || s_[i_] == 'U' || s_[i_] == 'u')) ++i_;
+  }
+
+  const std::string& s_;
+  const size_t n_;
+  size_t i_ = 0;
+  int line_ = 1;
+  bool lineStart_ = true;
+};
+
+std::vector<Token> Tokenize(const std::string& s) { return Lexer(s).Run(); }
 
 // The names a script may use, with the values the layer's header gives them.
 #define QV_SYMBOL(name) {#name, static_cast<DWORD>(name)}
