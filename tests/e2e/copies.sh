@@ -96,7 +96,7 @@ ended "$B" && fail "copy in b did not stay"
 # The rules are saved again (data.txt taken away before), the icon goes, and
 # the status is 0.
 end_by() {  # end_by SIGNAL PID FOLDER EXPECTED_OD
-  local sig=$1 pid=$2 folder=$3 want=$4 icon
+  local sig=$1 pid=$2 folder=$3 want=$4 icon was=$failures
   icon=$(icon_of "$pid")
   rm -f "$work/$folder/data.txt"
   kill -"$sig" "$pid"
@@ -111,7 +111,7 @@ end_by() {  # end_by SIGNAL PID FOLDER EXPECTED_OD
   [ -f "$work/$folder/data.txt" ] && [ "$(od -An -c "$work/$folder/data.txt")" = "$want" ] ||
     fail "SIG$sig: data.txt not saved: $(od -An -c "$work/$folder/data.txt" 2>&1)"
   [ -n "$icon" ] && xwininfo -id "$icon" >/dev/null 2>&1 && fail "SIG$sig: icon still there"
-  note "SIG$sig: copy in $folder ended with status 0, rules saved, icon gone"
+  [ $failures -eq $was ] && note "SIG$sig: copy in $folder ended with status 0, rules saved, icon gone"
 }
 end_by TERM "$A" a "$rule"
 kill -0 "$B" 2>/dev/null || fail "copy in b ended with a"

@@ -202,5 +202,61 @@ ended "$H" && fail "the helper ended with the program"
 all_threads "$H" 1 || fail "the helper's mask changed at exit: $(describe "$H")"
 has_icon && fail "tray icon still there after Exit"
 
+# ---- copies: a second start in the folder shows the running one -----------------
+linux_pids() {  # every live Linux process of this prefix's program NAME
+  local d first
+  for d in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    first=$({ tr '\0' '\n' <"$d/cmdline"; } 2>/dev/null | head -n1)
+    [[ "${first,,}" == *[/\\]"${1,,}" ]] || continue
+    ended "${d#/proc/}" || echo "${d#/proc/}"
+  done
+}
+copies() { linux_pids 'quorvane.exe' | wc -l; }
+stamp() { stat -c '%i %s %y' "$1"; }
+
+printf '%s|0001\r\n' "$rule" >"$work/run/data.txt"
+(cd "$work/run" && exec wine "$QV" </dev/null >"$work/qv-a.out" 2>&1) &
+pids+=($!)
+poll 60 eval '[ "$(copies)" -eq 1 ]' || fail "first copy did not start"
+A=$(linux_pids 'quorvane.exe')
+poll 60 settled_hidden || fail "first copy's dialog not hidden after start"
+before=$(stamp "$work/run/data.txt")
+t_second=$(now_ms)
+(cd "$work/run" && exec wine "$QV" </dev/null >"$work/qv-second.out" 2>&1) &
+second=$!
+pids+=($second)
+if poll 60 ended "$second"; then
+  note "second start in the same folder ended after $(($(now_ms) - t_second)) ms"
+else
+  fail "second start in the same folder still runs"
+fi
+poll 10 shown || fail "second start did not bring up the running copy's dialog"
+[ "$(copies)" -eq 1 ] || fail "$(copies) copies run in one folder"
+[ "$(stamp "$work/run/data.txt")" = "$before" ] || fail "second start touched data.txt"
+file_is || fail "data.txt changed by the second start"
+
+mkdir -p "$work/run2"
+(cd "$work/run2" && exec wine "$QV" </dev/null >"$work/qv-b.out" 2>&1) &
+pids+=($!)
+poll 60 eval '[ "$(copies)" -eq 2 ]' || fail "a copy in another folder did not start beside the first"
+sleep 3
+[ "$(copies)" -eq 2 ] && note "copies in two folders run side by side" ||
+  fail "copies in two folders do not run side by side: $(copies) run"
+
+# ---- the end of the session: both take the path of "&Exit" ------------------------
+rm -f "$work/run/data.txt" "$work/run2/data.txt"
+t_end=$(now_ms)
+wine wineboot --end-session </dev/null >"$work/endsession.out" 2>&1
+if poll 30 eval '[ "$(copies)" -eq 0 ]'; then
+  note "the end of the session ended both copies after $(($(now_ms) - t_end)) ms"
+else
+  fail "copies still run after the end of the session: $(linux_pids 'quorvane.exe' | tr '\n' ' ')"
+fi
+poll 5 file_is || fail "data.txt not saved at the end of the session: $(od -An -c "$work/run/data.txt" 2>&1 | tr '\n' ' ')"
+[ -f "$work/run2/data.txt" ] && [ ! -s "$work/run2/data.txt" ] ||
+  fail "the other folder's data.txt not saved at the end of the session"
+has_icon && fail "tray icon still there after the end of the session"
+
 note "done, $failures failure(s)"
 [ "$failures" -eq 0 ]
