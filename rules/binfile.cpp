@@ -115,5 +115,6 @@ int DATA::Load(const char* name) {
     Clear();
     return 0;
   }
+  NoteDataChange();
   return Stats(*this);
 }

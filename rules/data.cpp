@@ -2,12 +2,17 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <new>
 
 namespace {
 // hmSize must stay a 32-bit count of 8-byte slots.
 constexpr int kMostItems = 0x1FFFFFFF;
+std::atomic<unsigned long long> changes{0};
 }  // namespace
+
+unsigned long long DataChanges() { return changes.load(std::memory_order_acquire); }
+void NoteDataChange() { changes.fetch_add(1, std::memory_order_acq_rel); }
 
 DATA::DATA()
     : wantsorted(false),
@@ -23,6 +28,7 @@ DATA::DATA()
 DATA::~DATA() { Clear(); }
 
 void DATA::Clear() {
+  NoteDataChange();
   for (int i = 0; i < count; ++i) {
     delete[] static_cast<char*>(items[i].data);
     items[i].data = nullptr;
@@ -93,6 +99,7 @@ int DATA::Add(void* data, unsigned long size) {
   items[pos] = item;
   memused += item.size;
   ++count;
+  NoteDataChange();
   return pos;
 }
 
@@ -105,6 +112,7 @@ bool DATA::Del(int pos) {
   --count;
   hmSize -= kSlotBytes;
   Resize(count);  // shrinking keeps the block when it cannot move
+  NoteDataChange();
   return true;
 }
 

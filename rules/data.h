@@ -66,5 +66,11 @@ bool Compare(INDEX first, INDEX second);
 // A visitor that prints "pos: text\r\n".
 bool PrintElement(int pos, INDEX item);
 
+// Counts the changes made to any record array through its operations (adds,
+// removals, clearing, sorting, loading), so that an index kept beside an
+// array can tell that it is out of date.
+unsigned long long DataChanges();
+void NoteDataChange();
+
 // What hmSize counts for one slot on every build.
 constexpr DWORD kSlotBytes = 8;

@@ -1,10 +1,14 @@
 #include "rules/mydata.h"
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <mutex>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "rules/files.h"
 
@@ -147,17 +151,118 @@ int MYDATA::Save(const char* name) {
   return 1;
 }
 
-DWORD MYDATA::Find(const char* path) {
-  // Runs for every process of every pass: a name can only match when it is as
-  // long as the path, which two reads tell, so most rules go without a compare.
-  size_t n = strlen(path);
-  if (n >= sizeof(ENTRY::name)) return 0;
-  for (int i = 0; i < count; ++i) {
-    const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
-    if (e->name[n] != '\0' || (n > 0 && e->name[n - 1] == '\0')) continue;
-    if (strcmpz(e->name, path) == 0) return e->mask;
+namespace {
+
+// Names as strcmpz compares them: A-Z become a-z, every other byte stays.
+inline char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr uint64_t kHashStart = 14695981039346656037ull, kHashStep = 1099511628211ull;
+inline uint64_t HashStep(uint64_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * kHashStep; }
+
+// The first rule of each folded name of one list, found by hash. It is built
+// anew once any record array has changed since, so a lookup between two
+// changes costs one pass over the path whatever the number of rules.
+class NameIndex {
+ public:
+  bool Current(const INDEX* items, int count) const {
+    return built_ == DataChanges() && items_ == items && count_ == count;
   }
-  return 0;
+
+  void Build(const INDEX* items, int count) {
+    built_ = DataChanges();  // first: a change during the build makes it stale
+    items_ = items;
+    count_ = count;
+    rules_.clear();
+    size_t slots = 8;
+    while (slots < static_cast<size_t>(count) * 2) slots *= 2;
+    slots_.assign(slots, -1);
+    for (int i = 0; i < count; ++i) {
+      if (items[i].size < sizeof(ENTRY)) continue;  // put in past Add: no rule
+      const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+      size_t n = strnlen(e->name, sizeof e->name);
+      if (n == sizeof e->name) continue;  // unterminated: equal to no path
+      Rule r{std::string(n, '\0'), kHashStart, e};
+      for (size_t k = 0; k < n; ++k) {
+        r.name[k] = Fold(e->name[k]);
+        r.hash = HashStep(r.hash, r.name[k]);
+      }
+      if (Slot(r.name.data(), n, r.hash) >= 0) continue;  // a later rule of a name already held
+      rules_.push_back(std::move(r));
+      slots_[free_] = static_cast<int>(rules_.size() - 1);
+    }
+  }
+
+  // The rule of a folded name, or null.
+  const ENTRY* Lookup(const char* folded, size_t n, uint64_t hash) {
+    int at = Slot(folded, n, hash);
+    return at < 0 ? nullptr : rules_[static_cast<size_t>(at)].entry;
+  }
+
+ private:
+  struct Rule {
+    std::string name;  // folded
+    uint64_t hash;
+    const ENTRY* entry;
+  };
+
+  // The rule held for the name; -1 when none, with free_ at the slot it would take.
+  int Slot(const char* folded, size_t n, uint64_t hash) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+      int at = slots_[s];
+      if (at < 0) {
+        free_ = s;
+        return -1;
+      }
+      const Rule& r = rules_[static_cast<size_t>(at)];
+      if (r.hash == hash && r.name.size() == n && memcmp(r.name.data(), folded, n) == 0) return at;
+    }
+  }
+
+  unsigned long long built_ = 0;
+  const INDEX* items_ = nullptr;
+  int count_ = -1;
+  std::vector<Rule> rules_;
+  std::vector<int> slots_;  // a power of two, at least twice the rules
+  size_t free_ = 0;
+};
+
+// One index per list, beside it: the list keeps the layout of its array. The
+// lock serves lookups that overlap on one list; the caller's lock still keeps
+// changes of the list apart from lookups. Never destroyed, as lists may be.
+struct Indexes {
+  std::mutex lock;
+  std::unordered_map<const MYDATA*, NameIndex> of;
+};
+Indexes& TheIndexes() {
+  static Indexes* indexes = new Indexes;
+  return *indexes;
+}
+
+}  // namespace
+
+MYDATA::~MYDATA() {
+  Indexes& x = TheIndexes();
+  std::lock_guard<std::mutex> hold(x.lock);
+  x.of.erase(this);
+}
+
+DWORD MYDATA::Find(const char* path) {
+  // Runs for every process of every pass.
+  char folded[sizeof(ENTRY::name)];
+  size_t n = 0;
+  uint64_t hash = kHashStart;
+  for (; path[n]; ++n) {
+    if (n == sizeof folded - 1) return 0;  // longer than any name
+    folded[n] = Fold(path[n]);
+    hash = HashStep(hash, folded[n]);
+  }
+  Indexes& x = TheIndexes();
+  std::lock_guard<std::mutex> hold(x.lock);
+  NameIndex& index = x.of[this];
+  if (!index.Current(items, count)) index.Build(items, count);
+  const ENTRY* e = index.Lookup(folded, n, hash);
+  return e ? e->mask : 0;
 }
 
 void MYDATA::DeleteOldies(ENTRY entry) {

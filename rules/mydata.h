@@ -12,6 +12,7 @@ static_assert(sizeof(ENTRY) == 264, "a rule is stored as 264 bytes");
 
 class MYDATA : public DATA {
  public:
+  ~MYDATA();
   // Appends a rule whose name the file can hold (see HoldsAsRule); -1, and
   // nothing stored, for any other payload.
   int Add(void* data, unsigned long size);
@@ -23,7 +24,9 @@ class MYDATA : public DATA {
   // file of a new name beside it; non-zero on success, else 0 with
   // GetLastError from the step that failed.
   int Save(const char* name);
-  // The mask of the first rule of that path (any case), 0 when none.
+  // The mask of the first rule of that path (any case), 0 when none. Sees
+  // every change made through the array's operations; a name written into a
+  // record in place is seen after the next such change.
   DWORD Find(const char* path);
   // Removes the first rule of the entry's name.
   void DeleteOldies(ENTRY entry);

@@ -49,6 +49,7 @@ void DATA::Sort1() {
         swapped = true;
       }
   }
+  NoteDataChange();
 }
 
 void DATA::Sort2() {
@@ -69,6 +70,7 @@ void DATA::Sort2() {
     }
   }
   memcpy(items, s.slots, static_cast<size_t>(count) * sizeof(INDEX));
+  NoteDataChange();
 }
 
 void DATA::Sort3() {
@@ -95,6 +97,7 @@ void DATA::Sort3() {
     s.InsertAt(at, count, item);
   }
   memcpy(items, s.slots, static_cast<size_t>(count) * sizeof(INDEX));
+  NoteDataChange();
 }
 
 void* DATA::ReadAt(int* size) {
