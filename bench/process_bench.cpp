@@ -1,15 +1,21 @@
-// One enforcement pass over at least 1000 live processes (started here, ended
-// at exit), beside the floor: a bare readdir of /proc and one readlink of exe
-// per process. Then the same pass with 100 rules that match nothing, and the
-// apply walk of a Save whose path has 10 instances of 8 threads each.
-// BM_SideBySide gives the ratios: it takes the floor and the passes in turn
-// within each iteration, which keeps the noise of a shared machine out of them.
+// Enforcement passes over at least 1000 live processes (started here, ended
+// at exit; QV_BENCH_IDLE sets how many idle ones), beside the floor: a bare
+// readdir of /proc and one readlink of exe per process. BM_SideBySide takes
+// the floor and every kind of pass in turn within each iteration, which keeps
+// the noise of a shared machine out of the ratios, and reports each ratio's
+// min, median and max over its repetitions. The kinds: rules that match
+// nothing (1 and 100 of a length no live path has; 1 and 100 as long as the
+// idle processes' path and in its folder), one rule that matches the idle
+// processes, and one that matches 10 instances of 8 threads, both with their
+// masks already right. Then the walks alone and the apply walk of a Save.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -22,20 +28,31 @@
 
 namespace {
 
-const int kIdle = 1000;
 const int kInstances = 10;
+
+int IdleCount() {
+  const char* v = getenv("QV_BENCH_IDLE");
+  int n = v ? atoi(v) : 0;
+  return n > 0 ? n : 1000;
+}
 
 struct World {
   std::string dir, target;
+  std::string idlePath;  // as the system reports it
   std::vector<qvtest::Child> children;
   World() {
     dir = qvtest::MakeTempDir("qvBench");
     target = dir + "/Bench Target/QvBench.Bin";
     qvtest::CopyExecutable(qvtest::SleeperPath(), target);
-    for (int i = 0; i < kIdle; ++i) children.emplace_back(qvtest::SleeperPath(), std::vector<std::string>{"1"});
+    const int idle = IdleCount();
+    for (int i = 0; i < idle; ++i) children.emplace_back(qvtest::SleeperPath(), std::vector<std::string>{"1"});
     for (int i = 0; i < kInstances; ++i) children.emplace_back(target, std::vector<std::string>{"8"});
     for (const qvtest::Child& c : children)
       if (c.pid() <= 0) fprintf(stderr, "a process did not start\n");
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(children[0].pid()));
+    ssize_t n = readlink(link, path, sizeof path);
+    if (n > 0) idlePath.assign(path, static_cast<size_t>(n));
   }
   ~World() {
     children.clear();
@@ -79,16 +96,53 @@ long ProcessCount() {
   return returned / 4;
 }
 
-void SetRules(int count) {
+void SetRuleNames(const std::vector<std::string>& names, DWORD mask) {
   std::lock_guard<std::mutex> hold(containerLock);
   while (container.GetCount() > 0) container.Del(0);
-  for (int i = 0; i < count; ++i) {
+  for (const std::string& name : names) {
     ENTRY e;
     memset(&e, 0, sizeof e);
-    snprintf(e.name, sizeof e.name, "/opt/vendor%02d/bin/application%02d", i, i);
-    e.mask = 1;
+    snprintf(e.name, sizeof e.name, "%s", name.c_str());
+    for (char* p = e.name; *p; ++p)
+      if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    e.mask = mask;
     container.Add(&e, sizeof e);
   }
+}
+
+// Rules of a length that no live path has.
+std::vector<std::string> OddRules(int count) {
+  std::vector<std::string> names;
+  char name[64];
+  for (int i = 0; i < count; ++i) {
+    snprintf(name, sizeof name, "/opt/vendor%02d/bin/application%02d", i, i);
+    names.push_back(name);
+  }
+  return names;
+}
+
+// Rules as long as the idle processes' path, in its folder, matching none:
+// its last two bytes replaced by digits.
+std::vector<std::string> LiveRules(int count) {
+  const std::string& live = TheWorld().idlePath;
+  std::vector<std::string> names;
+  for (int i = 0; live.size() > 2 && static_cast<int>(names.size()) < count && i < 1000; ++i) {
+    std::string name = live.substr(0, live.size() - 2);
+    name += static_cast<char>('0' + i / 10 % 10);
+    name += static_cast<char>('0' + i % 10);
+    if (name != live) names.push_back(name);
+  }
+  return names;
+}
+
+void SetRules(int count) { SetRuleNames(OddRules(count), 1); }
+
+// A mask that the idle processes and the target do not start with, when
+// there is more than one processor.
+DWORD RuledMask() {
+  uint32_t online = qvtest::OnlineMask();
+  if (__builtin_popcount(online) > 1) online &= ~(1u << __builtin_ctz(online));
+  return online;
 }
 
 void BM_Floor(benchmark::State& state) {
@@ -170,7 +224,7 @@ void BM_ApplyWalk(benchmark::State& state) {
   fname[0] = '\0';
 }
 
-// The same four walks taken in turn within each iteration, so that every one
+// Every kind of walk taken in turn within each iteration, so that every one
 // of them meets the same load from the rest of the machine; the ratios are of
 // their total times per process.
 void FloorOnce() {
@@ -185,18 +239,42 @@ void FloorOnce() {
   closedir(proc);
 }
 
+// The share of the processes that a rule for path matches.
+double Share(const std::string& path) {
+  livePaths.clear();
+  EnumProcs(KeepPath, 0);
+  long same = std::count(livePaths.begin(), livePaths.end(), path);
+  return static_cast<double>(same) / static_cast<double>(ProcessCount());
+}
+
 void BM_SideBySide(benchmark::State& state) {
-  TheWorld();
-  enum { kFloor, kPass0, kPass1, kPass100, kKinds };
-  double seconds[kKinds] = {0, 0, 0, 0};
-  long procs[kKinds] = {0, 0, 0, 0};
-  const int rules[kKinds] = {0, 0, 1, 100};
+  World& world = TheWorld();
+  enum { kFloor, kPass0, kPass1, kPass100, kLive1, kLive100, kMost, kFew, kKinds };
+  const DWORD ruled = RuledMask();
+  struct Kind {
+    std::vector<std::string> rules;
+    DWORD mask;
+  } kinds[kKinds] = {{{}, 1},
+                     {{}, 1},
+                     {OddRules(1), 1},
+                     {OddRules(100), 1},
+                     {LiveRules(1), 1},
+                     {LiveRules(100), 1},
+                     {{world.idlePath}, ruled},
+                     {{world.target}, ruled}};
+  // Masks already right: one untimed pass of each rule that matches.
+  for (int kind : {kMost, kFew}) {
+    SetRuleNames(kinds[kind].rules, kinds[kind].mask);
+    EnumProcs(MyProcessEnumerator, 0);
+  }
+  double seconds[kKinds] = {};
+  long procs[kKinds] = {};
   int turn = 0;
   for (auto _ : state) {
     double total = 0;
     for (int k = 0; k < kKinds; ++k) {
       int kind = (k + turn) % kKinds;
-      SetRules(rules[kind]);
+      SetRuleNames(kinds[kind].rules, kinds[kind].mask);
       visited = 0;
       auto start = std::chrono::steady_clock::now();
       if (kind == kFloor) FloorOnce();
@@ -212,15 +290,30 @@ void BM_SideBySide(benchmark::State& state) {
   SetRules(0);
   visited = 0;
   auto us = [&](int kind) { return seconds[kind] * 1e6 / static_cast<double>(procs[kind]); };
+  state.counters["procs"] = static_cast<double>(procs[kFloor]) / static_cast<double>(state.iterations());
+  state.counters["most_share"] = Share(world.idlePath);
   state.counters["floor_us"] = us(kFloor);
   state.counters["pass0_us"] = us(kPass0);
   state.counters["pass1_us"] = us(kPass1);
-  state.counters["pass100_us"] = us(kPass100);
+  state.counters["most_us"] = us(kMost);
   state.counters["pass1/floor"] = us(kPass1) / us(kFloor);
   state.counters["pass100/pass1"] = us(kPass100) / us(kPass1);
+  state.counters["live100/live1"] = us(kLive100) / us(kLive1);
+  state.counters["most/floor"] = us(kMost) / us(kFloor);
+  state.counters["few/floor"] = us(kFew) / us(kFloor);
 }
 
-BENCHMARK(BM_SideBySide)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_SideBySide)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_Pass)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(0.2);
