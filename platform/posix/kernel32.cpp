@@ -29,7 +29,7 @@ BOOL WINAPI SetProcessAffinityMaskImpl(HANDLE process, DWORD_PTR mask) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  const DWORD_PTR system = OnlineProcessorMask(nullptr);
+  const DWORD_PTR system = RecentOnlineProcessorMask();
   if (mask == 0 || (mask & ~system) != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -15,6 +16,10 @@
 #include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <unordered_map>
 
 #include "platform/win.h"
 
@@ -39,6 +44,22 @@ void ProcessObject::KeepMainPath(std::string path, bool refused) {
   std::lock_guard<std::mutex> g(lock_);
   mainState_ = refused ? kRefused : kKnown;
   mainPath_ = std::move(path);
+}
+
+void ProcessObject::KeepTaskFolder(ino_t folder, int threads) {
+  std::lock_guard<std::mutex> g(lock_);
+  taskSeen_ = true;
+  taskFolder_ = folder;
+  threads_ = threads;
+}
+
+bool ProcessObject::TakeTaskFolder(ino_t* folder, int* threads) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!taskSeen_) return false;
+  taskSeen_ = false;
+  *folder = taskFolder_;
+  *threads = threads_;
+  return true;
 }
 
 bool ProcessObject::MainPath(std::string* path) {
@@ -150,18 +171,119 @@ bool HasSysNice() {
   return (data[CAP_SYS_NICE / 32].effective & (1u << (CAP_SYS_NICE % 32))) != 0;
 }
 
+// The caller's effective user and whether it holds CAP_SYS_NICE, read again
+// when the last reading is older than 100 ms or the process was forked since:
+// a pass asks for every ruled process, and the program changes neither.
+struct Credentials {
+  uid_t euid;
+  bool sysNice;
+};
+std::mutex credentialsLock;
+Credentials own{0, false};
+std::chrono::steady_clock::time_point ownRead;
+std::atomic<bool> ownKnown{false};
+
+Credentials OwnCredentials() {
+  static const bool hooked =
+      pthread_atfork([] { credentialsLock.lock(); }, [] { credentialsLock.unlock(); },
+                     [] {
+                       ownKnown = false;
+                       credentialsLock.unlock();
+                     }) == 0;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> g(credentialsLock);
+  if (!hooked || !ownKnown || now - ownRead > std::chrono::milliseconds(100)) {
+    own = Credentials{geteuid(), HasSysNice()};
+    ownRead = now;
+    ownKnown = true;
+  }
+  return own;
+}
+
 // The kernel lets a caller change another process's affinity when its
 // effective user is the target's real or effective user, or with CAP_SYS_NICE.
-bool MayChange(pid_t pid) {
+// The task folder's owner is the target's effective user (dumpable or not, as
+// for every folder of /proc/PID that all may read), so the stat that counts
+// its threads settles nearly every case; status is read for the real user
+// only when it does not.
+bool MayChange(pid_t pid, ProcessObject* object) {
+  ino_t folder;
+  uid_t owner;
+  int threads;
+  if (!StatTaskFolder(pid, &folder, &owner, &threads)) return false;
+  object->KeepTaskFolder(folder, threads);
+  const Credentials own = OwnCredentials();
+  const uid_t me = own.euid;
+  if (owner == me) return true;
+  if (own.sysNice) return true;
   char path[48];
   ProcPath(path, pid, "status");
   std::string status;
   if (!ReadSmallFile(path, &status)) return false;
   uint32_t real, effective;
   if (!ReadStatusUids(status.data(), status.size(), &real, &effective)) return false;
-  uid_t me = geteuid();
-  if (me == real || me == effective) return true;
-  return HasSysNice();
+  return me == real || me == effective;
+}
+
+// Thread ids of the processes whose masks were read, by pid, with the inode
+// of the task folder they were listed from. A read that finds the same folder
+// (so the same process) with as many threads as were listed, each of them
+// still there, takes them without listing the folder again: a new thread
+// changes the count, an ended one fails its read. What could slip through is
+// a thread ending while another starts, with another process taking the
+// ended one's id meanwhile, which takes the ids wrapping around.
+class ThreadCache {
+ public:
+  bool Find(pid_t pid, ino_t folder, int threads, std::vector<pid_t>* tids) {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = known_.find(pid);
+    if (it == known_.end() || it->second.folder != folder ||
+        it->second.tids.size() != static_cast<size_t>(threads))
+      return false;
+    *tids = it->second.tids;
+    return true;
+  }
+  void Keep(pid_t pid, ino_t folder, const std::vector<pid_t>& tids) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (known_.size() >= kMost && !known_.count(pid)) known_.clear();  // ended processes go too
+    Known& k = known_[pid];
+    k.folder = folder;
+    k.tids = tids;
+  }
+
+ private:
+  static constexpr size_t kMost = 16384;
+  struct Known {
+    ino_t folder;
+    std::vector<pid_t> tids;
+  };
+  std::mutex lock_;
+  std::unordered_map<pid_t, Known> known_;
+};
+
+ThreadCache& KnownThreads() {
+  static ThreadCache* cache = new ThreadCache;  // outlives every thread that reads masks
+  return *cache;
+}
+
+// The union of the threads' masks; false when none could be read. ended:
+// some thread was gone.
+bool ReadThreadMasks(const std::vector<pid_t>& tids, DWORD* mask, bool* ended) {
+  bool any = false;
+  *mask = 0;
+  *ended = false;
+  for (pid_t tid : tids) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(tid, sizeof set, &set) != 0) {
+      *ended = true;
+      continue;
+    }
+    any = true;
+    for (int cpu = 0; cpu < 32; ++cpu)
+      if (CPU_ISSET(cpu, &set)) *mask |= 1u << cpu;
+  }
+  return any;
 }
 
 // Rights that only read the process.
@@ -347,15 +469,35 @@ bool ReadMappedModules(pid_t pid, const std::string& exe, std::vector<ModuleInfo
 bool ListThreads(pid_t pid, std::vector<pid_t>* tids) {
   char path[48];
   ProcPath(path, pid, "task");
-  DIR* dir = opendir(path);
-  if (!dir) return false;
+  int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
   tids->clear();
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-    tids->push_back(static_cast<pid_t>(atoi(e->d_name)));
+  alignas(dirent64) char buf[4096];
+  for (;;) {
+    ssize_t got = getdents64(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const dirent64* e = reinterpret_cast<const dirent64*>(buf + at);
+      at += e->d_reclen;
+      if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+      tids->push_back(static_cast<pid_t>(atoi(e->d_name)));
+    }
   }
-  closedir(dir);
+  close(fd);
   return !tids->empty();
+}
+
+bool StatTaskFolder(pid_t pid, ino_t* folder, uid_t* owner, int* threads) {
+  char path[48];
+  ProcPath(path, pid, "task");
+  struct stat st;
+  // Two links and one for each thread; a process with none left is gone.
+  if (stat(path, &st) != 0 || st.st_nlink < 3) return false;
+  *folder = st.st_ino;
+  *owner = st.st_uid;
+  *threads = static_cast<int>(st.st_nlink - 2);
+  return true;
 }
 
 DWORD OnlineProcessorMask(DWORD* count) {
@@ -381,6 +523,19 @@ DWORD OnlineProcessorMask(DWORD* count) {
   return mask;
 }
 
+DWORD RecentOnlineProcessorMask() {
+  static std::mutex lock;
+  static DWORD mask = 0;
+  static std::chrono::steady_clock::time_point read;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> g(lock);
+  if (!mask || now - read > std::chrono::milliseconds(100)) {
+    mask = OnlineProcessorMask(nullptr);
+    read = now;
+  }
+  return mask;
+}
+
 }  // namespace qv
 
 using namespace qv;
@@ -393,7 +548,7 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
   pid_t p = static_cast<pid_t>(pid);
   auto object = std::make_shared<ProcessObject>(p, access);
   if (access & ~kReadRights) {
-    if (!MayChange(p)) {
+    if (!MayChange(p, object.get())) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
@@ -426,31 +581,48 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  std::vector<pid_t> tids;
-  if (!ListThreads(object->pid(), &tids)) {
+  if (!processMask || !systemMask) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  const pid_t pid = object->pid();
+  ino_t folder;
+  int threads;
+  if (!object->TakeTaskFolder(&folder, &threads)) {
+    uid_t owner;
+    if (!StatTaskFolder(pid, &folder, &owner, &threads)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  std::vector<pid_t> tids;
+  bool listed = false;
+  if (!KnownThreads().Find(pid, folder, threads, &tids)) {
+    if (!ListThreads(pid, &tids)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    KnownThreads().Keep(pid, folder, tids);
+    listed = true;
+  }
   DWORD mask = 0;
-  bool any = false;
-  for (pid_t tid : tids) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(tid, sizeof set, &set) != 0) continue;  // the thread ended
-    any = true;
-    for (int cpu = 0; cpu < 32; ++cpu)
-      if (CPU_ISSET(cpu, &set)) mask |= 1u << cpu;
+  bool ended = false;
+  bool any = ReadThreadMasks(tids, &mask, &ended);
+  if (ended && !listed) {  // the threads known from before are not all there
+    if (!ListThreads(pid, &tids)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    KnownThreads().Keep(pid, folder, tids);
+    any = ReadThreadMasks(tids, &mask, &ended);
   }
   if (!any) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!processMask || !systemMask) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   *processMask = mask;
-  *systemMask = OnlineProcessorMask(nullptr);
+  // Nearly every caller throws it away; a reading of the last 100 ms serves.
+  *systemMask = RecentOnlineProcessorMask();
   return TRUE;
 }
 

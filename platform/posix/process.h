@@ -35,6 +35,11 @@ class ProcessObject : public KernelObject {
   void KeepModules(std::vector<ModuleInfo> modules);
   bool FindModule(HMODULE handle, std::string* path);
 
+  // What the open for full access saw of /proc/PID/task (its inode and the
+  // thread count), for the first affinity read on this handle; taken once.
+  void KeepTaskFolder(ino_t folder, int threads);
+  bool TakeTaskFolder(ino_t* folder, int* threads);
+
  private:
   pid_t pid_;
   DWORD access_;
@@ -42,6 +47,9 @@ class ProcessObject : public KernelObject {
   std::vector<ModuleInfo> modules_;
   enum { kUnread, kKnown, kRefused } mainState_ = kUnread;
   std::string mainPath_;
+  bool taskSeen_ = false;
+  ino_t taskFolder_ = 0;
+  int threads_ = 0;
 };
 
 // The handle of the main module. Not an address: no mapping starts at an odd
@@ -84,8 +92,14 @@ bool ReadStatusUids(const char* text, size_t n, uint32_t* real, uint32_t* effect
 bool ReadMappedModules(pid_t pid, const std::string& exe, std::vector<ModuleInfo>* modules);
 // The ids of the process's threads; false when the process is gone.
 bool ListThreads(pid_t pid, std::vector<pid_t>* tids);
+// The inode of /proc/PID/task, its owner (the process's effective user) and
+// the thread count; false when the process is gone.
+bool StatTaskFolder(pid_t pid, ino_t* folder, uid_t* owner, int* threads);
 // The online processors, bits 0 to 31; count may be null.
 DWORD OnlineProcessorMask(DWORD* count);
+// The same, read again only when the last reading is older than 100 ms: for
+// the system mask of affinity calls, which come by the thousand in a pass.
+DWORD RecentOnlineProcessorMask();
 
 // Reads a whole small file of /proc or /sys; false when it cannot be opened.
 bool ReadSmallFile(const char* path, std::string* text);

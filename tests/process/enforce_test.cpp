@@ -2,11 +2,15 @@
 // processes: copies of qv_sleeper under mixed-case folders, checked with the
 // kernel's view of every thread.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/linux/testing.h"
@@ -314,6 +318,73 @@ TEST_F(Enforce, PassesRaceWithThousandsOfRuleChangesAndSaves) {
   }
   ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
   EXPECT_TRUE(TargetsAre(mask));
+}
+
+// Passes in a row: what the last pass saw of a process's threads does not
+// hide what changed since.
+TEST_F(Enforce, EachPassSeesTheThreadsAsTheyAreNow) {
+  AddRule(rule, a);
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+  ASSERT_TRUE(TargetsAre(a));
+  // One thread, not the main one, given another mask from outside.
+  pid_t pid = instances[0].pid();
+  std::vector<pid_t> tids = qvtest::ThreadIds(pid);
+  ASSERT_GE(tids.size(), 2u);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(__builtin_ctz(b), &set);
+  ASSERT_EQ(sched_setaffinity(tids.back(), sizeof set, &set), 0);
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+  EXPECT_TRUE(TargetsAre(a));
+
+  // Threads that come and go all the time: every pass leaves them all pinned.
+  std::string churner = dir + "/Pinned App/QvTarget.Bin";
+  Child churn(churner, {"3", "--churn"});
+  ASSERT_GT(churn.pid(), 0);
+  for (int round = 0; round < 30; ++round) {
+    DWORD mask = round % 2 ? a : b;
+    ClearRules();
+    AddRule(rule, mask);
+    ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+    ASSERT_TRUE(TargetsAre(mask)) << "round " << round;
+    for (uint32_t m : qvtest::ThreadMasks(churn.pid())) ASSERT_EQ(m, mask) << "round " << round;
+  }
+}
+
+// A thread that started since the last pass with a mask of its own, while the
+// threads the pass saw kept theirs, is found by the next pass. This process is
+// the target: it starts the thread when it wants to.
+TEST(EnforceNewThreads, ThreadStartedSinceTheLastPassIsFound) {
+  if (qvtest::OnlineCount() < 2) GTEST_SKIP() << "needs two processors";
+  uint32_t online = qvtest::OnlineMask();
+  uint32_t a = 1u << __builtin_ctz(online), b = 1u << __builtin_ctz(online & ~a);
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self);
+  ASSERT_GT(n, 0);
+  ClearRules();
+  AddRule(Lower(std::string(self, static_cast<size_t>(n))), a);
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+  ASSERT_TRUE(AllThreads(getpid(), a));
+
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> done{false};
+  std::thread own([&] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(__builtin_ctz(b), &set);
+    if (sched_setaffinity(0, sizeof set, &set) == 0) tid = static_cast<pid_t>(syscall(SYS_gettid));
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  ASSERT_TRUE(qvtest::PollUntil([&] { return tid != 0; }));
+  EXPECT_EQ(qvtest::ThreadMask(getpid(), tid), b);
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
+  EXPECT_EQ(qvtest::ThreadMask(getpid(), tid), a);
+  EXPECT_TRUE(AllThreads(getpid(), a));
+  done = true;
+  own.join();
+  ClearRules();
+  SetProcessAffinity(getpid(), online);
+  EXPECT_TRUE(AllThreads(getpid(), online));
 }
 
 }  // namespace

@@ -282,6 +282,11 @@ TEST_F(Layer, ModuleListStartsWithTheMainModule) {
 TEST_F(Layer, AnotherUsersProcessOpensWithoutPathAndRefusesFullAccess) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   pid_t parent = getpid();
+  // Root's rights, just used here, are not the child's once it has become
+  // someone else.
+  HANDLE warm = OpenProcess(0x1F0FFF, FALSE, parent);
+  ASSERT_NE(warm, nullptr);
+  CloseHandle(warm);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -300,12 +305,53 @@ TEST_F(Layer, AnotherUsersProcessOpensWithoutPathAndRefusesFullAccess) {
     if (!own) failed |= 8;
     DWORD_PTR pm = 0, sm = 0;
     if (own && !GetProcessAffinityMask(own, &pm, &sm)) failed |= 16;
+    if (own) CloseHandle(own);
+    // Not dumpable, its /proc entries are root's; it is still this user's.
+    prctl(PR_SET_DUMPABLE, 0);
+    own = OpenProcess(0x1F0FFF, FALSE, getpid());
+    if (!own || !GetProcessAffinityMask(own, &pm, &sm)) failed |= 32;
+    if (own) CloseHandle(own);
     _exit(failed);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not opened, 2: named, 4: full access, 8/16: own process";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: not opened, 2: named, 4: full access, 8/16: own process, 32: own, not dumpable";
+}
+
+// The kernel also lets a caller change a process whose real user is the
+// caller's effective one, though the process runs as someone else.
+TEST_F(Layer, ProcessWhoseRealUserIsOursOpensWithFullAccess) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become other users";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t target = fork();
+  ASSERT_GE(target, 0);
+  if (target == 0) {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65533, 65533) != 0) _exit(100);
+    if (write(ready[1], "r", 1) != 1) _exit(101);
+    pause();
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  pid_t opener = fork();
+  ASSERT_GE(opener, 0);
+  if (opener == 0) {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
+    HANDLE h = OpenProcess(0x1F0FFF, FALSE, target);
+    DWORD_PTR pm = 0, sm = 0;
+    _exit(h && GetProcessAffinityMask(h, &pm, &sm) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(opener, &status, 0), opener);
+  kill(target, SIGKILL);
+  waitpid(target, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(Layer, ProcessMaskIsTheUnionOfItsThreads) {
