@@ -155,20 +155,24 @@ TEST_F(Walk, PathLongerThanARuleHoldsIsNoName) {
   qvtest::RemoveTree(dir);
 }
 
+// A child that has ended and is not reaped. Waited for as waitable, not by
+// its state or its exe link: a fork of a program with threads of its own (as
+// under a sanitizer) keeps a thread, and so a name, a little past its leader.
+pid_t ForkZombie() {
+  pid_t zombie = fork();
+  if (zombie == 0) _exit(0);
+  siginfo_t info{};
+  if (zombie > 0 && waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT) != 0) return -1;
+  return zombie;
+}
+
 TEST_F(Walk, UnnamedAndVanishedProcessesReachTheCallbackWithAnEmptyPath) {
   std::ifstream in("/proc/sys/kernel/pid_max");
   DWORD never = 0;
   in >> never;
   ++never;
-  pid_t zombie = fork();
-  if (zombie == 0) _exit(0);
+  pid_t zombie = ForkZombie();
   ASSERT_GT(zombie, 0);
-  ASSERT_TRUE(qvtest::PollUntil([&] {
-    std::ifstream stat("/proc/" + std::to_string(zombie) + "/stat");
-    std::string pid, comm, state;
-    stat >> pid >> comm >> state;
-    return state == "Z";
-  }));
   listed = {never, static_cast<DWORD>(zombie), static_cast<DWORD>(getpid())};
   {
     StandIn psapi(CountingPsapi());
@@ -278,13 +282,8 @@ TEST_F(Walk, EnumModulesVisitsAtMost1024AndSkipsUnnamedModules) {
   }
   // A process whose module list cannot be read (a zombie has none): no
   // callback, and the walk still counts as complete.
-  pid_t zombie = fork();
-  if (zombie == 0) _exit(0);
+  pid_t zombie = ForkZombie();
   ASSERT_GT(zombie, 0);
-  ASSERT_TRUE(qvtest::PollUntil([&] {
-    char exe[64];
-    return readlink(("/proc/" + std::to_string(zombie) + "/exe").c_str(), exe, sizeof exe) < 0;
-  }));
   modulePaths.clear();
   EXPECT_NE(EnumModules(zombie, RecordModule, 0), 0);
   EXPECT_TRUE(modulePaths.empty());
