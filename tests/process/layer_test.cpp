@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
@@ -279,6 +280,35 @@ TEST_F(Layer, ModuleListStartsWithTheMainModule) {
 
 // Run as another user, the caller still opens every process for reading, but
 // names and changes only its own.
+// The mark on a mapped file goes as on the exe link: only when the named file
+// is not the one mapped.
+TEST_F(Layer, ModuleNamesKeepADeletedMarkOfTheirOwn) {
+  std::string dir = qvtest::MakeTempDir("qvModules");
+  const std::string marked = dir + "/libmarked.so (deleted)", gone = dir + "/libgone.so";
+  ASSERT_TRUE(qvtest::CopyExecutable(QV_TEST_MODULE, marked));
+  ASSERT_TRUE(qvtest::CopyExecutable(QV_TEST_MODULE, gone));
+  void* a = dlopen(marked.c_str(), RTLD_NOW);
+  void* b = dlopen(gone.c_str(), RTLD_NOW);
+  ASSERT_TRUE(a && b) << dlerror();
+  ASSERT_EQ(unlink(gone.c_str()), 0);
+  HANDLE h = OpenProcess(0x410, FALSE, getpid());
+  ASSERT_NE(h, nullptr);
+  HMODULE all[1024];
+  DWORD needed = 0;
+  ASSERT_TRUE(enumModules(h, all, sizeof all, &needed));
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < needed / sizeof(HMODULE) && i < 1024; ++i) {
+    char path[260];
+    if (fileName(h, all[i], path, sizeof path)) paths.push_back(path);
+  }
+  CloseHandle(h);
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), marked), 1);
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), gone), 1);
+  dlclose(a);
+  dlclose(b);
+  qvtest::RemoveTree(dir);
+}
+
 TEST_F(Layer, AnotherUsersProcessOpensWithoutPathAndRefusesFullAccess) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   pid_t parent = getpid();
