@@ -225,6 +225,15 @@ bool MayChange(pid_t pid, ProcessObject* object) {
   return me == real || me == effective;
 }
 
+// Whether the process whose path could not be read is there, from the
+// reading's own error where it tells: refused (another user's process) or no
+// such process; a signal of 0 asks only when it does not.
+bool ThereAfterFailedRead(pid_t pid) {
+  if (errno == EACCES) return true;
+  if (errno == ESRCH) return false;
+  return kill(pid, 0) == 0 || errno != ESRCH;
+}
+
 // Thread ids of the processes whose masks were read, by pid, with the inode
 // of the task folder they were listed from. A read that finds the same folder
 // (so the same process) with as many threads as were listed, each of them
@@ -559,7 +568,7 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
     std::string path;
     if (ReadExePath(p, &path)) {
       object->KeepMainPath(std::move(path), false);
-    } else if (kill(p, 0) == 0 || errno != ESRCH) {
+    } else if (ThereAfterFailedRead(p)) {
       object->KeepMainPath(std::string(), true);
     } else {
       SetLastError(ERROR_INVALID_PARAMETER);

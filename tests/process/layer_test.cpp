@@ -150,8 +150,17 @@ TEST_F(Layer, OpenProcessForReadingNeedsOnlyAProcess) {
   EXPECT_FALSE(CloseHandle(h));
   // A kernel thread opens, with no path.
   if (access("/proc/2", F_OK) == 0 && ReadLink("/proc/2/exe").empty()) {
+    HANDLE k = OpenProcess(0x410, FALSE, 2);
+    EXPECT_NE(k, nullptr);
+    if (k) CloseHandle(k);
     EXPECT_EQ(MainPath(2), "");
   }
+  // A process that has just ended does not.
+  pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  EXPECT_EQ(OpenProcess(0x410, FALSE, static_cast<DWORD>(ended)), nullptr);
 }
 
 TEST_F(Layer, MainModulePathIsTheExecutableCutAndTerminated) {
