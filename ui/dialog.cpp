@@ -63,10 +63,7 @@ void Save(HWND dlg) {
   }
   // The mask is applied either way; a rule that was not saved is lost at
   // the next start, which the user must know, so the dialog stays.
-  if (!container.Save("data.txt")) {
-    ShowRulesError(dlg, "Could not save the rules to", "data.txt", GetLastError());
-    return;
-  }
+  if (!SaveRules(dlg)) return;
   Place(dlg, SW_HIDE);
 }
 

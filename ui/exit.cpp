@@ -19,10 +19,7 @@ int ExitSteps(HWND owner) {
   // dialog has handled WM_ENDSESSION, so the steps run there, and only once.
   if (done) return status;
   done = true;
-  if (!container.Save("data.txt")) {
-    ShowRulesError(owner, "Could not save the rules to", "data.txt", GetLastError());
-    status = 1;
-  }
+  if (!SaveRules(owner)) status = 1;
   if (thread) {
     StopThread1(thread);
     CloseHandle(thread);

@@ -25,6 +25,16 @@ BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip);
 // "<action> <full path of file>: <text of error>."
 void ShowRulesError(HWND owner, const char* action, const char* file, DWORD error);
 
+// Reads data.txt into container; false when the file is there but could not
+// be read. Then, until the next LoadRules, every SaveRules is refused, so
+// that rules this run could not read are never replaced.
+bool LoadRules();
+// Tells the user, over owner, when the last LoadRules could not read the file.
+void TellUnreadRules(HWND owner);
+// Writes container to data.txt; when it cannot (or may not), tells the user
+// why and returns FALSE with GetLastError saying so.
+BOOL SaveRules(HWND owner);
+
 // Saves the rules (telling the user when that fails) and stops and joins the
 // enforcement thread. Only the first call after ResetExitSteps acts; every
 // call returns the program's exit status: 0, or 1 when the rules were not saved.

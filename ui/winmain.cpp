@@ -11,9 +11,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   InitCommonControls();
   InitStyles();
   icon = LoadIconA(HInstance, MAKEINTRESOURCE(1));
-  container.Load("data.txt");
+  LoadRules();
   // The rules are in before the first pass, which runs at once.
   thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
+  // Enforcement goes on meanwhile, with what could be read: nothing.
+  TellUnreadRules(NULL);
 
   INT_PTR shown = DialogBoxParamA(HInstance, "DIALOG", NULL, MainDlgProc, 0);
 

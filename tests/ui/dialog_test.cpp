@@ -233,6 +233,7 @@ class Dialog : public ::testing::Test {
     ventana = NULL;
     system_ = GetCPUMask();
     ResetExitSteps();
+    LoadRules();  // no data.txt here: nothing read, and nothing refused
   }
 
   void TearDown() override {
@@ -754,5 +755,93 @@ TEST_F(Dialog, SecondStartInTheFolderShowsTheDialog) {
   EXPECT_FALSE(AnotherCopyRuns());
   ASSERT_EQ(chdir(dir_.c_str()), 0);
 }
+
+// ---- a rules file that is there but cannot be read ---------------------------
+
+struct UnreadableCase {
+  const char* name;
+  const char* reason;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreadableRules : public Dialog, public ::testing::WithParamInterface<UnreadableCase> {
+ protected:
+  // data.txt as the case has it; true when it can be read again afterwards.
+  void MakeUnreadable() {
+    std::string name = GetParam().name;
+    if (name == "HeldOpen") {
+      std::ofstream("data.txt", std::ios::binary) << "/usr/bin/kept|0002\r\n";
+      hold_ = CreateFileA("data.txt", GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+      ASSERT_NE(hold_, INVALID_HANDLE_VALUE);
+    } else if (name == "Fifo") {
+      ASSERT_EQ(mkfifo("data.txt", 0600), 0);
+    } else {
+      ASSERT_EQ(symlink("/dev/zero", "data.txt"), 0);
+    }
+  }
+  // What stands at data.txt, the bytes of a regular file or its kind.
+  static std::string WhatIsThere() {
+    struct stat st;
+    if (lstat("data.txt", &st) != 0) return "nothing";
+    if (S_ISLNK(st.st_mode)) return "a link";
+    if (S_ISFIFO(st.st_mode)) return "a fifo";
+    return ReadFile("data.txt");
+  }
+};
+
+// The user is told at start; the enforcement runs with no rules; every save,
+// "&Save" and the one on the way out, is refused with the same message, also
+// once the file could be read again; the file is never replaced.
+TEST_P(UnreadableRules, AreToldAtStartAndNeverReplaced) {
+  NeedTwoProcessors();
+  std::string helper = HelperCopy();
+  pid_t a = Start(helper);
+  MakeUnreadable();
+  std::string before = WhatIsThere();
+  BoxesSeen seen;
+  QvAnswerMessageBoxes(Answer, &seen);
+  EXPECT_FALSE(LoadRules());
+  EXPECT_EQ(container.GetCount(), 0);
+  TellUnreadRules(NULL);
+  std::string told = "Could not read the rules in " + dir_ + "/data.txt: " + GetParam().reason;
+  ASSERT_EQ(seen.texts.size(), 1u);
+  EXPECT_EQ(seen.texts[0], told);
+  if (hold_ != INVALID_HANDLE_VALUE) {  // let go: a save could now replace it
+    CloseHandle(hold_);
+    hold_ = INVALID_HANDLE_VALUE;
+  }
+
+  RunDialog({[&](HWND dlg) { return !IsWindowVisible(dlg); },
+             [&](HWND dlg) {
+    SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
+    std::vector<int> at = ItemsWithText(dlg, helper);
+    EXPECT_EQ(at.size(), 1u);
+    if (at.empty()) return true;
+    UserSelects(dlg, at[0]);
+    Tick(dlg, 1);
+    Command(dlg, IDOK);
+    EXPECT_TRUE(AllThreads(a, 1)) << "the mask is applied all the same";
+    EXPECT_TRUE(IsWindowVisible(dlg)) << "the dialog stays after a refused save";
+    EXPECT_EQ(seen.texts.size(), 2u);
+    if (seen.texts.size() >= 2) {
+      EXPECT_EQ(seen.texts[1], told);
+      EXPECT_EQ(seen.owners[1], dlg);
+    }
+    return true;
+  }});
+  EXPECT_EQ(container.GetCount(), 1) << "the new rule is enforced in this run";
+  EXPECT_EQ(ExitSteps(NULL), 1) << "the refused save on the way out is a failure";
+  ASSERT_EQ(seen.texts.size(), 3u);
+  EXPECT_EQ(seen.texts[2], told);
+  EXPECT_EQ(WhatIsThere(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableRules,
+    ::testing::Values(UnreadableCase{"HeldOpen", "The file is in use by another process."},
+                      UnreadableCase{"Fifo", "Not supported for this kind of file (not a regular file)."},
+                      UnreadableCase{"LinkToDevZero", "Not supported for this kind of file (not a regular file)."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

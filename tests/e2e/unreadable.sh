@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# End to end: the real program under Xvfb with trayer, started on a data.txt
+# that is there but cannot be read: held by another program, or a FIFO. It
+# tells the user at once (a message box naming the file and the reason, and
+# one line on standard error), runs without rules, and never replaces the
+# file: the save on the way out (SIGTERM takes the path of "&Exit") is
+# refused with the same message and the status is 1.
+#   unreadable.sh QUORVANE
+# Exit 0: passed; 1: failed.
+set -u
+
+QV=$(realpath "$1")
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+note() { echo "[$(date +%T.%3N)] $*"; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qv-unreadable-XXXXXX")
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_display "$work" || exit 1
+unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+root=$(xwininfo -root | awk '/Window id:/{print $4}')
+note "display $DISPLAY"
+
+box_of() { xdotool search --all --onlyvisible --pid "$1" --name '^Quorvane$' 2>/dev/null | head -n1; }
+icon_of() {
+  local w parent
+  for w in $(xdotool search --all --pid "$1" --class quorvane 2>/dev/null); do
+    parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}')
+    if [ -n "$parent" ] && [ "$((parent))" -ne "$((root))" ]; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}
+ended() { ! kill -0 "$1" 2>/dev/null; }
+# With no window manager the keys go to the window under the pointer.
+answer_box() {  # answer_box PID: Return on its message box; false when none came
+  local w g
+  poll 15 eval '[ -n "$(box_of '"$1"')" ]' || return 1
+  w=$(box_of "$1")
+  g=($(geometry "$w"))
+  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+  xdotool key Return
+  poll 5 eval '[ -z "$(box_of '"$1"')" ]'
+}
+what_is_there() {  # the kind of data.txt, and the bytes of a regular one
+  if [ -p "$1" ]; then echo fifo; elif [ -f "$1" ]; then od -An -c "$1"; else echo "nothing"; fi
+}
+
+run_case() {  # run_case NAME REASON: data.txt already set up in $work/NAME
+  local name=$1 reason=$2 dir="$work/$1" before told rc
+  before=$(what_is_there "$dir/data.txt")
+  told="Could not read the rules in $dir/data.txt: $reason"
+  (cd "$dir" && exec "$QV" >"$work/$name.out" 2>"$work/$name.err") &
+  local Q=$!
+  pids+=("$Q")
+  if ! answer_box "$Q"; then
+    fail "$name: no message box at start"
+  else
+    note "$name: told at start"
+  fi
+  [ -n "${holder:-}" ] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null  # a save could now replace it
+  holder=
+  poll 15 icon_of "$Q" >/dev/null || fail "$name: icon never embedded after the message"
+  kill -TERM "$Q"
+  answer_box "$Q" || fail "$name: the refused save on the way out was not told"
+  if poll 10 ended "$Q"; then
+    wait "$Q"
+    rc=$?
+    [ $rc -eq 1 ] || fail "$name: status $rc after a refused save; expected 1"
+  else
+    fail "$name: did not end"
+  fi
+  [ "$(what_is_there "$dir/data.txt")" = "$before" ] || fail "$name: data.txt replaced: $(what_is_there "$dir/data.txt")"
+  [ "$(ls -A "$dir")" = "data.txt" ] || fail "$name: left in the folder: $(ls -A "$dir")"
+  [ "$(grep -cxF "$told" "$work/$name.err")" -eq 2 ] ||
+    fail "$name: standard error, expected twice \"$told\": $(cat "$work/$name.err")"
+  note "$name: ended with status ${rc:-?}"
+}
+
+mkdir -p "$work/held" "$work/fifo"
+printf '/opt/some/app|0003\r\n' >"$work/held/data.txt"
+# Another program holds the file the way the layer's own opens do.
+(exec 9<"$work/held/data.txt" && flock -x 9 && exec sleep 300) &
+holder=$!
+pids+=("$holder")
+poll 5 eval '! flock -xn "$work/held/data.txt" true' || fail "the holder did not take the file"
+run_case held "The file is in use by another process."
+
+mkfifo "$work/fifo/data.txt"
+run_case fifo "Not supported for this kind of file (not a regular file)."
+
+if [ $failures -ne 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "passed"
