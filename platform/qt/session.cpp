@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/qt/processes.h"
@@ -19,7 +20,7 @@ namespace qv {
 namespace {
 
 int pipeEnds[2] = {-1, -1};
-bool told;  // the windows have been told once
+std::vector<HWND> told;  // windows told of the end already
 
 void OnSignal(int sig) {
   int saved = errno;
@@ -35,23 +36,25 @@ BOOL CALLBACK Collect(HWND h, LPARAM list) {
   return TRUE;
 }
 
-// A signal that no window is told of, or that comes once they were told
-// and the program still runs, ends the process as it would have unhandled.
+// A signal with no window to tell, or with every window told already while
+// the program still runs, ends the process as it would have unhandled.
 void Deliver(int sig) {
-  std::vector<HWND> tops;
+  std::vector<HWND> tops, fresh;
   EnumWindows(Collect, reinterpret_cast<LPARAM>(&tops));
-  if (tops.empty() || told) {
+  for (HWND h : tops)
+    if (std::find(told.begin(), told.end(), h) == told.end()) fresh.push_back(h);
+  if (fresh.empty()) {
     signal(sig, SIG_DFL);
     raise(sig);
     return;
   }
-  told = true;
+  told.insert(told.end(), fresh.begin(), fresh.end());
   // SIGHUP: the terminal or the login is gone; the others ask this program
   // to close, as the system's restart manager does on Windows.
   LPARAM why = sig == SIGHUP ? ENDSESSION_LOGOFF : ENDSESSION_CLOSEAPP;
   // A signal cannot be refused: the answer to the query is not looked at.
-  for (HWND h : tops) SendMessageA(h, WM_QUERYENDSESSION, 0, why);
-  for (HWND h : tops) SendMessageA(h, WM_ENDSESSION, TRUE, why);
+  for (HWND h : fresh) SendMessageA(h, WM_QUERYENDSESSION, 0, why);
+  for (HWND h : fresh) SendMessageA(h, WM_ENDSESSION, TRUE, why);
 }
 
 }  // namespace

@@ -124,6 +124,41 @@ start_copy a; A=$started
 ended "$A" && fail "a new copy in a did not stay after the first ended"
 end_by TERM "$A" a "$rule"
 
+# ---- "&Exit" whose save fails: told in a box and on stderr, status 1 ----------------
+mkdir -p "$work/d"
+printf '/opt/some/app|0003\r\n' >"$work/d/data.txt"
+start_copy d; D=$started
+# Held open by another program: the rules file cannot be replaced.
+flock -x "$work/d/data.txt" sleep 120 &
+holder=$!
+pids+=("$holder")
+(cd "$work/d" && timeout 20 "$QV" >/dev/null 2>&1) || fail "second start in d: status $?"
+poll 5 eval '[ -n "$(shown_of $D)" ]' || fail "copy in d not shown"
+DLG=$(shown_of "$D")
+press_control 350 222 50 14         # &Exit
+box_of() { xdotool search --all --onlyvisible --pid "$1" --name '^Quorvane$' 2>/dev/null | head -n1; }
+if poll 10 eval '[ -n "$(box_of $D)" ]'; then
+  BOX=$(box_of "$D")
+  note "a failed save at exit shows a box: $(geometry "$BOX")"
+  g=($(geometry "$BOX"))
+  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+  xdotool key Return
+else
+  fail "no message box for a failed save at exit"
+fi
+if poll 10 ended "$D"; then
+  wait "$D"
+  rc=$?
+  [ $rc -eq 1 ] || fail "exit whose save failed: status $rc, not 1"
+else
+  fail "copy in d did not end after its box"
+fi
+want="Could not save the rules to $work/d/data.txt: The file is in use by another process."
+grep -qxF "$want" "$work/d.err" || fail "standard error after a failed save: $(cat "$work/d.err")"
+[ "$(od -An -c "$work/d/data.txt")" = "$rule" ] || fail "the held data.txt changed"
+kill "$holder" 2>/dev/null
+note "exit whose save failed: box, status ${rc:-?}"
+
 for f in a b c; do
   [ -s "$work/$f.err" ] && { echo "standard error of the copy in $f:"; cat "$work/$f.err"; }
 done
