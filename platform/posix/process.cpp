@@ -51,12 +51,15 @@ void ProcessObject::KeepTaskFolder(ino_t folder, int threads) {
   taskSeen_ = true;
   taskFolder_ = folder;
   threads_ = threads;
+  taskSeenAt_ = std::chrono::steady_clock::now();
 }
 
 bool ProcessObject::TakeTaskFolder(ino_t* folder, int* threads) {
   std::lock_guard<std::mutex> g(lock_);
   if (!taskSeen_) return false;
   taskSeen_ = false;
+  // Threads may have come since a handle was opened long ago.
+  if (std::chrono::steady_clock::now() - taskSeenAt_ > std::chrono::milliseconds(10)) return false;
   *folder = taskFolder_;
   *threads = threads_;
   return true;
@@ -225,12 +228,10 @@ bool MayChange(pid_t pid, ProcessObject* object) {
   return me == real || me == effective;
 }
 
-// Whether the process whose path could not be read is there, from the
-// reading's own error where it tells: refused (another user's process) or no
-// such process; a signal of 0 asks only when it does not.
+// Whether the process whose path could not be read is there: a refused
+// reading (another user's process) already told; a signal of 0 asks otherwise.
 bool ThereAfterFailedRead(pid_t pid) {
   if (errno == EACCES) return true;
-  if (errno == ESRCH) return false;
   return kill(pid, 0) == 0 || errno != ESRCH;
 }
 

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ class ProcessObject : public KernelObject {
   bool FindModule(HMODULE handle, std::string* path);
 
   // What the open for full access saw of /proc/PID/task (its inode and the
-  // thread count), for the first affinity read on this handle; taken once.
+  // thread count), for the first affinity read on this handle soon after;
+  // taken once.
   void KeepTaskFolder(ino_t folder, int threads);
   bool TakeTaskFolder(ino_t* folder, int* threads);
 
@@ -50,6 +52,7 @@ class ProcessObject : public KernelObject {
   bool taskSeen_ = false;
   ino_t taskFolder_ = 0;
   int threads_ = 0;
+  std::chrono::steady_clock::time_point taskSeenAt_;
 };
 
 // The handle of the main module. Not an address: no mapping starts at an odd
