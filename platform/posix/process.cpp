@@ -148,12 +148,14 @@ bool NameImage(const char* link, const ExeLink& text, std::string* path) {
 
 // After the main thread has ended the process's own link reads as nothing;
 // its live threads still have theirs.
-ExeName NameFromThreads(pid_t pid, std::string* path) {
+ExeName NameFromThreads(pid_t pid, std::string* path, bool* there) {
   char dir[48];
   ProcPath(dir, pid, "task");
   // Kernel threads, most of the nameless, have no process group: one cheap
-  // call spares them the listing.
-  if (getpgid(pid) == 0) return ExeName::kUnread;
+  // call spares them the listing, and tells that the process is there.
+  pid_t group = getpgid(pid);
+  if (there) *there = group >= 0;
+  if (group <= 0) return ExeName::kUnread;
   DIR* tasks = opendir(dir);
   if (!tasks) return ExeName::kUnread;
   ExeName result = ExeName::kUnread;
@@ -226,13 +228,6 @@ bool MayChange(pid_t pid, ProcessObject* object) {
   uint32_t real, effective;
   if (!ReadStatusUids(status.data(), status.size(), &real, &effective)) return false;
   return me == real || me == effective;
-}
-
-// Whether the process whose path could not be read is there: a refused
-// reading (another user's process) already told; a signal of 0 asks otherwise.
-bool ThereAfterFailedRead(pid_t pid) {
-  if (errno == EACCES) return true;
-  return kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 // Thread ids of the processes whose masks were read, by pid, with the inode
@@ -336,13 +331,14 @@ ExeName NameExeLink(const char* link, std::string* path) {
                                                                              : ExeName::kNoFile;
 }
 
-bool ReadExePath(pid_t pid, std::string* path) {
+bool ReadExePath(pid_t pid, std::string* path, bool* there) {
   char own[48];
   ProcPath(own, pid, "exe");
   ExeName name = NameExeLink(own, path);
+  if (there) *there = name == ExeName::kUnread && errno == EACCES;
   // Another user's process (EACCES) has no other way in; a kernel thread or a
   // process whose main thread ended (ENOENT) is asked through its threads.
-  if (name == ExeName::kUnread && errno == ENOENT) name = NameFromThreads(pid, path);
+  if (name == ExeName::kUnread && errno == ENOENT) name = NameFromThreads(pid, path, there);
   return name == ExeName::kNamed;
 }
 
@@ -567,9 +563,10 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
     // kernel thread still open, with no path. Reading the path first answers
     // both questions with one call for nearly every process.
     std::string path;
-    if (ReadExePath(p, &path)) {
+    bool there = false;
+    if (ReadExePath(p, &path, &there)) {
       object->KeepMainPath(std::move(path), false);
-    } else if (ThereAfterFailedRead(p)) {
+    } else if (there || kill(p, 0) == 0 || errno != ESRCH) {  // asked only when the reading did not tell
       object->KeepMainPath(std::string(), true);
     } else {
       SetLastError(ERROR_INVALID_PARAMETER);

@@ -77,7 +77,9 @@ ExeName NameExeLink(const char* link, std::string* path);
 // The main module's path from /proc/PID/exe (or a live thread's link once the
 // main thread has ended), " (deleted)" dropped only for a removed file; false
 // when refused or when the image is no file (an anonymous memory file).
-bool ReadExePath(pid_t pid, std::string* path);
+// there, if given: whether the reading itself saw the process (refused, or
+// its process group found); false tells nothing.
+bool ReadExePath(pid_t pid, std::string* path, bool* there = nullptr);
 // One line of /proc/PID/maps that maps a file by path.
 struct MapsLine {
   uintptr_t start = 0;
