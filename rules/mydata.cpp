@@ -154,10 +154,25 @@ int MYDATA::Save(const char* name) {
 namespace {
 
 // Names as strcmpz compares them: A-Z become a-z, every other byte stays.
-inline char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-constexpr uint64_t kHashStart = 14695981039346656037ull, kHashStep = 1099511628211ull;
-inline uint64_t HashStep(uint64_t h, char c) { return (h ^ static_cast<unsigned char>(c)) * kHashStep; }
+// Eight bytes at a time, with their hash, as every process of every pass
+// comes through here.
+uint64_t FoldAndHash(const char* text, size_t n, char* out) {
+  const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  for (size_t at = 0; at < n; at += 8) {
+    size_t k = n - at < 8 ? n - at : 8;
+    uint64_t w = 0;
+    memcpy(&w, text + at, k);
+    uint64_t low = w & ~highs;                       // each byte's lower seven bits
+    uint64_t fromA = low + (0x80 - 'A') * ones;      // top bit: at least 'A'
+    uint64_t pastZ = low + (0x80 - 'Z' - 1) * ones;  // top bit: past 'Z'
+    w |= (fromA & ~pastZ & ~w & highs) >> 2;         // below 0x80 too; 0x80 >> 2 is 0x20
+    memcpy(out + at, &w, k);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  return h;
+}
 
 // The first rule of each folded name of one list, found by hash. It is built
 // anew once any record array has changed since, so a lookup between two
@@ -181,11 +196,8 @@ class NameIndex {
       const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
       size_t n = strnlen(e->name, sizeof e->name);
       if (n == sizeof e->name) continue;  // unterminated: equal to no path
-      Rule r{std::string(n, '\0'), kHashStart, e};
-      for (size_t k = 0; k < n; ++k) {
-        r.name[k] = Fold(e->name[k]);
-        r.hash = HashStep(r.hash, r.name[k]);
-      }
+      Rule r{std::string(n, '\0'), 0, e};
+      r.hash = FoldAndHash(e->name, n, &r.name[0]);
       if (Slot(r.name.data(), n, r.hash) >= 0) continue;  // a later rule of a name already held
       rules_.push_back(std::move(r));
       slots_[free_] = static_cast<int>(rules_.size() - 1);
@@ -233,6 +245,8 @@ class NameIndex {
 struct Indexes {
   std::mutex lock;
   std::unordered_map<const MYDATA*, NameIndex> of;
+  const MYDATA* last = nullptr;  // the list looked up last, nearly always the one
+  NameIndex* lastIndex = nullptr;
 };
 Indexes& TheIndexes() {
   static Indexes* indexes = new Indexes;
@@ -245,21 +259,23 @@ MYDATA::~MYDATA() {
   Indexes& x = TheIndexes();
   std::lock_guard<std::mutex> hold(x.lock);
   x.of.erase(this);
+  if (x.last == this) x.last = nullptr;
 }
 
 DWORD MYDATA::Find(const char* path) {
   // Runs for every process of every pass.
+  if (count == 0) return 0;
   char folded[sizeof(ENTRY::name)];
-  size_t n = 0;
-  uint64_t hash = kHashStart;
-  for (; path[n]; ++n) {
-    if (n == sizeof folded - 1) return 0;  // longer than any name
-    folded[n] = Fold(path[n]);
-    hash = HashStep(hash, folded[n]);
-  }
+  size_t n = strnlen(path, sizeof folded);
+  if (n == sizeof folded) return 0;  // longer than any name
+  uint64_t hash = FoldAndHash(path, n, folded);
   Indexes& x = TheIndexes();
   std::lock_guard<std::mutex> hold(x.lock);
-  NameIndex& index = x.of[this];
+  if (x.last != this) {
+    x.lastIndex = &x.of[this];  // the map's entries stay where they are
+    x.last = this;
+  }
+  NameIndex& index = *x.lastIndex;
   if (!index.Current(items, count)) index.Build(items, count);
   const ENTRY* e = index.Lookup(folded, n, hash);
   return e ? e->mask : 0;
