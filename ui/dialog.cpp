@@ -70,6 +70,7 @@ void Save(HWND dlg) {
 void Update(HWND dlg) {
   SendDlgItemMessageA(dlg, IDC_LIST, LB_RESETCONTENT, 0, 0);
   EnumProcs(MyProcessEnumerator_Fill, 0);
+  FitListWidth(GetDlgItem(dlg, IDC_LIST));
   SendDlgItemMessageA(dlg, IDC_LIST, LB_SETCURSEL, 0, 0);
   SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_LIST, LBN_SELCHANGE), 0);
 }
@@ -122,6 +123,7 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       SetClassLongPtrA(dlg, GCLP_HICON, (LONG_PTR)icon);
       TrayMessage(dlg, NIM_ADD, 1, icon, kTip);
       EnumProcs(MyProcessEnumerator_Fill, 0);
+      FitListWidth(GetDlgItem(dlg, IDC_LIST));
       DWORD present = GetCPUMask();
       for (int i = 0; i < 32; i++)
         EnableWindow(GetDlgItem(dlg, IDC_CPU0 + i), (present >> i) & 1 ? TRUE : FALSE);

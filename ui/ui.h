@@ -20,6 +20,11 @@ extern HANDLE thread;
 INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip);
 
+// Gives the list box the horizontal extent of its widest entry, in its own
+// font, so that every entry can be read whole by scrolling, and brings it
+// back to the left edge.
+void FitListWidth(HWND list);
+
 // Tells the user, in a message box over owner and as one line on standard
 // error, that the rules file could not be read or written, and why:
 // "<action> <full path of file>: <text of error>."

@@ -56,6 +56,9 @@ struct HICON__;
 typedef HICON__* HICON;
 struct HDC__;
 typedef HDC__* HDC;
+typedef HANDLE HGDIOBJ;
+struct HFONT__;
+typedef HFONT__* HFONT;
 
 typedef INT_PTR (*FARPROC)(void);
 
@@ -198,10 +201,13 @@ typedef struct _SYSTEM_INFO {
 #define WM_QUERYENDSESSION 0x0011
 #define WM_QUIT 0x0012
 #define WM_ENDSESSION 0x0016
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
+#define WM_HSCROLL 0x0114
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -343,6 +349,8 @@ typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 #define LB_GETTEXT 0x0189
 #define LB_GETTEXTLEN 0x018A
 #define LB_GETCOUNT 0x018B
+#define LB_GETHORIZONTALEXTENT 0x0193
+#define LB_SETHORIZONTALEXTENT 0x0194
 #define LB_FINDSTRINGEXACT 0x01A2
 #define LB_GETITEMDATA 0x0199
 #define LB_SETITEMDATA 0x019A
@@ -355,6 +363,19 @@ typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 #define SS_CENTER 0x0001L
 #define SS_RIGHT 0x0002L
 #define SS_NOPREFIX 0x0080L
+
+// Scroll bars
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_LINELEFT 0
+#define SB_LINERIGHT 1
+#define SB_PAGELEFT 2
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_LEFT 6
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
 
 // ShowWindow
 #define SW_HIDE 0
@@ -371,6 +392,11 @@ typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+
+typedef struct tagSIZE {
+  LONG cx;
+  LONG cy;
+} SIZE, *LPSIZE;
 
 typedef struct tagRECT {
   LONG left;

@@ -41,6 +41,15 @@ BOOL GetWindowRect(HWND wnd, LPRECT rect);
 DWORD SetClassLongA(HWND wnd, int index, LONG value);
 ULONG_PTR SetClassLongPtrA(HWND wnd, int index, LONG_PTR value);
 
+// The scroll box's position in a window's scroll bar (SB_HORZ, SB_VERT).
+int GetScrollPos(HWND wnd, int bar);
+
+// Text measured in a window's device context, in the font selected there.
+HDC GetDC(HWND wnd);
+int ReleaseDC(HWND wnd, HDC dc);
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
+
 // Timers
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT ms, TIMERPROC proc);
 BOOL KillTimer(HWND wnd, UINT_PTR id);

@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -106,6 +107,9 @@ struct State {
   std::string script;                  // the embedded resource script
   bool scriptLoaded = false;
   QObject* pump = nullptr;             // receives posted messages
+  std::vector<QFont> fonts;            // index = (handle - kFontBase) / 4
+  std::map<uintptr_t, HFONT> dcs;      // device contexts and the font selected in each
+  uintptr_t nextDc = 0x40000;
   QvMessageBoxAnswer boxAnswer = nullptr;  // tests: answers message boxes
   void* boxContext = nullptr;
 };
@@ -116,6 +120,22 @@ State& S() {
 }
 
 const uintptr_t kIconBase = 0x20000;
+const uintptr_t kFontBase = 0x30000;
+
+// One handle for each distinct font that the program has asked about.
+HFONT FontHandle(const QFont& font) {
+  auto& fonts = S().fonts;
+  size_t i = 0;
+  while (i < fonts.size() && !(fonts[i] == font)) ++i;
+  if (i == fonts.size()) fonts.push_back(font);
+  return reinterpret_cast<HFONT>(kFontBase + 4 * i);
+}
+
+const QFont* FontOf(HGDIOBJ h) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(h);
+  if (v < kFontBase || (v - kFontBase) % 4 || (v - kFontBase) / 4 >= S().fonts.size()) return nullptr;
+  return &S().fonts[(v - kFontBase) / 4];
+}
 
 Window* Find(HWND h) {
   std::lock_guard<std::mutex> g(S().lock);
@@ -165,6 +185,7 @@ void Command(Dialog* d, int id, int code, HWND from) {
 LRESULT DialogMessage(Dialog* d, UINT msg, WPARAM wp, LPARAM lp) {
   INT_PTR r = d->proc ? d->proc(d->self->handle, msg, wp, lp) : 0;
   if (!r && msg == WM_CLOSE) Command(d, IDCANCEL, BN_CLICKED, ControlHandle(d, IDCANCEL));
+  if (msg == WM_GETFONT && d->self->widget) return reinterpret_cast<LRESULT>(FontHandle(d->self->widget->font()));
   return r;
 }
 
@@ -498,6 +519,23 @@ class KeyFilter : public QObject {
   Dialog* d_;
 };
 
+// A list box scrolls sideways as far as its horizontal extent asks, and at
+// least as far as Qt finds its entries wide, so that no entry is cut off.
+class ListBox : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+  int extent = 0;  // LB_SETHORIZONTALEXTENT, in pixels
+  void Refit() { doItemsLayout(); }
+
+ protected:
+  // Widened before Qt sets the scroll range from it.
+  void updateGeometries() override {
+    QSize contents = contentsSize();
+    if (extent > contents.width()) resizeContents(extent, contents.height());
+    QListWidget::updateGeometries();
+  }
+};
+
 Kind KindOf(const qv::DlgItem& item) {
   std::string cls;
   for (char ch : item.cls) cls += static_cast<char>(tolower(static_cast<unsigned char>(ch)));
@@ -576,8 +614,9 @@ QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* par
       return g;
     }
     case Kind::kListBox: {
-      auto* l = new QListWidget(parent);
+      auto* l = new ListBox(parent);
       l->setSelectionMode(QAbstractItemView::SingleSelection);
+      l->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);  // the extent is in pixels
       l->setSortingEnabled(false);  // Qt sorts with case; the layer keeps the order itself
       l->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
       l->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -665,7 +704,31 @@ LRESULT ListMessage(Window* w, QListWidget* l, UINT msg, WPARAM wp, LPARAM lp) {
       ++w->selectionGuard;
       l->clear();
       --w->selectionGuard;
+      // A new content starts at the left edge, not where the old one was left.
+      l->horizontalScrollBar()->setValue(0);
       return 0;
+    case LB_SETHORIZONTALEXTENT: {
+      auto* box = static_cast<ListBox*>(l);
+      box->extent = static_cast<int>(std::min<WPARAM>(wp, 0x7FFFFFFF));
+      box->Refit();
+      return 0;
+    }
+    case LB_GETHORIZONTALEXTENT:
+      return static_cast<ListBox*>(l)->extent;
+    case WM_HSCROLL: {
+      QScrollBar* bar = l->horizontalScrollBar();
+      switch (LOWORD(wp)) {
+        case SB_LEFT: bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
+        case SB_RIGHT: bar->triggerAction(QAbstractSlider::SliderToMaximum); break;
+        case SB_LINELEFT: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+        case SB_LINERIGHT: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+        case SB_PAGELEFT: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+        case SB_PAGERIGHT: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: bar->setValue(HIWORD(wp)); break;
+      }
+      return 0;
+    }
     default:
       return 0;
   }
@@ -673,6 +736,7 @@ LRESULT ListMessage(Window* w, QListWidget* l, UINT msg, WPARAM wp, LPARAM lp) {
 
 LRESULT ControlMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
   if (!w->widget) return 0;
+  if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(FontHandle(w->widget->font()));
   if (w->kind == Kind::kListBox) return ListMessage(w, static_cast<QListWidget*>(w->widget.data()), msg, wp, lp);
   if (w->kind == Kind::kCheckBox || w->kind == Kind::kPushButton) {
     auto* b = static_cast<QAbstractButton*>(w->widget.data());
@@ -1242,4 +1306,40 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 void QvAnswerMessageBoxes(QvMessageBoxAnswer answer, void* context) {
   S().boxAnswer = answer;
   S().boxContext = context;
+}
+
+int GetScrollPos(HWND wnd, int bar) {
+  Window* w = Find(wnd);
+  auto* area = w ? qobject_cast<QAbstractScrollArea*>(w->widget.data()) : nullptr;
+  if (!area || (bar != SB_HORZ && bar != SB_VERT)) return 0;
+  return (bar == SB_HORZ ? area->horizontalScrollBar() : area->verticalScrollBar())->value();
+}
+
+HDC GetDC(HWND wnd) {
+  if (wnd && !Find(wnd)) return nullptr;
+  if (!EnsureApp()) return nullptr;
+  uintptr_t h = S().nextDc;
+  S().nextDc += 4;
+  // A new context has the system's font, whatever the window's font is.
+  S().dcs[h] = FontHandle(QApplication::font());
+  return reinterpret_cast<HDC>(h);
+}
+
+int ReleaseDC(HWND, HDC dc) { return S().dcs.erase(reinterpret_cast<uintptr_t>(dc)) ? 1 : 0; }
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  auto it = S().dcs.find(reinterpret_cast<uintptr_t>(dc));
+  if (it == S().dcs.end() || !FontOf(object)) return nullptr;
+  HFONT previous = it->second;
+  it->second = static_cast<HFONT>(object);
+  return previous;
+}
+
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size) {
+  auto it = S().dcs.find(reinterpret_cast<uintptr_t>(dc));
+  if (it == S().dcs.end() || !size || count < 0 || (count > 0 && !text)) return FALSE;
+  QFontMetrics fm(*FontOf(it->second));
+  size->cx = fm.horizontalAdvance(QString::fromLocal8Bit(text, count));
+  size->cy = fm.height();
+  return TRUE;
 }

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -449,6 +450,75 @@ TEST(ListBox, FindsAWholeTextIgnoringAsciiCase) {
     SendDlgItemMessageA(h, 101, LB_RESETCONTENT, 0, 0);
     EXPECT_EQ(SendDlgItemMessageA(h, 101, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>("/opt/a")), LB_ERR)
         << "empty list";
+  };
+  RunDialog(r);
+}
+
+// The list scrolls sideways as far as its horizontal extent asks, and a new
+// content starts at the left edge.
+TEST(ListBox, HorizontalExtentAndRefill) {
+  DialogRun r;
+  r.body = [](HWND h) {
+    HWND list = GetDlgItem(h, 101);
+    auto* l = qobject_cast<QListWidget*>(WidgetOf(h, 101)->parentWidget());
+    ASSERT_NE(nullptr, l);
+    QScrollBar* bar = l->horizontalScrollBar();
+    const std::string wide = "/" + std::string(300, 'w');
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("/bin/sh"));
+    EXPECT_TRUE(WaitFor([bar] { return bar->maximum() == 0; }));
+    EXPECT_EQ(0, SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0));
+    SendMessageA(list, LB_SETHORIZONTALEXTENT, 4000, 0);
+    EXPECT_EQ(4000, SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0));
+    EXPECT_EQ(4000 - l->viewport()->width(), bar->maximum());
+    EXPECT_TRUE(WaitFor([l] { return l->horizontalScrollBar()->isVisible(); })) << "the template asks for WS_HSCROLL";
+    // Entries wider than the extent still scroll into view whole.
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    SendMessageA(list, LB_SETHORIZONTALEXTENT, 10, 0);
+    EXPECT_TRUE(WaitFor([&] { return bar->maximum() + l->viewport()->width() >= l->fontMetrics().horizontalAdvance(QString::fromStdString(wide)); }));
+
+    SendMessageA(list, WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
+    EXPECT_GT(GetScrollPos(list, SB_HORZ), 0);
+    EXPECT_EQ(bar->maximum(), GetScrollPos(list, SB_HORZ));
+    SendMessageA(list, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 25), 0);
+    EXPECT_EQ(25, GetScrollPos(list, SB_HORZ));
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    SendMessageA(list, LB_SETHORIZONTALEXTENT, 4000, 0);
+    EXPECT_EQ(0, GetScrollPos(list, SB_HORZ)) << "a refill starts at the left edge";
+  };
+  RunDialog(r);
+}
+
+// Text is measured in the font selected into a window's context: the
+// system's at first, the dialog's once selected.
+TEST(Text, MeasuredInTheSelectedFont) {
+  DialogRun r;
+  r.body = [](HWND h) {
+    HWND list = GetDlgItem(h, 101);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0));
+    ASSERT_NE(nullptr, font);
+    EXPECT_EQ(font, reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)));
+    const char text[] = "/usr/lib/x86_64-linux-gnu/\xc3\xa9t\xc3\xa9";
+    int n = static_cast<int>(strlen(text));
+    HDC dc = GetDC(list);
+    ASSERT_NE(nullptr, dc);
+    SIZE plain{}, dialog{};
+    EXPECT_TRUE(GetTextExtentPoint32A(dc, text, n, &plain));
+    HGDIOBJ system = SelectObject(dc, font);
+    EXPECT_NE(nullptr, system);
+    EXPECT_TRUE(GetTextExtentPoint32A(dc, text, n, &dialog));
+    QString q = QString::fromUtf8(text);
+    EXPECT_EQ(QFontMetrics(QApplication::font()).horizontalAdvance(q), plain.cx);
+    EXPECT_EQ(QFontMetrics(TopOf(h)->font()).horizontalAdvance(q), dialog.cx);
+    EXPECT_EQ(QFontMetrics(TopOf(h)->font()).height(), dialog.cy);
+    EXPECT_EQ(font, SelectObject(dc, system));
+    EXPECT_EQ(nullptr, SelectObject(dc, reinterpret_cast<HGDIOBJ>(0x1234)));
+    SIZE empty{-1, -1};
+    EXPECT_TRUE(GetTextExtentPoint32A(dc, "", 0, &empty));
+    EXPECT_EQ(0, empty.cx);
+    EXPECT_EQ(1, ReleaseDC(list, dc));
+    EXPECT_EQ(0, ReleaseDC(list, dc));
+    EXPECT_FALSE(GetTextExtentPoint32A(dc, text, n, &plain));
   };
   RunDialog(r);
 }

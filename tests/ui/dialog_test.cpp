@@ -844,4 +844,40 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableCase{"LinkToDevZero", "Not supported for this kind of file (not a regular file)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A path wider than the list can be scrolled into view whole, and each
+// showing starts again at the left edge.
+TEST_F(Dialog, ListScrollsToTheWidestPathAndReopensAtTheLeft) {
+  std::string deep = dir_ + "/" + std::string(70, 'd') + "/" + std::string(70, 'e') + "/QvSleeper";
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), deep));
+  Start(deep);
+  RunDialog({
+      [&](HWND dlg) { return !IsWindowVisible(dlg); },
+      [&](HWND dlg) {
+        HWND list = GetDlgItem(dlg, IDC_LIST);
+        SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
+        EXPECT_TRUE(IsWindowVisible(dlg));
+        EXPECT_EQ(ItemsWithText(dlg, deep).size(), 1u);
+        HDC dc = GetDC(list);
+        SelectObject(dc, (HGDIOBJ)SendMessageA(list, WM_GETFONT, 0, 0));
+        SIZE size{};
+        EXPECT_TRUE(GetTextExtentPoint32A(dc, deep.c_str(), (int)deep.size(), &size));
+        ReleaseDC(list, dc);
+        RECT r{};
+        GetWindowRect(list, &r);
+        EXPECT_GT(size.cx, r.right - r.left) << "the path must be wider than the list";
+        EXPECT_GE(List(dlg, LB_GETHORIZONTALEXTENT), size.cx);
+
+        List(dlg, WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0));
+        EXPECT_GT(GetScrollPos(list, SB_HORZ), 0);
+        SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
+        EXPECT_FALSE(IsWindowVisible(dlg));
+        SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
+        EXPECT_TRUE(IsWindowVisible(dlg));
+        EXPECT_EQ(GetScrollPos(list, SB_HORZ), 0) << "reopened scrolled sideways";
+        EXPECT_GE(List(dlg, LB_GETHORIZONTALEXTENT), size.cx);
+        return true;
+      },
+  });
+}
+
 }  // namespace
