@@ -47,9 +47,15 @@ void DATA::Clear() {
   wantsorted = false;
 }
 
-// Makes the block hold exactly that many slots; the block may move.
+// Makes the block hold at least that many slots; the block may move. It
+// grows to twice what it must hold and shrinks once a quarter of it is in
+// use, so that n adds cost O(n) slot copies in all rather than a copy of the
+// whole block each; the spare slots stay zero.
 bool DATA::Resize(int slots) {
-  SIZE_T bytes = static_cast<SIZE_T>(slots) * sizeof(INDEX);
+  SIZE_T have = hMem ? GlobalSize(hMem) / sizeof(INDEX) : 0;
+  SIZE_T need = static_cast<SIZE_T>(slots);
+  if (hMem && need <= have && (need == 0 ? have == 0 : need * 4 > have)) return true;
+  SIZE_T bytes = need * 2 * sizeof(INDEX);
   if (!hMem) {
     hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
     if (!hMem) return false;
@@ -60,7 +66,8 @@ bool DATA::Resize(int slots) {
   HGLOBAL moved = GlobalReAlloc(hMem, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT);
   if (moved) hMem = moved;
   items = static_cast<INDEX*>(GlobalLock(hMem));
-  return moved != nullptr;
+  // A shrink that could not be made leaves the larger block, which serves.
+  return moved != nullptr || need <= have;
 }
 
 int DATA::Add(void* data, unsigned long size) {

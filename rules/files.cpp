@@ -65,15 +65,13 @@ bool ReadLine(void* h, char* buf, size_t size, Style style, bool* cut) {
         eof = true;
         break;
       }
-      size_t n = 0;
-      bool ended = false;
-      while (n < got) {
-        char c = block[n++];
-        if (c == '\n' || (style == kEndAtCr && c == '\r')) {
-          ended = true;
-          break;
-        }
+      const char* end = static_cast<const char*>(memchr(block, '\n', got));
+      if (style == kEndAtCr) {
+        const char* cr = static_cast<const char*>(memchr(block, '\r', end ? static_cast<size_t>(end - block) : got));
+        if (cr) end = cr;
       }
+      bool ended = end != nullptr;
+      size_t n = ended ? static_cast<size_t>(end - block) + 1 : got;
       if (pos < size) memcpy(buf + pos, block, n < size - pos ? n : size - pos);
       pos += n;
       if (ended) {

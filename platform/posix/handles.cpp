@@ -58,6 +58,17 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE h) {
   return t.slots[index];
 }
 
+KernelObject* LookupHandleLocked(HANDLE h, std::shared_ptr<KernelObject>** slot) {
+  Table& t = TheTable();
+  t.lock.lock();
+  size_t index;
+  if (!IndexOf(h, &index) || index >= t.slots.size() || !t.slots[index]) return nullptr;
+  *slot = &t.slots[index];
+  return t.slots[index].get();
+}
+
+void UnlockHandles() { TheTable().lock.unlock(); }
+
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE h) {
   size_t index;
   if (!IndexOf(h, &index)) return nullptr;

@@ -20,9 +20,17 @@ class KernelObject {
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
 // The object behind a handle, or null for an unknown or invalid handle.
 std::shared_ptr<KernelObject> LookupHandle(HANDLE h);
+// The object behind a handle when it is a T, else null. One reference is
+// taken, under the table's lock: readers that call once per line pay little.
+KernelObject* LookupHandleLocked(HANDLE h, std::shared_ptr<KernelObject>** slot);
+void UnlockHandles();
 template <class T>
 std::shared_ptr<T> LookupHandleAs(HANDLE h) {
-  return std::dynamic_pointer_cast<T>(LookupHandle(h));
+  std::shared_ptr<KernelObject>* slot = nullptr;
+  T* object = dynamic_cast<T*>(LookupHandleLocked(h, &slot));
+  std::shared_ptr<T> out = object ? std::shared_ptr<T>(*slot, object) : nullptr;
+  UnlockHandles();
+  return out;
 }
 // Removes the entry; the object goes when its last user lets it go.
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE h);

@@ -25,8 +25,15 @@ void ExpectConsistent(const DATA& d) {
     sum += d.items[i].size;
   }
   EXPECT_EQ(sum, d.memused);
+  // The block holds every slot, with room to spare that reads as zero.
   if (d.hMem && d.count) {
-    EXPECT_EQ(static_cast<SIZE_T>(d.count) * sizeof(INDEX), GlobalSize(d.hMem));
+    SIZE_T slots = GlobalSize(d.hMem) / sizeof(INDEX);
+    EXPECT_GE(slots, static_cast<SIZE_T>(d.count));
+    EXPECT_LE(slots, 4 * static_cast<SIZE_T>(d.count)) << "a block that shrank too little";
+    for (SIZE_T i = static_cast<SIZE_T>(d.count); i < slots; ++i) {
+      EXPECT_EQ(nullptr, d.items[i].data) << i;
+      EXPECT_EQ(0u, d.items[i].size) << i;
+    }
   }
 }
 
@@ -226,6 +233,34 @@ TEST(Data, SetCompareProcDoesNotResort) {
   d.SetCompareProc(Compare);
   EXPECT_EQ(&Compare, d.compareProc);
   EXPECT_EQ((std::vector<std::string>{"a", "b"}), Items(d));
+}
+
+// A long run of adds, and of removals, resizes the slot block a number of
+// times that grows with the logarithm of the count: loading many rules is
+// not a copy of the whole block per rule.
+TEST(Data, BlockResizesAreFew) {
+  DATA d;
+  int resizes = 0;
+  SIZE_T size = 0;
+  auto Watch = [&] {
+    SIZE_T now = d.hMem ? GlobalSize(d.hMem) : 0;
+    resizes += now != size;
+    size = now;
+  };
+  for (int i = 0; i < 100000; ++i) {
+    AddText(d, std::to_string(i));
+    Watch();
+  }
+  EXPECT_LE(resizes, 20);
+  ExpectConsistent(d);
+  resizes = 0;
+  while (d.count > 1) {
+    d.Del(d.count - 1);
+    Watch();
+  }
+  EXPECT_LE(resizes, 20);
+  ExpectConsistent(d);
+  EXPECT_EQ((std::vector<std::string>{"0"}), Items(d));
 }
 
 }  // namespace
