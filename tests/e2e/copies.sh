@@ -30,23 +30,11 @@ unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 # A runtime folder of the test's own: the copies find each other there only.
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-root=$(xwininfo -root | awk '/Window id:/{print $4}')
 note "display $DISPLAY"
 
 dialog_of() { xdotool search --all --pid "$1" --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
 shown_of() { xdotool search --all --onlyvisible --pid "$1" --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
 hidden_of() { [ -n "$(dialog_of "$1")" ] && [ -z "$(shown_of "$1")" ]; }
-icon_of() {  # the program's window whose parent is not the root
-  local w parent
-  for w in $(xdotool search --all --pid "$1" --class quorvane 2>/dev/null); do
-    parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}')
-    if [ -n "$parent" ] && [ "$((parent))" -ne "$((root))" ]; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
 ended() { ! kill -0 "$1" 2>/dev/null; }
 stamp() { stat -c '%i %s %y' "$1"; }
 
@@ -57,7 +45,7 @@ start_copy() {
   (cd "$work/$1" && exec "$QV" >"$work/$1.out" 2>"$work/$1.err") &
   started=$!
   pids+=("$started")
-  poll 15 icon_of "$started" >/dev/null || fail "copy in $1: icon never embedded"
+  poll 15 tray_icon_of "$started" >/dev/null || fail "copy in $1: icon never embedded"
   poll 10 hidden_of "$started" || fail "copy in $1: dialog not hidden after start"
 }
 
@@ -97,7 +85,7 @@ ended "$B" && fail "copy in b did not stay"
 # the status is 0.
 end_by() {  # end_by SIGNAL PID FOLDER EXPECTED_OD
   local sig=$1 pid=$2 folder=$3 want=$4 icon was=$failures
-  icon=$(icon_of "$pid")
+  icon=$(tray_icon_of "$pid")
   rm -f "$work/$folder/data.txt"
   kill -"$sig" "$pid"
   if poll 10 ended "$pid"; then

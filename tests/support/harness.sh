@@ -105,3 +105,18 @@ start_weston() {
   pids+=($!)
   poll 15 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || { echo "weston did not start"; cat "$1/weston.log"; return 1; }
 }
+
+# The tray icon of process PID: its window whose parent is not the root (the
+# icon and the dialog share a window class).
+tray_icon_of() {  # tray_icon_of PID
+  local w parent root
+  root=$(xwininfo -root | awk '/Window id:/{print $4}')
+  for w in $(xdotool search --all --pid "$1" --class quorvane 2>/dev/null); do
+    parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}')
+    if [ -n "$parent" ] && [ "$((parent))" -ne "$((root))" ]; then
+      echo "$w"
+      return 0
+    fi
+  done
+  return 1
+}

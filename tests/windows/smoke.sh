@@ -61,20 +61,19 @@ cp "$HELPER_EXE" "$work/app/QvHelper.exe"
 ln -s "$work/app" "$WINEPREFIX/dosdevices/a:"
 rule='a:\qvhelper.exe'
 
-# The Linux process of a Windows program of this prefix: Wine names the
+# The Linux processes of a Windows program of this prefix: Wine names the
 # process by the program's path as it was given (its first word), unlike the
-# loaders that start it.
-linux_pid() {  # linux_pid NAME
+# loaders that start it. Zombies are left out.
+linux_pids() {  # every live Linux process of this prefix's program NAME
   local d first
   for d in /proc/[0-9]*; do
     { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
     first=$({ tr '\0' '\n' <"$d/cmdline"; } 2>/dev/null | head -n1)
     [[ "${first,,}" == *[/\\]"${1,,}" ]] || continue
-    echo "${d#/proc/}"
-    return 0
+    ended "${d#/proc/}" || echo "${d#/proc/}"
   done
-  return 1
 }
+linux_pid() { linux_pids "$1" | head -n1 | grep .; }  # the first of them, or false
 prefix_processes() {  # for failure reports
   local d
   for d in /proc/[0-9]*; do
@@ -203,15 +202,6 @@ all_threads "$H" 1 || fail "the helper's mask changed at exit: $(describe "$H")"
 has_icon && fail "tray icon still there after Exit"
 
 # ---- copies: a second start in the folder shows the running one -----------------
-linux_pids() {  # every live Linux process of this prefix's program NAME
-  local d first
-  for d in /proc/[0-9]*; do
-    { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    first=$({ tr '\0' '\n' <"$d/cmdline"; } 2>/dev/null | head -n1)
-    [[ "${first,,}" == *[/\\]"${1,,}" ]] || continue
-    ended "${d#/proc/}" || echo "${d#/proc/}"
-  done
-}
 copies() { linux_pids 'quorvane.exe' | wc -l; }
 stamp() { stat -c '%i %s %y' "$1"; }
 
@@ -219,7 +209,6 @@ printf '%s|0001\r\n' "$rule" >"$work/run/data.txt"
 (cd "$work/run" && exec wine "$QV" </dev/null >"$work/qv-a.out" 2>&1) &
 pids+=($!)
 poll 60 eval '[ "$(copies)" -eq 1 ]' || fail "first copy did not start"
-A=$(linux_pids 'quorvane.exe')
 poll 60 settled_hidden || fail "first copy's dialog not hidden after start"
 before=$(stamp "$work/run/data.txt")
 t_second=$(now_ms)
