@@ -61,6 +61,34 @@ QImage DecodeDib(const uchar* p, uint32_t len) {
 
 }  // namespace
 
+namespace {
+
+QImage DecodeEntry(const uchar* p, uint32_t len, uint32_t index) {
+  const uchar* e = p + 6 + index * 16;
+  uint32_t bytes = U32(e + 8), offset = U32(e + 12);
+  if (offset > len || bytes > len - offset) return QImage();
+  const uchar* data = p + offset;
+  if (bytes >= 8 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G')
+    return QImage::fromData(data, static_cast<int>(bytes), "PNG");
+  return DecodeDib(data, bytes);
+}
+
+}  // namespace
+
+std::vector<QImage> DecodeIconImages(const QByteArray& file) {
+  std::vector<QImage> images;
+  const uchar* p = reinterpret_cast<const uchar*>(file.constData());
+  uint32_t len = static_cast<uint32_t>(file.size());
+  if (len < 6 || U16(p) != 0 || U16(p + 2) != 1) return images;
+  uint32_t count = U16(p + 4);
+  if (len < 6 + count * 16) return images;
+  for (uint32_t i = 0; i < count; ++i) {
+    QImage image = DecodeEntry(p, len, i);
+    if (!image.isNull()) images.push_back(image);
+  }
+  return images;
+}
+
 QImage DecodeIcon(const QByteArray& file, int size) {
   const uchar* p = reinterpret_cast<const uchar*>(file.constData());
   uint32_t len = static_cast<uint32_t>(file.size());
@@ -76,13 +104,7 @@ QImage DecodeIcon(const QByteArray& file, int size) {
     if (best < 0 || score > bestScore) best = static_cast<int>(i), bestScore = score;
   }
   if (best < 0) return QImage();
-  const uchar* e = p + 6 + best * 16;
-  uint32_t bytes = U32(e + 8), offset = U32(e + 12);
-  if (offset > len || bytes > len - offset) return QImage();
-  const uchar* data = p + offset;
-  if (bytes >= 8 && data[0] == 0x89 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G')
-    return QImage::fromData(data, static_cast<int>(bytes), "PNG");
-  return DecodeDib(data, bytes);
+  return DecodeEntry(p, len, static_cast<uint32_t>(best));
 }
 
 }  // namespace qv

@@ -101,7 +101,7 @@ struct State {
   std::map<std::pair<uintptr_t, UINT_PTR>, std::unique_ptr<QTimer>> timers;
   UINT_PTR nextTimerId = 0x7000;
   std::map<std::pair<uintptr_t, UINT>, TrayIcon> trays;
-  std::vector<QImage> icons;           // index = (handle - kIconBase) / 4
+  std::vector<std::vector<QImage>> icons;  // index = (handle - kIconBase) / 4; every size in the file
   std::map<std::string, HICON> iconByName;
   HICON classIcon = nullptr;           // the dialog class's icon (GCL_HICON)
   std::string script;                  // the embedded resource script
@@ -424,7 +424,10 @@ QIcon IconOf(HICON h) {
   if (v < kIconBase || (v - kIconBase) % 4) return QIcon();
   size_t index = (v - kIconBase) / 4;
   if (index >= S().icons.size()) return QIcon();
-  return QIcon(QPixmap::fromImage(S().icons[index]));
+  // Every size, so that a panel or title bar takes the one drawn for it.
+  QIcon icon;
+  for (const QImage& image : S().icons[index]) icon.addPixmap(QPixmap::fromImage(image));
+  return icon;
 }
 
 // ---------------------------------------------------------------- widgets
@@ -1178,9 +1181,9 @@ HICON LoadIconA(HINSTANCE, LPCSTR name) {
   if (file.empty()) return nullptr;
   QFile f(QStringLiteral(":/quorvane/") + QString::fromStdString(file));
   if (!f.open(QIODevice::ReadOnly)) return nullptr;
-  QImage image = qv::DecodeIcon(f.readAll(), 32);
-  if (image.isNull()) return nullptr;
-  S().icons.push_back(image);
+  std::vector<QImage> images = qv::DecodeIconImages(f.readAll());
+  if (images.empty()) return nullptr;
+  S().icons.push_back(images);
   HICON h = reinterpret_cast<HICON>(kIconBase + 4 * (S().icons.size() - 1));
   S().iconByName[key] = h;
   return h;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -775,9 +776,44 @@ TEST(Icon, LoadedFromTheEmbeddedResources) {
     EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);  // transparent corner
     QRgb centre = img.pixel(16, 16);
     EXPECT_EQ(qAlpha(centre), 255);
-    EXPECT_LT(qRed(centre) + qGreen(centre) + qBlue(centre), 3 * 80);  // the dark package
-    QRgb pin = img.pixel(4, 9);                                     // a metal pin on the left side
-    EXPECT_GT(qRed(pin) + qGreen(pin) + qBlue(pin), 3 * 150);
+    EXPECT_GT(qRed(centre) + qGreen(centre) + qBlue(centre), 3 * 240);  // the white die
+    QRgb rim = img.pixel(3, 16);                                          // the package's dark rim
+    EXPECT_LT(qRed(rim) + qGreen(rim) + qBlue(rim), 3 * 80);
+    QRgb pin = img.pixel(1, 8);  // a pin on the left side
+    EXPECT_EQ(qAlpha(pin), 255);
+  };
+  RunDialog(r);
+}
+
+// At every size a panel asks for, the icon's own drawing of that size, and it
+// stands out from light and from dark panels alike.
+TEST(Icon, ReadsAtPanelSizesOnLightAndDark) {
+  HICON icon = LoadIconA(kInst, MAKEINTRESOURCE(1));
+  ASSERT_NE(icon, nullptr);
+  DialogRun r;
+  r.body = [icon](HWND h) {
+    SetClassLongA(h, GCL_HICON, static_cast<LONG>(reinterpret_cast<uintptr_t>(icon)));
+    QIcon q = TopOf(h)->windowIcon();
+    auto luma = [](QRgb c) { return (2126 * qRed(c) + 7152 * qGreen(c) + 722 * qBlue(c)) / 10000; };
+    for (int size : {16, 22, 24, 32}) {
+      EXPECT_TRUE(q.availableSizes().contains(QSize(size, size))) << "no drawing of " << size << " px";
+      QImage img = q.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+      ASSERT_EQ(img.size(), QSize(size, size));
+      EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0) << size;
+      for (QRgb panel : {qRgb(242, 242, 242), qRgb(30, 30, 30)}) {
+        // The share of the square that differs clearly from the panel.
+        int seen = 0;
+        for (int y = 0; y < size; y++)
+          for (int x = 0; x < size; x++) {
+            QRgb c = img.pixel(x, y);
+            int a = qAlpha(c);
+            auto over = [&](int fg, int bg) { return (fg * a + bg * (255 - a)) / 255; };
+            QRgb shown = qRgb(over(qRed(c), qRed(panel)), over(qGreen(c), qGreen(panel)), over(qBlue(c), qBlue(panel)));
+            seen += std::abs(luma(shown) - luma(panel)) > 50;
+          }
+        EXPECT_GE(seen * 100 / (size * size), 30) << size << " px on a panel of " << std::hex << panel;
+      }
+    }
   };
   RunDialog(r);
 }
