@@ -1,9 +1,10 @@
 // Loading a rules file of 20 MB (about 450 000 rules of paths as long as
 // live ones) beside the floor of reading the same bytes with fread and
-// splitting them into lines. BM_LoadBesideFread takes the two in turn within
-// each iteration, in alternating order, so that the load of a shared machine
-// touches both alike; it reports min, median and max of the ratio and of
-// each side's time over its iterations.
+// splitting them into lines; and, to tell reading from building the rules,
+// the line reader alone over the same file. BM_LoadBesideFread takes the
+// three in turn within each iteration, in an order that turns, so that the
+// load of a shared machine touches all alike; it reports min, median and max
+// of each ratio and of each time over its iterations.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win.h"
+#include "rules/files.h"
 #include "rules/mydata.h"
 #include "tests/support/process_linux.h"
 
@@ -77,6 +80,18 @@ size_t Load(const std::string& path) {
   return static_cast<size_t>(m.count);
 }
 
+// The lines as the load reads them, and nothing made of them.
+size_t LinesOnly(const std::string& path) {
+  void* h = CreaFichero(path.c_str(), static_cast<int>(GENERIC_READ));
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  char line[520];
+  bool cut = false;
+  size_t n = 0;
+  while (LeeLineaBisN(h, line, sizeof line, &cut)) n += !cut;
+  CierraFichero(h);
+  return n;
+}
+
 void Report(benchmark::State& state, const char* name, std::vector<double> v) {
   std::sort(v.begin(), v.end());
   if (v.empty()) return;
@@ -87,27 +102,30 @@ void Report(benchmark::State& state, const char* name, std::vector<double> v) {
 
 void BM_LoadBesideFread(benchmark::State& state) {
   const RulesFile& file = TheFile();
-  std::vector<double> load, floor, ratio;
-  bool loadFirst = true;
+  enum { kLoad, kLines, kFread, kKinds };
+  std::vector<double> ms[kKinds], ratio, linesRatio;
+  int turn = 0;
   for (auto _ : state) {
-    double took[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-      bool isLoad = (k == 0) == loadFirst;
+    double took[kKinds] = {0, 0, 0};
+    for (int k = 0; k < kKinds; ++k) {
+      int kind = (k + turn) % kKinds;
       auto start = std::chrono::steady_clock::now();
-      size_t n = isLoad ? Load(file.path) : FreadAndSplit(file.path);
-      took[isLoad ? 0 : 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (n != file.rules) state.SkipWithError(isLoad ? "the load lost rules" : "the split lost lines");
+      size_t n = kind == kLoad ? Load(file.path) : kind == kLines ? LinesOnly(file.path) : FreadAndSplit(file.path);
+      took[kind] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (n != file.rules) state.SkipWithError("a rule or a line was lost");
     }
-    loadFirst = !loadFirst;
-    load.push_back(took[0] * 1e3);
-    floor.push_back(took[1] * 1e3);
-    ratio.push_back(took[0] / took[1]);
-    state.SetIterationTime(took[0] + took[1]);
+    ++turn;
+    for (int kind = 0; kind < kKinds; ++kind) ms[kind].push_back(took[kind] * 1e3);
+    ratio.push_back(took[kLoad] / took[kFread]);
+    linesRatio.push_back(took[kLines] / took[kFread]);
+    state.SetIterationTime(took[kLoad] + took[kLines] + took[kFread]);
   }
   state.counters["rules"] = static_cast<double>(file.rules);
-  Report(state, "load_ms", load);
-  Report(state, "fread_ms", floor);
+  Report(state, "load_ms", ms[kLoad]);
+  Report(state, "lines_ms", ms[kLines]);
+  Report(state, "fread_ms", ms[kFread]);
   Report(state, "ratio", ratio);
+  Report(state, "lines_ratio", linesRatio);
 }
 BENCHMARK(BM_LoadBesideFread)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
