@@ -234,9 +234,9 @@ bool MayChange(pid_t pid, ProcessObject* object) {
 // of the task folder they were listed from. A read that finds the same folder
 // (so the same process) with as many threads as were listed, each of them
 // still there, takes them without listing the folder again: a new thread
-// changes the count, an ended one fails its read. What could slip through is
-// a thread ending while another starts, with another process taking the
-// ended one's id meanwhile, which takes the ids wrapping around.
+// changes the count; an ended one fails its read, also when another process
+// has taken its id meanwhile, since each kept id is asked of this process's
+// thread group.
 class ThreadCache {
  public:
   bool Find(pid_t pid, ino_t folder, int threads, std::vector<pid_t>* tids) {
@@ -271,16 +271,20 @@ ThreadCache& KnownThreads() {
   return *cache;
 }
 
+// A kept thread id that another process has taken since still answers an
+// affinity read; asking the process's own group tells.
+bool InGroup(pid_t pid, pid_t tid) { return syscall(SYS_tgkill, pid, tid, 0) == 0 || errno == EPERM; }
+
 // The union of the threads' masks; false when none could be read. ended:
-// some thread was gone.
-bool ReadThreadMasks(const std::vector<pid_t>& tids, DWORD* mask, bool* ended) {
+// some thread was gone. kept: the ids come from an earlier listing.
+bool ReadThreadMasks(pid_t pid, const std::vector<pid_t>& tids, bool kept, DWORD* mask, bool* ended) {
   bool any = false;
   *mask = 0;
   *ended = false;
   for (pid_t tid : tids) {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(tid, sizeof set, &set) != 0) {
+    if ((kept && !InGroup(pid, tid)) || sched_getaffinity(tid, sizeof set, &set) != 0) {
       *ended = true;
       continue;
     }
@@ -614,14 +618,14 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
   }
   DWORD mask = 0;
   bool ended = false;
-  bool any = ReadThreadMasks(tids, &mask, &ended);
+  bool any = ReadThreadMasks(pid, tids, !listed, &mask, &ended);
   if (ended && !listed) {  // the threads known from before are not all there
     if (!ListThreads(pid, &tids)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
     KnownThreads().Keep(pid, folder, tids);
-    any = ReadThreadMasks(tids, &mask, &ended);
+    any = ReadThreadMasks(pid, tids, false, &mask, &ended);
   }
   if (!any) {
     SetLastError(ERROR_INVALID_PARAMETER);

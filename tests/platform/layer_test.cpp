@@ -7,6 +7,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win.h"
@@ -414,6 +416,89 @@ TEST_F(Layer, ProcessMaskIsTheUnionOfItsThreads) {
   EXPECT_EQ(pm, (1u << first) | (1u << second));
   EXPECT_EQ(sm, online);
   CloseHandle(h);
+}
+
+// A thread id kept from an earlier read can by now name a thread of another
+// process: the read must still see this process's own threads.
+TEST_F(Layer, MaskReadSeesThroughAThreadIdTakenByAnotherProcess) {
+  if (qvtest::OnlineCount() < 2) GTEST_SKIP() << "needs two processors";
+  std::ofstream probe("/proc/sys/kernel/ns_last_pid");
+  if (!probe) GTEST_SKIP() << "cannot choose the next process id";
+  probe.close();
+  uint32_t online = qvtest::OnlineMask();
+  int first = __builtin_ctz(online), second = __builtin_ctz(online & ~(1u << first));
+  auto pin = [](pid_t tid, int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(tid, sizeof set, &set) == 0;
+  };
+  // A thread that tells its id and waits until asked to end.
+  struct Waiter {
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    void Start() {
+      thread = std::thread([this] {
+        tid = static_cast<pid_t>(syscall(SYS_gettid));
+        while (!stop) usleep(1000);
+      });
+      while (!tid) usleep(100);
+    }
+    void End() {
+      stop = true;
+      thread.join();
+    }
+  };
+  Waiter kept, ending, later;
+  kept.Start();
+  ending.Start();
+  for (pid_t tid : qvtest::ThreadIds(getpid())) ASSERT_TRUE(pin(tid, first));
+
+  auto read = [&] {
+    HANDLE h = OpenProcess(0x1F0FFF, FALSE, GetCurrentProcessId());
+    EXPECT_NE(h, nullptr);
+    DWORD_PTR pm = 0, sm = 0;
+    EXPECT_TRUE(GetProcessAffinityMask(h, &pm, &sm));
+    CloseHandle(h);
+    return pm;
+  };
+  ASSERT_EQ(read(), DWORD_PTR{1} << first);
+
+  // The ended thread's id goes to another process, pinned as it was; a new
+  // thread keeps the count of threads as it was.
+  pid_t taken = ending.tid;
+  ending.End();
+  pid_t other = -1;
+  for (int tries = 0; tries < 20 && other != taken; ++tries) {
+    if (other > 0) {
+      kill(other, SIGKILL);
+      waitpid(other, nullptr, 0);
+    }
+    std::ofstream last("/proc/sys/kernel/ns_last_pid");
+    last << taken - 1;
+    last.close();
+    other = fork();
+    if (other == 0) {
+      for (;;) pause();
+    }
+    ASSERT_GT(other, 0);
+  }
+  if (other != taken) {
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    kept.End();
+    GTEST_SKIP() << "another process took the id first";
+  }
+  later.Start();
+  ASSERT_TRUE(pin(later.tid, second));
+
+  EXPECT_EQ(read(), (DWORD_PTR{1} << first) | (DWORD_PTR{1} << second));
+
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+  later.End();
+  kept.End();
 }
 
 TEST_F(Layer, SetMaskReachesEveryThreadOrNone) {
