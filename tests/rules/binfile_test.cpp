@@ -5,20 +5,10 @@
 
 #include "platform/win.h"
 #include "rules/data.h"
+#include "tests/rules/records.h"
 #include "scratch.h"
 
 namespace {
-
-std::vector<std::string> Items(const DATA& d) {
-  std::vector<std::string> out;
-  for (int i = 0; i < d.count; ++i)
-    out.emplace_back(static_cast<const char*>(d.items[i].data), d.items[i].size);
-  return out;
-}
-
-void Fill(DATA& d, const std::vector<std::string>& items) {
-  for (const std::string& s : items) d.Add(const_cast<char*>(s.data()), s.size());
-}
 
 std::string U32(unsigned v) {
   std::string s(4, '\0');

@@ -6,14 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/rules/records.h"
 
-std::vector<std::string> Items(const DATA& d) {
-  std::vector<std::string> out;
-  for (int i = 0; i < d.count; ++i)
-    out.emplace_back(static_cast<const char*>(d.items[i].data), d.items[i].size);
-  return out;
-}
+namespace {
 
 int AddText(DATA& d, const std::string& s) { return d.Add(const_cast<char*>(s.data()), s.size()); }
 
@@ -116,7 +111,7 @@ TEST(Data, SortedAddPutsNewestEqualFirst) {
   for (const Case& c : cases) {
     DATA d;
     d.SetCompareProc(FirstByteAfter);
-    for (const std::string& s : c.before) d.Add(const_cast<char*>(s.data()), s.size());  // appended, in order
+    Fill(d, c.before);  // appended, in order
     d.wantsorted = true;
     EXPECT_EQ(c.pos, AddText(d, c.added));
     std::vector<std::string> want = c.before;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rules/data.h"
+#include "tests/rules/records.h"
 #include "scratch.h"
 
 namespace {
@@ -12,17 +13,6 @@ namespace {
 // Items tell their key (first byte) from their identity (the rest), so that
 // the fate of equal items shows.
 bool KeyAfter(INDEX a, INDEX b) { return *static_cast<char*>(a.data) > *static_cast<char*>(b.data); }
-
-void Fill(DATA& d, const std::vector<std::string>& items) {
-  for (const std::string& s : items) d.Add(const_cast<char*>(s.data()), s.size());
-}
-
-std::vector<std::string> Items(const DATA& d) {
-  std::vector<std::string> out;
-  for (int i = 0; i < d.count; ++i)
-    out.emplace_back(static_cast<const char*>(d.items[i].data), d.items[i].size);
-  return out;
-}
 
 using Sort = void (DATA::*)();
 const struct {
