@@ -69,6 +69,7 @@ linux_pids() {  # every live Linux process of this prefix's program NAME
   for d in /proc/[0-9]*; do
     { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
     first=$({ tr '\0' '\n' <"$d/cmdline"; } 2>/dev/null | head -n1)
+    first=${first%"${first##*[! ]}"}  # Wine may pad the line with blanks
     [[ "${first,,}" == *[/\\]"${1,,}" ]] || continue
     ended "${d#/proc/}" || echo "${d#/proc/}"
   done
@@ -201,8 +202,53 @@ ended "$H" && fail "the helper ended with the program"
 all_threads "$H" 1 || fail "the helper's mask changed at exit: $(describe "$H")"
 has_icon && fail "tray icon still there after Exit"
 
-# ---- copies: a second start in the folder shows the running one -----------------
+# ---- a save that fails: a box says why, the mask still applies, the dialog stays -----
 copies() { linux_pids 'quorvane.exe' | wc -l; }
+mkdir -p "$work/run3"
+(cd "$work/run3" && exec wine "$QV" </dev/null >"$work/qv-c.out" 2>&1) &
+pids+=($!)
+poll 60 eval '[ "$(copies)" -eq 1 ]' || { fail "copy in run3 did not start; this prefix's processes:"; prefix_processes >&2; }
+poll 60 settled_hidden || fail "copy in run3: dialog not hidden after start"
+poll 60 has_icon || fail "copy in run3: no tray icon"
+ICON=$(icon)
+DLG=$(dialog)
+mkdir "$work/run3/data.txt"  # a folder in its place: data.txt cannot be replaced
+box() { xdotool search --onlyvisible --name '^Quorvane$' 2>/dev/null | head -n1; }
+has_box() { [ -n "$(box)" ]; }
+answer_box() {  # Return, with the pointer over the box so that Wine lets the key in
+  local g
+  g=($(geometry "$(box)"))
+  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+  sleep 0.3
+  xdotool key Return
+}
+press_icon
+poll 10 shown || fail "copy in run3: a left press did not show the dialog"
+# Entry 0, the helper, shows "CPU 0": "CPU 1" added, then "&Save".
+press_control 11 153 34 12
+press_control 350 129 50 14
+if poll 20 has_box; then
+  note "a failed save shows a box: $(geometry "$(box)")"
+  import -window root "$ART/windows-smoke-failed-save.png" 2>/dev/null
+  poll 10 all_threads "$H" 3 || fail "the mask was not applied with the failed save: $(describe "$H")"
+  shown || fail "the dialog closed after a failed save"
+  answer_box
+  poll 10 eval '! has_box' || fail "the box did not go on Return"
+else
+  fail "no box for a failed save"
+fi
+# "&Exit" whose save fails: a box again, then the program ends.
+press_control 350 222 50 14
+if poll 20 has_box; then
+  note "an exit whose save fails shows a box"
+  answer_box
+else
+  fail "no box for an exit whose save failed"
+fi
+poll 30 eval '[ "$(copies)" -eq 0 ]' || { fail "copy in run3 still runs after its exit; this prefix's processes:"; prefix_processes >&2; }
+[ -d "$work/run3/data.txt" ] || fail "the folder in data.txt's place was touched"
+
+# ---- copies: a second start in the folder shows the running one -----------------
 stamp() { stat -c '%i %s %y' "$1"; }
 
 printf '%s|0001\r\n' "$rule" >"$work/run/data.txt"
