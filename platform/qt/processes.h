@@ -1,5 +1,6 @@
 // What the layer's user side does with other processes and with the end of
-// the session (broadcast.cpp, session.cpp); called by user.cpp and main.cpp.
+// the session (broadcast.cpp, session.cpp); called by the dialog and
+// message rooms and by main.cpp.
 #pragma once
 
 #include "platform/win.h"

@@ -1,0 +1,253 @@
+// The controls of a dialog: push buttons, checkboxes, group boxes, list
+// boxes and static texts, made from their template items, and their messages.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "platform/qt/layer.h"
+
+namespace qv::layer {
+namespace {
+
+class ListBox : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+  int extent = 0;  // LB_SETHORIZONTALEXTENT, in pixels
+  void Refit() { doItemsLayout(); }
+
+ protected:
+  // Widened before Qt sets the scroll range from it.
+  void updateGeometries() override {
+    QSize contents = contentsSize();
+    if (extent > contents.width()) resizeContents(extent, contents.height());
+    QListWidget::updateGeometries();
+  }
+};
+
+// Sorted position for a new entry: after every entry that is not greater,
+// comparing ASCII letters without case.
+int SortedPosition(QListWidget* list, const QByteArray& text) {
+  int lo = 0, hi = list->count();
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    QByteArray other = list->item(mid)->data(Qt::UserRole + 1).toByteArray();
+    if (qstricmp(other.constData(), text.constData()) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// Only ASCII letters fold: other bytes of a name are compared as they are.
+bool SameIgnoringAsciiCase(const QByteArray& a, const char* b) {
+  size_t n = strlen(b);
+  if (static_cast<size_t>(a.size()) != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[static_cast<int>(i)]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- list box and buttons
+
+LRESULT ListMessage(Window* w, QListWidget* l, UINT msg, WPARAM wp, LPARAM lp) {
+  int index = static_cast<int>(static_cast<INT_PTR>(wp));
+  bool valid = index >= 0 && index < l->count();
+  switch (msg) {
+    case LB_ADDSTRING: {
+      const char* s = reinterpret_cast<const char*>(lp);
+      QByteArray bytes(s ? s : "");
+      int pos = (w->style & LBS_SORT) ? SortedPosition(l, bytes) : l->count();
+      auto* item = new QListWidgetItem(QString::fromLocal8Bit(bytes));
+      item->setData(Qt::UserRole, QVariant::fromValue<uint>(0));
+      item->setData(Qt::UserRole + 1, bytes);
+      ++w->selectionGuard;
+      l->insertItem(pos, item);
+      --w->selectionGuard;
+      return pos;
+    }
+    case LB_FINDSTRINGEXACT: {
+      // Ignoring the case of ASCII letters, from the entry after wp to the
+      // end and round again, as Windows searches.
+      const char* s = reinterpret_cast<const char*>(lp);
+      int n = l->count();
+      int from = valid ? index + 1 : 0;
+      for (int i = 0; i < n; ++i) {
+        int at = (from + i) % n;
+        if (SameIgnoringAsciiCase(l->item(at)->data(Qt::UserRole + 1).toByteArray(), s ? s : "")) return at;
+      }
+      return LB_ERR;
+    }
+    case LB_SETITEMDATA:
+      if (!valid) return LB_ERR;
+      l->item(index)->setData(Qt::UserRole, QVariant::fromValue<uint>(static_cast<DWORD>(lp)));
+      return TRUE;
+    case LB_GETITEMDATA:
+      if (!valid) return LB_ERR;
+      return static_cast<LRESULT>(l->item(index)->data(Qt::UserRole).toUInt());
+    case LB_GETTEXT: {
+      if (!valid) return LB_ERR;
+      QByteArray bytes = l->item(index)->data(Qt::UserRole + 1).toByteArray();
+      if (lp) memcpy(reinterpret_cast<char*>(lp), bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
+      return bytes.size();
+    }
+    case LB_GETTEXTLEN:
+      if (!valid) return LB_ERR;
+      return l->item(index)->data(Qt::UserRole + 1).toByteArray().size();
+    case LB_GETCOUNT:
+      return l->count();
+    case LB_GETCURSEL: {
+      QList<QListWidgetItem*> selected = l->selectedItems();
+      return selected.isEmpty() ? LB_ERR : l->row(selected.first());
+    }
+    case LB_SETCURSEL:
+      ++w->selectionGuard;
+      if (valid) {
+        l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        l->scrollToItem(l->item(index));
+      } else {
+        l->clearSelection();
+      }
+      --w->selectionGuard;
+      return valid ? index : LB_ERR;
+    case LB_RESETCONTENT:
+      ++w->selectionGuard;
+      l->clear();
+      --w->selectionGuard;
+      // A new content starts at the left edge, not where the old one was left.
+      l->horizontalScrollBar()->setValue(0);
+      return 0;
+    case LB_SETHORIZONTALEXTENT: {
+      auto* box = static_cast<ListBox*>(l);
+      box->extent = static_cast<int>(std::min<WPARAM>(wp, 0x7FFFFFFF));
+      box->Refit();
+      return 0;
+    }
+    case LB_GETHORIZONTALEXTENT:
+      return static_cast<ListBox*>(l)->extent;
+    case WM_HSCROLL: {
+      QScrollBar* bar = l->horizontalScrollBar();
+      switch (LOWORD(wp)) {
+        case SB_LEFT: bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
+        case SB_RIGHT: bar->triggerAction(QAbstractSlider::SliderToMaximum); break;
+        case SB_LINELEFT: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+        case SB_LINERIGHT: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+        case SB_PAGELEFT: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+        case SB_PAGERIGHT: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: bar->setValue(HIWORD(wp)); break;
+      }
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+Kind KindOf(const qv::DlgItem& item) {
+  std::string cls;
+  for (char ch : item.cls) cls += static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+  if (cls == "button") {
+    switch (item.style & 0xF) {
+      case BS_GROUPBOX:
+        return Kind::kGroupBox;
+      case BS_CHECKBOX:
+      case BS_AUTOCHECKBOX:
+      case 5:  // 3-state forms: shown as two-state boxes
+      case 6:
+        return Kind::kCheckBox;
+      default:
+        return Kind::kPushButton;
+    }
+  }
+  if (cls == "listbox") return Kind::kListBox;
+  if (cls == "static") return Kind::kStatic;
+  return Kind::kOther;
+}
+
+QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* parent) {
+  QString text = Local(item.text);
+  switch (w->kind) {
+    case Kind::kPushButton: {
+      auto* b = new QPushButton(text, parent);
+      b->setAutoDefault(false);
+      b->setDefault((item.style & 0xF) == BS_DEFPUSHBUTTON);
+      QObject::connect(b, &QPushButton::clicked, b, [d, w] { Command(d, w->id, BN_CLICKED, w->handle); });
+      return b;
+    }
+    case Kind::kCheckBox: {
+      auto* b = new QCheckBox(text, parent);
+      bool automatic = (item.style & 0xF) == BS_AUTOCHECKBOX || (item.style & 0xF) == 6;
+      QObject::connect(b, &QCheckBox::clicked, b, [d, w, b, automatic](bool checked) {
+        if (!automatic) b->setChecked(!checked);  // a plain checkbox leaves the tick to its owner
+        Command(d, w->id, BN_CLICKED, w->handle);
+      });
+      return b;
+    }
+    case Kind::kGroupBox: {
+      auto* g = new QGroupBox(text, parent);
+      g->setFocusPolicy(Qt::NoFocus);
+      return g;
+    }
+    case Kind::kListBox: {
+      auto* l = new ListBox(parent);
+      l->setSelectionMode(QAbstractItemView::SingleSelection);
+      l->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);  // the extent is in pixels
+      l->setSortingEnabled(false);  // Qt sorts with case; the layer keeps the order itself
+      l->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+      l->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+      if (!(item.style & WS_BORDER)) l->setFrameShape(QFrame::NoFrame);
+      QObject::connect(l, &QListWidget::itemSelectionChanged, l, [d, w] {
+        if (w->selectionGuard == 0 && (w->style & LBS_NOTIFY)) Command(d, w->id, LBN_SELCHANGE, w->handle);
+      });
+      return l;
+    }
+    case Kind::kStatic: {
+      auto* l = new QLabel(text, parent);
+      l->setAlignment((item.style & 3) == 1 ? Qt::AlignHCenter : (item.style & 3) == 2 ? Qt::AlignRight : Qt::AlignLeft);
+      return l;
+    }
+    default:
+      return new QWidget(parent);
+  }
+}
+
+LRESULT ControlMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!w->widget) return 0;
+  if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(FontHandle(w->widget->font()));
+  if (w->kind == Kind::kListBox) return ListMessage(w, static_cast<QListWidget*>(w->widget.data()), msg, wp, lp);
+  if (w->kind == Kind::kCheckBox || w->kind == Kind::kPushButton) {
+    auto* b = static_cast<QAbstractButton*>(w->widget.data());
+    if (msg == BM_GETCHECK) return b->isCheckable() && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    if (msg == BM_SETCHECK) {
+      if (b->isCheckable()) b->setChecked(wp == BST_CHECKED);
+      return 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace qv::layer
+
+using namespace qv::layer;
+
+int GetScrollPos(HWND wnd, int bar) {
+  Window* w = Find(wnd);
+  auto* area = w ? qobject_cast<QAbstractScrollArea*>(w->widget.data()) : nullptr;
+  if (!area || (bar != SB_HORZ && bar != SB_VERT)) return 0;
+  return (bar == SB_HORZ ? area->horizontalScrollBar() : area->verticalScrollBar())->value();
+}

@@ -1,0 +1,312 @@
+// The dialog manager: a dialog made from its template in the embedded
+// resource script, its keys, its modal loop and its end. Everything here runs
+// on the thread that created the QApplication.
+#include <QApplication>
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/qt/layer.h"
+#include "platform/qt/processes.h"
+
+namespace qv::layer {
+namespace {
+
+class DialogWidget : public QWidget {
+ public:
+  explicit DialogWidget(Dialog* d) : d_(d) {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {  // the close box (and Alt+F4 through the window manager)
+    e->ignore();
+    DialogMessage(d_, WM_CLOSE, 0, 0);
+  }
+
+ private:
+  Dialog* d_;
+};
+
+// The dialog manager's keys, seen before the control with the focus sees them.
+class KeyFilter : public QObject {
+ public:
+  explicit KeyFilter(Dialog* d) : QObject(d->self->widget), d_(d) {}
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) {
+      FollowFocus(obj);
+      return false;
+    }
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+      int id = DefaultId();
+      for (Window* c : d_->controls)
+        if (c->kind == Kind::kPushButton && c->widget == obj) id = c->id;
+      Command(d_, id, BN_CLICKED, ControlHandle(d_, id));
+      return true;
+    }
+    if (k->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+      Command(d_, IDCANCEL, BN_CLICKED, ControlHandle(d_, IDCANCEL));
+      return true;
+    }
+    if (k->key() == Qt::Key_F4 && mods == Qt::AltModifier) {
+      DialogMessage(d_, WM_CLOSE, 0, 0);
+      return true;
+    }
+    // A mnemonic letter alone works too while the focus is on a button (Qt
+    // itself handles Alt with the letter); the list box keeps its letters.
+    if (mods == Qt::NoModifier && k->text().size() == 1 && k->text()[0].isLetterOrNumber() &&
+        qobject_cast<QAbstractButton*>(obj)) {
+      if (QAbstractButton* b = MnemonicButton(k->text()[0].toLower())) {
+        b->setFocus(Qt::ShortcutFocusReason);
+        b->click();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  QAbstractButton* MnemonicButton(QChar letter) const {
+    for (Window* c : d_->controls) {
+      if (c->kind != Kind::kPushButton && c->kind != Kind::kCheckBox) continue;
+      auto* b = qobject_cast<QAbstractButton*>(c->widget.data());
+      size_t amp = c->text.find('&');
+      while (amp != std::string::npos && amp + 1 < c->text.size() && c->text[amp + 1] == '&')
+        amp = c->text.find('&', amp + 2);  // "&&" is a plain ampersand
+      if (b && b->isEnabled() && b->isVisible() && amp != std::string::npos && amp + 1 < c->text.size() &&
+          QChar(c->text[amp + 1]).toLower() == letter)
+        return b;
+    }
+    return nullptr;
+  }
+
+  // The push button with the focus looks default, since Enter presses it;
+  // elsewhere the dialog's own default button does.
+  void FollowFocus(QObject* focused) {
+    int id = DefaultId();
+    for (Window* c : d_->controls)
+      if (c->kind == Kind::kPushButton && c->widget == focused) id = c->id;
+    for (Window* c : d_->controls)
+      if (c->kind == Kind::kPushButton && c->widget)
+        static_cast<QPushButton*>(c->widget.data())->setDefault(c->id == id);
+  }
+
+ private:
+  int DefaultId() const {
+    for (Window* c : d_->controls)
+      if (c->kind == Kind::kPushButton && (c->style & 0xF) == BS_DEFPUSHBUTTON) return c->id;
+    return IDOK;
+  }
+  Dialog* d_;
+};
+
+// A list box scrolls sideways as far as its horizontal extent asks, and at
+
+int MulDiv(int a, int b, int c) { return static_cast<int>((static_cast<long long>(a) * b + c / 2) / c); }
+
+// ---------------------------------------------------------------- dialog creation
+
+Dialog* CreateDialog(const qv::DlgTemplate& t, DLGPROC proc) {
+  auto* d = new Dialog;
+  d->proc = proc;
+  d->self = Register(Kind::kDialog);
+  d->self->dialog = d;
+  d->self->style = t.style;
+  d->self->text = t.caption;
+  auto* top = new DialogWidget(d);
+  d->self->widget = top;
+
+  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+  if (t.style & WS_CAPTION) flags |= Qt::WindowTitleHint;
+  if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if ((t.style & WS_CAPTION) != WS_CAPTION && !(t.style & (WS_BORDER | WS_DLGFRAME))) flags |= Qt::FramelessWindowHint;
+  top->setWindowFlags(flags);
+  top->setWindowTitle(Local(t.caption));
+  if (S().classIcon) top->setWindowIcon(IconOf(S().classIcon));
+
+  // The template's font, or the nearest one there is; dialog units follow it.
+  QFont font = QApplication::font();
+  if (t.pointSize > 0) {
+    font.setFamily(Local(t.face));
+    font.setPointSize(t.pointSize);
+  }
+  top->setFont(font);
+  QFontMetrics fm(font);
+  int baseX = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+  int baseY = fm.height();
+  if (baseX < 1) baseX = 1;
+  if (baseY < 1) baseY = 1;
+  top->setFixedSize(MulDiv(t.cx, baseX, 4), MulDiv(t.cy, baseY, 8));
+
+  QWidget* previous = nullptr;
+  for (const qv::DlgItem& item : t.items) {
+    Window* w = Register(KindOf(item));
+    w->dialog = d;
+    w->id = item.id & 0xFFFF;
+    w->style = item.style;
+    w->text = item.text;
+    QWidget* c = MakeControl(d, w, item, top);
+    w->widget = c;
+    c->setGeometry(MulDiv(item.x, baseX, 4), MulDiv(item.y, baseY, 8), MulDiv(item.cx, baseX, 4),
+                   MulDiv(item.cy, baseY, 8));
+    if (item.style & WS_DISABLED) {
+      w->disabled = true;
+      c->setEnabled(false);
+    }
+    if (!(item.style & WS_VISIBLE)) c->hide();
+    if (w->kind != Kind::kGroupBox && w->kind != Kind::kStatic && w->kind != Kind::kOther) {
+      if (item.style & WS_TABSTOP) {
+        c->setFocusPolicy(Qt::StrongFocus);
+        if (previous) QWidget::setTabOrder(previous, c);
+        previous = c;
+      } else {
+        c->setFocusPolicy(Qt::ClickFocus);
+      }
+    } else {
+      c->setFocusPolicy(Qt::NoFocus);
+    }
+    d->controls.push_back(w);
+  }
+  // Group boxes are drawn behind the controls that they frame.
+  for (Window* w : d->controls)
+    if (w->kind == Kind::kGroupBox) w->widget->lower();
+  auto* keys = new KeyFilter(d);
+  top->installEventFilter(keys);
+  for (Window* w : d->controls) w->widget->installEventFilter(keys);
+
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  if (t.style & DS_CENTER)
+    top->move(area.center() - QPoint(top->width() / 2, top->height() / 2));
+  else
+    top->move(area.topLeft() + QPoint(MulDiv(t.x, baseX, 4), MulDiv(t.y, baseY, 8)));
+  return d;
+}
+
+QWidget* FirstFocusable(Dialog* d) {
+  for (Window* w : d->controls)
+    if ((w->style & WS_TABSTOP) && w->widget && !w->widget->isHidden() && !w->disabled &&
+        w->widget->focusPolicy() != Qt::NoFocus)
+      return w->widget;
+  return nullptr;
+}
+
+void DestroyDialog(Dialog* d) {
+  HWND h = d->self->handle;
+  KillTimersOf(h);
+  d->self->widget->hide();
+  DialogMessage(d, WM_DESTROY, 0, 0);
+  KillTimersOf(h);  // any that the procedure started while it went
+  // The window is gone: so are the icons that it owned.
+  for (auto it = S().trays.begin(); it != S().trays.end();)
+    it = it->first.first == reinterpret_cast<uintptr_t>(h) ? S().trays.erase(it) : std::next(it);
+  // No notification may reach the procedure while the widgets go.
+  for (Window* w : d->controls)
+    if (w->widget) QObject::disconnect(w->widget, nullptr, nullptr, nullptr);
+  delete d->self->widget.data();
+  for (Window* w : d->controls) Unregister(w);
+  Unregister(d->self);
+  delete d;
+}
+
+}  // namespace
+
+HWND ControlHandle(Dialog* d, int id) {
+  for (Window* c : d->controls)
+    if (c->id == (id & 0xFFFF)) return c->handle;
+  return nullptr;
+}
+
+void Command(Dialog* d, int id, int code, HWND from) {
+  DialogMessage(d, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(from));
+}
+
+// The dialog procedure first; what it leaves (FALSE) the dialog manager does.
+LRESULT DialogMessage(Dialog* d, UINT msg, WPARAM wp, LPARAM lp) {
+  INT_PTR r = d->proc ? d->proc(d->self->handle, msg, wp, lp) : 0;
+  if (!r && msg == WM_CLOSE) Command(d, IDCANCEL, BN_CLICKED, ControlHandle(d, IDCANCEL));
+  if (msg == WM_GETFONT && d->self->widget) return reinterpret_cast<LRESULT>(FontHandle(d->self->widget->font()));
+  return r;
+}
+
+const std::string& Script() {
+  State& s = S();
+  if (!s.scriptLoaded) {
+    QFile f(QStringLiteral(":/quorvane/quorvane.rc"));
+    if (f.open(QIODevice::ReadOnly)) s.script = f.readAll().toStdString();
+    s.scriptLoaded = true;
+  }
+  return s.script;
+}
+
+std::string ResourceName(LPCSTR name) {
+  if (IS_INTRESOURCE(name)) return std::to_string(reinterpret_cast<uintptr_t>(name));
+  return name ? name : "";
+}
+
+}  // namespace qv::layer
+
+using namespace qv::layer;
+
+INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templ, HWND, DLGPROC proc, LPARAM param) {
+  if (!EnsureApp()) return -1;
+  qv::DlgTemplate t;
+  std::string error;
+  if (!qv::ReadDialogTemplate(Script(), ResourceName(templ), &t, &error)) {
+    fprintf(stderr, "%s: dialog %s: %s\n", program_invocation_short_name, ResourceName(templ).c_str(),
+            error.c_str());
+    return -1;
+  }
+  Dialog* d = CreateDialog(t, proc);
+  // Other processes and the end of the session reach the windows from now on.
+  qv::ListenForBroadcasts();
+  qv::WatchSessionEnd();
+  QEventLoop loop;
+  d->loopId = S().nextLoopId++;
+  S().loops.push_back({&loop, d->loopId});
+
+  HWND first = nullptr;
+  for (Window* w : d->controls)
+    if (w->widget == FirstFocusable(d)) first = w->handle;
+  if (DialogMessage(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param)) {
+    if (QWidget* f = FirstFocusable(d)) f->setFocus(Qt::OtherFocusReason);
+  }
+  // A modal dialog is shown once it is made, whatever its template says.
+  d->self->widget->show();
+  d->self->widget->activateWindow();
+  loop.exec();
+  S().loops.pop_back();
+  DestroyDialog(d);
+  return 0;
+}
+
+HWND GetDlgItem(HWND dlg, int id) {
+  Window* w = Find(dlg);
+  if (!w || w->kind != Kind::kDialog) return nullptr;
+  return ControlHandle(w->dialog, id);
+}
+
+int GetDlgCtrlID(HWND wnd) {
+  Window* w = Find(wnd);
+  return w && w->kind != Kind::kDialog ? w->id : 0;
+}
+
+UINT IsDlgButtonChecked(HWND dlg, int id) {
+  return static_cast<UINT>(Send(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckDlgButton(HWND dlg, int id, UINT check) {
+  HWND h = GetDlgItem(dlg, id);
+  if (!h) return FALSE;
+  Send(h, BM_SETCHECK, check, 0);
+  return TRUE;
+}

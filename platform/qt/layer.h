@@ -1,0 +1,127 @@
+// What the rooms of the layer's user side share: the windows known by
+// handle, the dialogs, the icons in the tray and the rest of the layer's own
+// state, and the few helpers that more than one room calls.
+#pragma once
+
+#include <QEventLoop>
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/linux/testing.h"
+#include "platform/qt/rcfile.h"
+#include "platform/win.h"
+
+namespace qv::layer {
+
+enum class Kind { kDialog, kPushButton, kCheckBox, kGroupBox, kListBox, kStatic, kOther };
+
+struct Dialog;
+
+// One window known by its handle: a dialog or one of its controls.
+struct Window {
+  HWND handle = nullptr;
+  Kind kind = Kind::kOther;
+  int id = 0;
+  DWORD style = 0;
+  bool disabled = false;  // WS_DISABLED of this window alone, as IsWindowEnabled reports it
+  std::string text;
+  QPointer<QWidget> widget;
+  Dialog* dialog = nullptr;  // the dialog it belongs to (itself for a dialog)
+  int selectionGuard = 0;    // list box: > 0 while the layer itself changes the selection
+  bool minimisedForHide = false;  // a dialog that SW_HIDE minimised, for want of a tray
+};
+
+struct Dialog {
+  Window* self = nullptr;
+  DLGPROC proc = nullptr;
+  std::vector<Window*> controls;  // template order, which is the tab order
+  unsigned loopId = 0;
+};
+
+struct Loop {
+  QEventLoop* loop;
+  unsigned id;
+};
+
+struct TrayIcon {
+  std::unique_ptr<QSystemTrayIcon> icon;
+  UINT callback = 0;
+  bool notify = false;
+  QPointer<QWidget> sys;  // Qt's window for it in an X11 tray, once known
+};
+
+struct State {
+  std::mutex lock;  // guards windows, for the posting calls of other threads
+  std::map<uintptr_t, std::unique_ptr<Window>> windows;
+  uintptr_t nextHandle = 0x10010;
+  std::vector<Loop> loops;  // running modal loops, innermost last
+  unsigned nextLoopId = 1;
+  std::map<std::pair<uintptr_t, UINT_PTR>, std::unique_ptr<QTimer>> timers;
+  UINT_PTR nextTimerId = 0x7000;
+  std::map<std::pair<uintptr_t, UINT>, TrayIcon> trays;
+  std::vector<std::vector<QImage>> icons;  // index = (handle - kIconBase) / 4; every size in the file
+  std::map<std::string, HICON> iconByName;
+  HICON classIcon = nullptr;           // the dialog class's icon (GCL_HICON)
+  std::string script;                  // the embedded resource script
+  bool scriptLoaded = false;
+  QObject* pump = nullptr;             // receives posted messages
+  std::vector<QFont> fonts;            // index = (handle - kFontBase) / 4
+  std::map<uintptr_t, HFONT> dcs;      // device contexts and the font selected in each
+  uintptr_t nextDc = 0x40000;
+  QvMessageBoxAnswer boxAnswer = nullptr;  // tests: answers message boxes
+  void* boxContext = nullptr;
+};
+
+State& S();
+
+// windows.cpp: the registry of handles.
+Window* Find(HWND h);
+Window* Register(Kind kind);
+void Unregister(Window* w);
+
+// messages.cpp: sent messages reach a dialog or a control; posted ones wait
+// for the pump.
+LRESULT Send(HWND h, UINT msg, WPARAM wp, LPARAM lp);
+QObject* MakePump();
+
+// display.cpp
+bool EnsureApp();
+
+// dialog.cpp
+LRESULT DialogMessage(Dialog* d, UINT msg, WPARAM wp, LPARAM lp);
+HWND ControlHandle(Dialog* d, int id);
+void Command(Dialog* d, int id, int code, HWND from);
+const std::string& Script();
+std::string ResourceName(LPCSTR name);
+
+// controls.cpp
+Kind KindOf(const qv::DlgItem& item);
+QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* parent);
+LRESULT ControlMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp);
+inline QString Local(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<int>(s.size())); }
+
+// timers.cpp
+void KillTimersOf(HWND h);
+
+// tray.cpp: icons and the tray.
+QIcon IconOf(HICON h);
+bool HidingMinimises(HWND h);
+
+// fonts.cpp
+HFONT FontHandle(const QFont& font);
+
+}  // namespace qv::layer

@@ -1,0 +1,158 @@
+// Icons loaded from the resource script, and the icons in the tray with
+// the mouse messages they send their window.
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPixmap>
+
+#include <cstring>
+
+#include "platform/qt/icon.h"
+#include "platform/qt/layer.h"
+
+namespace qv::layer {
+namespace {
+
+const uintptr_t kIconBase = 0x20000;
+
+bool IsTrayWindow(QObject* o) {
+  return o->isWidgetType() && strcmp(o->metaObject()->className(), "QSystemTrayIconSys") == 0;
+}
+
+// Ties Qt's tray windows to our icons: a new window goes to the one icon
+// that has none yet.
+void MatchTrayWindows() {
+  std::vector<QWidget*> loose;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!IsTrayWindow(w)) continue;
+    bool known = false;
+    for (auto& entry : S().trays) known = known || entry.second.sys == w;
+    if (!known) loose.push_back(w);
+  }
+  std::vector<TrayIcon*> bare;
+  for (auto& entry : S().trays)
+    if (!entry.second.sys) bare.push_back(&entry.second);
+  if (loose.size() == 1 && bare.size() == 1) {
+    bare[0]->sys = loose[0];
+    loose[0]->setMouseTracking(true);  // moves over the icon are messages too
+  }
+}
+
+// Every mouse event over an icon in an X11 tray reaches its window as the
+// icon's callback message, with the mouse message in lParam.
+class TrayMouse : public QObject {
+ protected:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    QEvent::Type t = e->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick &&
+        t != QEvent::MouseMove)
+      return false;
+    if (!IsTrayWindow(obj)) return false;
+    auto owner = S().trays.end();
+    for (int pass = 0; pass < 2 && owner == S().trays.end(); ++pass) {
+      if (pass == 1) MatchTrayWindows();
+      for (auto it = S().trays.begin(); it != S().trays.end(); ++it)
+        if (it->second.sys == obj) owner = it;
+    }
+    if (owner == S().trays.end() || !owner->second.notify) return false;
+    auto* m = static_cast<QMouseEvent*>(e);
+    LPARAM mouse = WM_MOUSEMOVE;
+    if (t != QEvent::MouseMove) {
+      int base = m->button() == Qt::RightButton ? WM_RBUTTONDOWN : m->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+      mouse = base + (t == QEvent::MouseButtonRelease ? 1 : t == QEvent::MouseButtonDblClick ? 2 : 0);
+    }
+    PostMessageA(reinterpret_cast<HWND>(owner->first.first), owner->second.callback, owner->first.second, mouse);
+    return false;  // Qt's own handling (the activated signal) goes on
+  }
+};
+
+}  // namespace
+
+QIcon IconOf(HICON h) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(h);
+  if (v < kIconBase || (v - kIconBase) % 4) return QIcon();
+  size_t index = (v - kIconBase) / 4;
+  if (index >= S().icons.size()) return QIcon();
+  // Every size, so that a panel or title bar takes the one drawn for it.
+  QIcon icon;
+  for (const QImage& image : S().icons[index]) icon.addPixmap(QPixmap::fromImage(image));
+  return icon;
+}
+
+bool HidingMinimises(HWND h) {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  for (auto& entry : S().trays)
+    if (entry.first.first == reinterpret_cast<uintptr_t>(h)) return true;
+  return false;
+}
+
+}  // namespace qv::layer
+
+using namespace qv::layer;
+
+HICON LoadIconA(HINSTANCE, LPCSTR name) {
+  std::string key = ResourceName(name);
+  auto found = S().iconByName.find(key);
+  if (found != S().iconByName.end()) return found->second;
+  std::string file = qv::FindIconFile(Script(), key);
+  if (file.empty()) return nullptr;
+  QFile f(QStringLiteral(":/quorvane/") + QString::fromStdString(file));
+  if (!f.open(QIODevice::ReadOnly)) return nullptr;
+  std::vector<QImage> images = qv::DecodeIconImages(f.readAll());
+  if (images.empty()) return nullptr;
+  S().icons.push_back(images);
+  HICON h = reinterpret_cast<HICON>(kIconBase + 4 * (S().icons.size() - 1));
+  S().iconByName[key] = h;
+  return h;
+}
+
+BOOL Shell_NotifyIconA(DWORD msg, PNOTIFYICONDATAA data) {
+  if (!data || data->cbSize < NOTIFYICONDATAA_V1_SIZE) return FALSE;
+  if (!EnsureApp()) return FALSE;
+  auto key = std::make_pair(reinterpret_cast<uintptr_t>(data->hWnd), data->uID);
+  auto it = S().trays.find(key);
+  if (msg == NIM_DELETE) {
+    if (it == S().trays.end()) return FALSE;
+    S().trays.erase(it);
+    return TRUE;
+  }
+  if (msg != NIM_ADD && msg != NIM_MODIFY) return FALSE;
+  if ((msg == NIM_ADD) != (it == S().trays.end())) return FALSE;  // add of a present icon, change of an absent one
+  TrayIcon& t = S().trays[key];
+  if (!t.icon) {
+    static TrayMouse* mouse = nullptr;
+    if (!mouse) qApp->installEventFilter(mouse = new TrayMouse);
+    t.icon = std::make_unique<QSystemTrayIcon>(qApp);
+    HWND owner = data->hWnd;
+    UINT id = data->uID;
+    QObject::connect(t.icon.get(), &QSystemTrayIcon::activated, t.icon.get(),
+                     [owner, id](QSystemTrayIcon::ActivationReason why) {
+                       auto entry = S().trays.find(std::make_pair(reinterpret_cast<uintptr_t>(owner), id));
+                       // Where Qt has a window of its own for the icon, its mouse events are
+                       // passed on one by one (TrayMouse); this is for the other trays.
+                       if (entry == S().trays.end() || !entry->second.notify || entry->second.sys) return;
+                       LPARAM mouse = why == QSystemTrayIcon::DoubleClick  ? WM_LBUTTONDBLCLK
+                                      : why == QSystemTrayIcon::Context    ? WM_RBUTTONDOWN
+                                      : why == QSystemTrayIcon::MiddleClick ? WM_MBUTTONDOWN
+                                                                           : WM_LBUTTONDOWN;
+                       PostMessageA(owner, entry->second.callback, id, mouse);
+                     });
+  }
+  if (data->uFlags & NIF_MESSAGE) {
+    t.callback = data->uCallbackMessage;
+    t.notify = true;
+  }
+  if (data->uFlags & NIF_ICON || msg == NIM_ADD) {
+    QIcon icon = (data->uFlags & NIF_ICON) ? IconOf(data->hIcon) : QIcon();
+    if (icon.isNull()) {  // an empty place in the tray, as for a null icon
+      QPixmap blank(32, 32);
+      blank.fill(Qt::transparent);
+      icon = QIcon(blank);
+    }
+    t.icon->setIcon(icon);
+  }
+  if (data->uFlags & NIF_TIP) t.icon->setToolTip(QString::fromLocal8Bit(data->szTip, static_cast<int>(strnlen(data->szTip, sizeof data->szTip))));
+  t.icon->show();  // shows once a notification area is there, if there is none yet
+  MatchTrayWindows();
+  return TRUE;
+}
