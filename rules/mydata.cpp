@@ -63,6 +63,35 @@ bool WriteAll(HANDLE h, const std::string& s) {
 
 }  // namespace
 
+void MYDATA::AddLine(const char* raw, size_t length) {
+  // What the line reader would leave of it: a line that does not fit is cut
+  // and skipped, a comment is skipped, the text ends at a NUL.
+  if (length >= kLineBytes || (length && raw[0] == ';')) return;
+  const char* nul = static_cast<const char*>(memchr(raw, '\0', length));
+  size_t len = nul ? static_cast<size_t>(nul - raw) : length;
+  if (len && raw[len - 1] == '\r') --len;
+  if (!len) return;
+  // A mask is hex digits only, so a name may hold "|" of its own.
+  const char* bar = raw + len;
+  while (bar > raw && bar[-1] != '|') --bar;
+  if (bar == raw) return;
+  --bar;
+  size_t nameLength = static_cast<size_t>(bar - raw);
+  ENTRY e;
+  if (nameLength >= sizeof e.name) return;
+  char maskText[kLineBytes];
+  size_t maskLength = len - nameLength - 1;
+  memcpy(maskText, bar + 1, maskLength);
+  maskText[maskLength] = '\0';
+  memset(&e, 0, sizeof e);
+  if (!ParseMask(maskText, &e.mask)) return;
+  for (size_t i = 0; i < nameLength; ++i) {
+    char c = raw[i];
+    e.name[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  Add(&e, sizeof e);
+}
+
 int MYDATA::Load(const char* name) {
   void* h = CreaFichero(name, static_cast<int>(GENERIC_READ));
   if (h == INVALID_HANDLE_VALUE) {
@@ -77,25 +106,26 @@ int MYDATA::Load(const char* name) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return 0;
   }
-  char line[kLineBytes];
-  bool cut = false;
-  while (LeeLineaBisN(h, line, sizeof line, &cut)) {
-    if (cut) continue;  // a cut path would make a wrong rule
-    size_t len = strlen(line);
-    if (len && line[len - 1] == '\r') line[--len] = '\0';
-    ENTRY e;
-    memset(&e, 0, sizeof e);
-    if (!len) continue;
-    // A mask is hex digits only, so a name may hold "|" of its own.
-    char* bar = strrchr(line, '|');
-    if (!bar) continue;
-    if (static_cast<size_t>(bar - line) >= sizeof e.name) continue;
-    if (!ParseMask(bar + 1, &e.mask)) continue;
-    *bar = '\0';
-    memcpy(e.name, line, static_cast<size_t>(bar - line) + 1);
-    for (char* p = e.name; *p; ++p)
-      if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-    Add(&e, sizeof e);
+  // The lines as LeeLineaBisN reads them into a buffer of kLineBytes, but
+  // split here from large blocks: a load needs no file position per line.
+  std::vector<char> block(1 << 16);
+  size_t have = 0;     // bytes of an unfinished line at the start of block
+  bool over = false;   // that line is already longer than a line may be
+  for (;;) {
+    unsigned long got = LeeFichero(h, block.data() + have, static_cast<unsigned long>(block.size() - have));
+    if (got == 0) break;  // a last line without its line end is not read
+    const char* start = block.data();
+    const char* end = block.data() + have + got;
+    for (const char* nl; (nl = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start))));
+         start = nl + 1) {
+      if (!over) AddLine(start, static_cast<size_t>(nl - start));
+      over = false;
+    }
+    have = static_cast<size_t>(end - start);
+    if (have >= kLineBytes) over = true;
+    // Of a line that cannot be a rule only the fact is kept.
+    if (over) have = 0;
+    else memmove(block.data(), start, have);
   }
   return CierraFichero(h);
 }

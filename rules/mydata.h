@@ -2,6 +2,8 @@
 // with its text file of "name|mask" lines.
 #pragma once
 
+#include <stddef.h>
+
 #include "rules/data.h"
 
 struct ENTRY {
@@ -31,6 +33,10 @@ class MYDATA : public DATA {
   // Removes the first rule of the entry's name.
   void DeleteOldies(ENTRY entry);
   void Print();
+
+ private:
+  // One line of the file, its line feed taken off.
+  void AddLine(const char* raw, size_t length);
 };
 static_assert(sizeof(MYDATA) == sizeof(DATA), "the rule list adds no fields");
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "rules/files.h"
 #include "scratch.h"
 
 namespace {
@@ -164,6 +165,34 @@ TEST_F(RulesFile, HostileInputs) {
   for (const auto& r : rules) {
     EXPECT_LT(r.first.size(), 260u);
     for (char ch : r.first) EXPECT_FALSE(ch >= 'A' && ch <= 'Z');
+  }
+}
+
+// The load splits lines from large blocks itself: it must take exactly the
+// lines the line reader delivers, across block ends, long lines, comments,
+// NULs and a last line without its end.
+TEST_F(RulesFile, LoadTakesTheLinesTheLineReaderDelivers) {
+  const std::string pieces[] = {"\n", "\r\n", "|", ";", std::string(1, '\0'), "1f", "A", "/p", "|0003",
+                                std::string(300, 'x'), std::string(519, 'y'), std::string(70000, 'z')};
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    unsigned state = seed;
+    std::string bytes;
+    while (bytes.size() < 300000) {
+      state = state * 1103515245u + 12345u;
+      unsigned pick = (state >> 16) % 64;
+      bytes += pick < 54 ? pieces[pick % 9] : pieces[9 + pick % 3];
+    }
+    std::string p = Path("raw.txt");
+    Put(p, bytes);
+    std::string clean;
+    HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    char line[520];
+    bool cut = false;
+    while (LeeLineaBisN(h, line, sizeof line, &cut))
+      if (!cut) clean += std::string(line) + "\n";
+    CloseHandle(h);
+    EXPECT_EQ(LoadBytes(clean), LoadBytes(bytes)) << "seed " << seed;
   }
 }
 
