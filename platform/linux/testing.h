@@ -9,6 +9,12 @@ struct QvExport {
   FARPROC proc;
 };
 
+// A function of any type as the proc of an export.
+template <class F>
+FARPROC Export(F f) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(f));
+}
+
 // While absent, LoadLibraryA of the name fails (names compared ignoring case).
 void QvSetModuleAbsent(const char* name, bool absent);
 // Until cleared, LoadLibraryA of the name yields a module with these exports

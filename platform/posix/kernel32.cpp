@@ -11,11 +11,6 @@
 namespace qv {
 namespace {
 
-template <class F>
-FARPROC Export(F f) {
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(f));
-}
-
 // Every thread of the process gets the mask. Threads that start meanwhile
 // inherit the mask of the thread that starts them, which may not be set yet,
 // so the task list is read again until it shows no thread not yet set.

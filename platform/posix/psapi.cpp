@@ -12,11 +12,6 @@
 namespace qv {
 namespace {
 
-template <class F>
-FARPROC Export(F f) {
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(f));
-}
-
 std::shared_ptr<ProcessObject> Readable(HANDLE process) {
   std::shared_ptr<ProcessObject> object = LookupHandleAs<ProcessObject>(process);
   if (!object) {

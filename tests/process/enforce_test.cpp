@@ -223,10 +223,6 @@ BOOL OneModule(HANDLE, HMODULE* m, DWORD, DWORD* needed) {
   return TRUE;
 }
 DWORD NoName(HANDLE, HMODULE, LPSTR, DWORD) { return 0; }
-template <class F>
-FARPROC Export(F f) {
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(f));
-}
 
 TEST_F(Enforce, EmptyFnameDoesNotMatchNamelessProcesses) {
   namelessPid = static_cast<DWORD>(stranger.pid());

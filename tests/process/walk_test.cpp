@@ -28,10 +28,6 @@ template <class F>
 F As(FARPROC p) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(p));
 }
-template <class F>
-FARPROC Export(F f) {
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(f));
-}
 
 // The real entry points, for stand-ins that change only one of them.
 struct Real {

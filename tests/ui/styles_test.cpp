@@ -59,11 +59,6 @@ HRESULT WINAPI FakeSysFont(HTHEME t, int id, LOGFONTW* w) {
 
 BOOL WINAPI FakeActive() { return TRUE; }
 
-template <typename F>
-FARPROC Export(F f) {
-  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)(void)>(f));
-}
-
 std::vector<WCHAR> Wide(const char* s) {
   std::vector<WCHAR> w;
   for (; *s; s++) w.push_back((WCHAR)(unsigned char)*s);
