@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/win.h"
-#include "scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ class Holder {
   bool opened_ = false;
 };
 
-class Files : public TempDir {};
+class Files : public qvtest::Scratch {};
 
 TEST_F(Files, ShareModeZeroAcrossProcesses) {
   std::string p = Path("shared");

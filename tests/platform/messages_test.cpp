@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/win.h"
-#include "scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ DWORD ErrorOfOpen(const std::string& name, DWORD access, DWORD disposition) {
   return GetLastError();
 }
 
-using Messages = TempDir;
+using Messages = qvtest::Scratch;
 
 TEST_F(Messages, RealFailuresHaveTheirTexts) {
   Put(Path("held"), "x");

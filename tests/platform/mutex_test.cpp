@@ -9,14 +9,14 @@
 #include <string>
 
 #include "platform/win.h"
-#include "tests/platform/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-class Mutex : public TempDir {
+class Mutex : public qvtest::Scratch {
  protected:
   void SetUp() override {
-    TempDir::SetUp();
+    Scratch::SetUp();
     runtime_ = Path("runtime");
     ASSERT_EQ(0, mkdir(runtime_.c_str(), 0700));
     const char* old = getenv("XDG_RUNTIME_DIR");
@@ -29,7 +29,7 @@ class Mutex : public TempDir {
       setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
     else
       unsetenv("XDG_RUNTIME_DIR");
-    TempDir::TearDown();
+    Scratch::TearDown();
   }
 
   // What CreateMutexA gives another process: 0 created, 1 already there, 2 failed.

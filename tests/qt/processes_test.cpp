@@ -15,12 +15,14 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/qt/processes.h"
 #include "platform/win.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -80,10 +82,10 @@ int Poster(const char* name, int wp) {
 }
 
 TEST(Broadcast, RegisteredMessagesReachTheWindowsOfOtherProcesses) {
-  char tmpl[] = "/tmp/qv-broadcast-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  ASSERT_EQ(chmod(tmpl, 0700), 0);
-  setenv("XDG_RUNTIME_DIR", tmpl, 1);
+  std::string runtime = qvtest::MakeTempDir("qv-broadcast-");
+  ASSERT_FALSE(runtime.empty());
+  ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   UINT mine = RegisterWindowMessageA("Quorvane-Broadcast-Test");
   ASSERT_GE(mine, 0xC000u);
   EXPECT_EQ(RegisterWindowMessageA("quorvane-broadcast-TEST"), mine) << "names compare without case";
@@ -91,7 +93,7 @@ TEST(Broadcast, RegisteredMessagesReachTheWindowsOfOtherProcesses) {
   EXPECT_EQ(RegisterWindowMessageA(""), 0u);
 
   // A socket whose process went: taken away by the next broadcast.
-  std::string stale = std::string(tmpl) + "/qv/win-999999999";
+  std::string stale = runtime + "/qv/win-999999999";
   DialogRun r;
   r.body = [&](HWND) {
     int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
@@ -117,8 +119,8 @@ TEST(Broadcast, RegisteredMessagesReachTheWindowsOfOtherProcesses) {
   };
   RunDialog(r);
   unsetenv("XDG_RUNTIME_DIR");
-  std::string cleanup = std::string("rm -rf ") + tmpl;
-  ASSERT_EQ(system(cleanup.c_str()), 0);
+  qvtest::RemoveTree(runtime);
+  ASSERT_FALSE(std::filesystem::exists(runtime));
 }
 
 struct SignalCase {

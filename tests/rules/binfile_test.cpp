@@ -6,7 +6,8 @@
 #include "platform/win.h"
 #include "rules/data.h"
 #include "tests/rules/records.h"
-#include "scratch.h"
+#include "tests/support/scratch.h"
+#include "tests/rules/stdout.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ bool Spy(INDEX a, INDEX b) {
   return DATA::CompareDef(a, b);
 }
 
-class BinaryFile : public Scratch {
+class BinaryFile : public qvtest::Scratch {
  protected:
   // Load with the statistics line captured.
   int Load(DATA& d, const std::string& path, std::string* out = nullptr) {
@@ -172,7 +173,7 @@ TEST_F(BinaryFile, MissingOrHeldFile) {
   EXPECT_EQ("", out);
   CloseHandle(h);
   EXPECT_EQ(kTwoItems, Get(p)) << "a refused save leaves the file";
-  EXPECT_EQ(0, Save(d, dir_.string()));
+  EXPECT_EQ(0, Save(d, dir_));
 }
 
 TEST_F(BinaryFile, SaveOverLongerFile) {

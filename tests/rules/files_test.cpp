@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "platform/win.h"
-#include "scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
 const int kRead = static_cast<int>(0x80000000u);
 const int kWrite = 0x40000000;
 
-class Files : public Scratch {};
+class Files : public qvtest::Scratch {};
 
 TEST_F(Files, OpenModes) {
   struct Case {
@@ -158,7 +158,7 @@ TEST_F(Files, Existe) {
   Put(Path("here"), "");
   EXPECT_TRUE(Existe(Path("here").c_str()));
   EXPECT_FALSE(Existe(Path("missing").c_str()));
-  EXPECT_FALSE(Existe(dir_.string().c_str())) << "a folder is not a file";
+  EXPECT_FALSE(Existe(dir_.c_str())) << "a folder is not a file";
   std::filesystem::create_directory(Path("sub"));
   EXPECT_FALSE(Existe(Path("sub").c_str()));
   void* h = CreaFichero(Path("sub").c_str(), kWrite);

@@ -14,7 +14,7 @@
 
 #include "platform/win.h"
 #include "rules/mydata.h"
-#include "scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST(RuleLookup, NamesThatNoPathCanEqual) {
   EXPECT_EQ(0u, m.Find(std::string(600, 'x').c_str()));
 }
 
-class RuleLookupChanges : public Scratch {};
+class RuleLookupChanges : public qvtest::Scratch {};
 
 // Every change that the array's operations make is seen by the next lookup.
 TEST_F(RuleLookupChanges, EveryChangeIsSeen) {

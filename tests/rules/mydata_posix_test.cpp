@@ -20,7 +20,7 @@
 
 #include "platform/win.h"
 #include "rules/mydata.h"
-#include "scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ int InChild(const std::function<int()>& body, bool asOther = false, int seconds 
   return -1;
 }
 
-class RulesFileHostile : public Scratch {
+class RulesFileHostile : public qvtest::Scratch {
  protected:
   void NeedRoot() {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to be another user as well";

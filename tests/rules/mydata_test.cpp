@@ -9,7 +9,8 @@
 
 #include "platform/win.h"
 #include "rules/files.h"
-#include "scratch.h"
+#include "tests/rules/stdout.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ ENTRY Entry(const char* name) {
 
 using Names = std::vector<std::string>;
 
-class RulesFile : public Scratch {
+class RulesFile : public qvtest::Scratch {
  protected:
   // The names in the scratch folder, sorted.
   Names Folder() const {

@@ -6,7 +6,8 @@
 
 #include "rules/data.h"
 #include "tests/rules/records.h"
-#include "scratch.h"
+#include "tests/support/scratch.h"
+#include "tests/rules/stdout.h"
 
 namespace {
 

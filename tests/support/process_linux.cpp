@@ -24,34 +24,9 @@ namespace qvtest {
 
 const char* SleeperPath() { return QV_SLEEPER; }
 
-std::string MakeTempDir(const std::string& prefix) {
-  const char* base = getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) return std::string();
-  return std::string(buf.data());
-}
-
 std::string FolderOfLength(std::string base, size_t length) {
   while (length - base.size() > 201) base += "/" + std::string(100, 'd');
   return base + "/" + std::string(length - base.size() - 1, 'e');
-}
-
-void RemoveTree(const std::string& path) {
-  if (path.empty()) return;
-  DIR* dir = opendir(path.c_str());
-  if (dir) {
-    while (dirent* e = readdir(dir)) {
-      if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-      std::string child = path + "/" + e->d_name;
-      struct stat st;
-      if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(child);
-      else unlink(child.c_str());
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
 }
 
 bool CopyExecutable(const std::string& from, const std::string& to) {

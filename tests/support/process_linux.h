@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tempdir.h"
+
 namespace qvtest {
 
 // Path of the built qv_sleeper.
 const char* SleeperPath();
 
-// A fresh folder under $TMPDIR (or /tmp) whose name starts with prefix.
-std::string MakeTempDir(const std::string& prefix);
-void RemoveTree(const std::string& path);
 // base with folders added so that the whole path is exactly length bytes
 // (at least two more than base); made by CopyExecutable when a file goes in.
 std::string FolderOfLength(std::string base, size_t length);

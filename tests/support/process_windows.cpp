@@ -4,7 +4,6 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <thread>
 
 namespace qvtest {
@@ -50,25 +49,6 @@ const char* SleeperPath() {
     return std::string(narrow);
   }();
   return path.c_str();
-}
-
-std::string MakeTempDir(const std::string& prefix) {
-  namespace fs = std::filesystem;
-  std::mt19937_64 rng(std::random_device{}() ^
-                      static_cast<unsigned long long>(GetCurrentProcessId()) << 20 ^
-                      static_cast<unsigned long long>(
-                          std::chrono::steady_clock::now().time_since_epoch().count()));
-  for (int i = 0; i < 100; ++i) {
-    fs::path p = fs::temp_directory_path() / (prefix + std::to_string(rng()));
-    std::error_code ec;
-    if (fs::create_directory(p, ec)) return p.string();
-  }
-  return std::string();
-}
-
-void RemoveTree(const std::string& path) {
-  std::error_code ec;
-  if (!path.empty()) std::filesystem::remove_all(path, ec);
 }
 
 bool CopyExecutable(const std::string& from, const std::string& to) {

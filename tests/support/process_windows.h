@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "tests/support/tempdir.h"
 
 namespace qvtest {
 
 // Path of the built qv_sleeper.exe.
 const char* SleeperPath();
 
-// A fresh folder under the system's temporary folder whose name starts with
-// prefix; RemoveTree removes it with everything in it.
-std::string MakeTempDir(const std::string& prefix);
-void RemoveTree(const std::string& path);
 // Copies an executable, making the folders on the way; true on success.
 bool CopyExecutable(const std::string& from, const std::string& to);
 

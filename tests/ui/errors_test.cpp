@@ -8,6 +8,7 @@
 
 #include "platform/linux/testing.h"
 #include "platform/win.h"
+#include "tests/support/tempdir.h"
 #include "ui/ui.h"
 
 namespace {
@@ -30,12 +31,11 @@ int Answer(const QvMessageBoxSeen* box, void* context) {
 }
 
 TEST(RulesError, NamesTheFullPathAndTheReasonInABoxAndOnStderr) {
-  char tmpl[] = "/tmp/qv-errors-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  std::string dir = qvtest::MakeTempDir("qv-errors-");
+  ASSERT_FALSE(dir.empty());
   char saved[4096];
   ASSERT_NE(nullptr, getcwd(saved, sizeof saved));
-  ASSERT_EQ(0, chdir(tmpl));
-  std::string dir = tmpl;
+  ASSERT_EQ(0, chdir(dir.c_str()));
 
   struct Case {
     const char* action;
@@ -72,7 +72,7 @@ TEST(RulesError, NamesTheFullPathAndTheReasonInABoxAndOnStderr) {
     EXPECT_EQ((c.line.empty() ? c.text : c.line) + "\n", err.substr(0, err.find('\n') + 1));
   }
   ASSERT_EQ(0, chdir(saved));
-  rmdir(tmpl);
+  rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -11,19 +11,16 @@
 #include <string>
 
 #include "platform/posix/process.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
 const std::string& Link() {
   static std::string link = [] {
-    char dir[] = "/tmp/qv-fuzz-link-XXXXXX";
-    if (!mkdtemp(dir)) abort();
-    static std::string cleanup = dir;
-    atexit([] {
-      unlink((cleanup + "/exe").c_str());
-      rmdir(cleanup.c_str());
-    });
-    return std::string(dir) + "/exe";
+    static std::string dir = qvtest::MakeTempDir("qv-fuzz-link-");
+    if (dir.empty()) abort();
+    atexit([] { qvtest::RemoveTree(dir); });
+    return dir + "/exe";
   }();
   return link;
 }

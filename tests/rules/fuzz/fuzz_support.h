@@ -9,18 +9,14 @@
 
 #include <string>
 
+#include "tests/support/tempdir.h"
+
 inline const std::string& ScratchFile() {
   static std::string path = [] {
-    char dir[] = "/tmp/qv-fuzz-XXXXXX";
-    if (!mkdtemp(dir)) abort();
-    std::string p = std::string(dir) + "/input";
-    static std::string cleanup = dir;
-    atexit([] {
-      unlink((cleanup + "/input").c_str());
-      unlink((cleanup + "/input.tmp").c_str());
-      unlink((cleanup + "/again").c_str());
-      rmdir(cleanup.c_str());
-    });
+    static std::string dir = qvtest::MakeTempDir("qv-fuzz-");
+    if (dir.empty()) abort();
+    std::string p = dir + "/input";
+    atexit([] { qvtest::RemoveTree(dir); });
     // The statistics lines would drown libFuzzer's own output.
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 1);
