@@ -13,15 +13,7 @@ RUNS=5
 
 . "$(dirname "${BASH_SOURCE[0]}")/../tests/support/harness.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-bench-XXXXXX")
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work bench
 
 start_display "$work" || exit 1
 unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS

@@ -11,19 +11,8 @@ QV=$(realpath "$1")
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-note() { echo "[$(date +%T.%3N)] $*"; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-copies-XXXXXX")
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+end_signal=KILL
+make_work copies
 
 start_display "$work" || exit 1
 unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
@@ -150,8 +139,4 @@ note "exit whose save failed: box, status ${rc:-?}"
 for f in a b c; do
   [ -s "$work/$f.err" ] && { echo "standard error of the copy in $f:"; cat "$work/$f.err"; }
 done
-if [ $failures -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+finish

@@ -13,25 +13,13 @@ ART=$(realpath "$3")
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-note() { echo "[$(date +%T.%3N)] $*"; }
-
 ALL=$(online_mask)
 if [ $((ALL & 3)) -ne 3 ]; then
   echo "SKIP: needs processors 0 and 1"
   exit 77
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-e2e-XXXXXX")
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work e2e
 
 # ---- display and tray host -------------------------------------------------
 start_display "$work" || exit 1
@@ -39,7 +27,6 @@ unset QT_QPA_PLATFORM
 # No session bus: the icon goes to the X11 tray.
 unset DBUS_SESSION_BUS_ADDRESS
 note "display $DISPLAY"
-root=$(xwininfo -root | awk '/Window id:/{print $4}')
 
 
 # ---- targets: a copy of the helper under a name with capitals ----------------
@@ -94,17 +81,7 @@ else
 fi
 
 # ---- the icon: the program's window whose parent is not the root ---------------
-icon_window() {
-  local w parent
-  for w in $(xdotool search --class quorvane 2>/dev/null); do
-    parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}')
-    if [ -n "$parent" ] && [ "$((parent))" -ne "$((root))" ]; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
+icon_window() { tray_icon_of "$Q"; }
 if poll 15 icon_window >/dev/null; then
   ICON=$(icon_window)
   note "icon $ICON embedded $(($(now_ms) - t0)) ms after start"
@@ -205,8 +182,4 @@ expected=$(printf '/opt/some/app|001f\r\n' | od -An -c)
 [ "$actual" = "$expected" ] || fail "without a display, data.txt:$actual"
 note "without a display: status $rc, \"$(cat "$work/nd.err")\""
 
-if [ $failures -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+finish

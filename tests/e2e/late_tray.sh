@@ -8,23 +8,10 @@ set -u
 QV=$(realpath "$1")
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-note() { echo "[$(date +%T.%3N)] $*"; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-late-tray-XXXXXX")
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work late-tray
 
 start_xserver "$work" || exit 1
 unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
-root=$(xwininfo -root | awk '/Window id:/{print $4}')
 
 mkdir -p "$work/run"
 (cd "$work/run" && exec "$QV" >"$work/qv.out" 2>"$work/qv.err") &
@@ -46,15 +33,8 @@ fi
 
 start_tray "$work"
 icon_window() {
-  local w parent
-  for w in $(xdotool search --class quorvane 2>/dev/null); do
-    parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}')
-    if [ -n "$parent" ] && [ "$((parent))" -ne "$((root))" ] && viewable "$w"; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
+  local w
+  w=$(tray_icon_of "$Q") && viewable "$w" && echo "$w"
 }
 if poll 30 icon_window >/dev/null; then
   ICON=$(icon_window)

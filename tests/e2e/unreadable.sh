@@ -13,39 +13,16 @@ QV=$(realpath "$1")
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-note() { echo "[$(date +%T.%3N)] $*"; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-unreadable-XXXXXX")
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+end_signal=KILL
+make_work unreadable
 
 start_display "$work" || exit 1
 unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-root=$(xwininfo -root | awk '/Window id:/{print $4}')
 note "display $DISPLAY"
 
 box_of() { xdotool search --all --onlyvisible --pid "$1" --name '^Quorvane$' 2>/dev/null | head -n1; }
-icon_of() {
-  local w parent
-  for w in $(xdotool search --all --pid "$1" --class quorvane 2>/dev/null); do
-    parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}')
-    if [ -n "$parent" ] && [ "$((parent))" -ne "$((root))" ]; then
-      echo "$w"
-      return 0
-    fi
-  done
-  return 1
-}
 ended() { ! kill -0 "$1" 2>/dev/null; }
 # With no window manager the keys go to the window under the pointer.
 answer_box() {  # answer_box PID: Return on its message box; false when none came
@@ -75,7 +52,7 @@ run_case() {  # run_case NAME REASON: data.txt already set up in $work/NAME
   fi
   [ -n "${holder:-}" ] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null  # a save could now replace it
   holder=
-  poll 15 icon_of "$Q" >/dev/null || fail "$name: icon never embedded after the message"
+  poll 15 tray_icon_of "$Q" >/dev/null || fail "$name: icon never embedded after the message"
   kill -TERM "$Q"
   answer_box "$Q" || fail "$name: the refused save on the way out was not told"
   if poll 10 ended "$Q"; then
@@ -104,8 +81,4 @@ run_case held "The file is in use by another process."
 mkfifo "$work/fifo/data.txt"
 run_case fifo "Not supported for this kind of file (not a regular file)."
 
-if [ $failures -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "passed"
+finish

@@ -11,25 +11,13 @@ QV=$(realpath "$1")
 SLEEPER=$(realpath "$2")
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-note() { echo "[$(date +%T.%3N)] $*"; }
-
 ALL=$(online_mask)
 if [ $((ALL & 3)) -ne 3 ]; then
   echo "SKIP: needs processors 0 and 1"
   exit 77
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-e2e-wayland-XXXXXX")
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work e2e-wayland
 
 # ---- no compositor: the clean way out -----------------------------------------
 mkdir -p "$work/none/runtime" && chmod 700 "$work/none/runtime"
@@ -68,8 +56,4 @@ else
 fi
 grep -q "no display" "$work/qv.err" && fail "under weston: $(cat "$work/qv.err")"
 
-if [ $failures -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+finish

@@ -6,15 +6,7 @@
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-wayland-XXXXXX")
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work wayland
 
 start_weston "$work" || exit 1
 "$@"

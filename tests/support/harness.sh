@@ -1,9 +1,39 @@
 # Shared by the scripts that drive real programs under an X server of their
 # own and check them against the kernel's view (end-to-end tests, the UI
 # benchmark). Sourced, not run. The sourcing script keeps the ids of what it
-# starts in the array `pids` and ends them.
+# starts in the array `pids`, which cleanup ends.
 
 now_ms() { date +%s%3N; }
+
+# Checks are counted, so that one run reports every failed check; `finish`
+# turns the count into the exit status.
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+note() { echo "[$(date +%T.%3N)] $*"; }
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "all checks passed"
+}
+
+# make_work NAME: a fresh working folder in $work, removed on exit together
+# with the processes whose ids are in `pids`. They are ended with
+# $end_signal (TERM unless the script sets it); a script's own
+# before_cleanup, if it has one, runs first.
+make_work() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/qv-$1-XXXXXX")
+  pids=()
+  trap cleanup EXIT
+}
+cleanup() {
+  if declare -F before_cleanup >/dev/null; then before_cleanup; fi
+  local p
+  for p in "${pids[@]}"; do kill -"${end_signal:-TERM}" "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
 
 # poll SECONDS COMMAND...: true once the command succeeds, false at the deadline.
 poll() {
@@ -56,8 +86,10 @@ start_xserver() {  # start_xserver WORKDIR: the X server alone
   export DISPLAY=":$(head -n1 "$1/display")"
   unset WAYLAND_DISPLAY
 }
-start_tray() {  # start_tray WORKDIR: the tray host, its id in $tray_pid
-  trayer --edge top --align right --widthtype request --height 32 >>"$1/trayer.log" 2>&1 &
+start_tray() {  # start_tray WORKDIR [TRAYER OPTION...]: the tray host, its id in $tray_pid
+  local log=$1/trayer.log
+  shift
+  trayer --edge top --align right --widthtype request --height 32 "$@" >>"$log" 2>&1 &
   tray_pid=$!
   pids+=($tray_pid)
 }
@@ -106,12 +138,12 @@ start_weston() {
   poll 15 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || { echo "weston did not start"; cat "$1/weston.log"; return 1; }
 }
 
-# The tray icon of process PID: its window whose parent is not the root (the
-# icon and the dialog share a window class).
-tray_icon_of() {  # tray_icon_of PID
+# The tray icon of process PID: its window of class CLASS (quorvane unless
+# given) whose parent is not the root (the icon and the dialog share a class).
+tray_icon_of() {  # tray_icon_of PID [CLASS]
   local w parent root
   root=$(xwininfo -root | awk '/Window id:/{print $4}')
-  for w in $(xdotool search --all --pid "$1" --class quorvane 2>/dev/null); do
+  for w in $(xdotool search --all --pid "$1" --class "${2:-quorvane}" 2>/dev/null); do
     parent=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id:/{print $4}')
     if [ -n "$parent" ] && [ "$((parent))" -ne "$((root))" ]; then
       echo "$w"

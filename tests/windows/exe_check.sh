@@ -6,8 +6,7 @@
 #   exe_check.sh OBJDUMP EXE [gui]
 set -u
 OBJDUMP=$1 EXE=$2 KIND=${3:-}
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 headers=$("$OBJDUMP" -p "$EXE") || { echo "cannot read $EXE"; exit 1; }
 # "DLL NAME" lines, then one "DLL FUNCTION" line per imported name.

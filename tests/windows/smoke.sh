@@ -16,8 +16,7 @@ ART=$(realpath "$4")
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# Notes tell the time since the start: Wine's steps are what takes long.
 T0=$(now_ms)
 note() { echo "[+$(($(now_ms) - T0)) ms] $*"; }
 # The rule pins to processor 1, the dialog then to processor 0.
@@ -27,18 +26,10 @@ if [ $((online & 3)) -ne 3 ]; then
   exit 77
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-winsmoke-XXXXXX")
+make_work winsmoke
 export WINEPREFIX="$work/prefix" WINEARCH="$ARCH" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-pids=()
-cleanup() {
-  # Ends this prefix's server and every Windows process in it, and nothing else.
-  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# Ends this prefix's server and every Windows process in it, and nothing else.
+before_cleanup() { [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null; }
 
 # ---- display and tray host ----------------------------------------------------
 start_display "$work" || exit 1

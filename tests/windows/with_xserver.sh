@@ -4,14 +4,6 @@
 #   with_xserver.sh COMMAND [ARGS...]
 set -u
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-xserver-XXXXXX")
-pids=()
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work xserver
 start_xserver "$work" || exit 1
 "$@"
