@@ -6,6 +6,20 @@
 
 #include "ui/ui.h"
 
+std::string ErrorText(DWORD error) {
+  char reason[512];
+  DWORD len = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0, reason,
+                             sizeof reason, NULL);
+  if (len == 0) {
+    snprintf(reason, sizeof reason, "error %lu", (unsigned long)error);
+    len = (DWORD)strlen(reason);
+  }
+  while (len > 0 && (reason[len - 1] == '\r' || reason[len - 1] == '\n' || reason[len - 1] == ' ')) len--;
+  std::string why(reason, len);
+  if (why.empty() || why.back() != '.') why += '.';
+  return why;
+}
+
 void ShowRulesError(HWND owner, const char* action, const char* file, DWORD error) {
   // The full path: the user may not know which folder the program started in.
   std::string path = file ? file : "";
@@ -19,17 +33,7 @@ void ShowRulesError(HWND owner, const char* action, const char* file, DWORD erro
     if (n > 0 && n < full.size()) path.assign(full.data(), n);
   }
 
-  char reason[512];
-  DWORD len = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0, reason,
-                             sizeof reason, NULL);
-  if (len == 0) {
-    snprintf(reason, sizeof reason, "error %lu", (unsigned long)error);
-    len = (DWORD)strlen(reason);
-  }
-  while (len > 0 && (reason[len - 1] == '\r' || reason[len - 1] == '\n' || reason[len - 1] == ' ')) len--;
-  std::string why(reason, len);
-  if (why.empty() || why.back() != '.') why += '.';
-
+  std::string why = ErrorText(error);
   std::string text = std::string(action ? action : "") + " " + path + ": " + why;
   // One line on standard error, whatever bytes the name holds.
   std::string line = text;

@@ -1,6 +1,8 @@
 // The resident program: its global state, the main dialog and the tray icon.
 #pragma once
 
+#include <string>
+
 #include "platform/win.h"
 
 extern HINSTANCE HInstance;
@@ -25,6 +27,8 @@ BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip);
 // back to the left edge.
 void FitListWidth(HWND list);
 
+// The system's text for an error code, on one line and ending in a full stop.
+std::string ErrorText(DWORD error);
 // Tells the user, in a message box over owner and as one line on standard
 // error, that the rules file could not be read or written, and why:
 // "<action> <full path of file>: <text of error>."

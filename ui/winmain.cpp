@@ -1,11 +1,17 @@
 #include "platform/win.h"
 #include "process/enforce.h"
 #include "process/globals.h"
+#include "ui/options.h"
 #include "ui/styles.h"
 #include "ui/ui.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   HInstance = instance;
+  Options options;
+  if (!ParseOptions(__argc, __argv, &options)) return 2;
+  if (!EnterFolder(options)) return 2;
+  int done = RunOptions(options);
+  if (done >= 0) return done;
   // Before data.txt is read: the running copy owns it.
   if (AnotherCopyRuns()) return 0;
   InitCommonControls();

@@ -31,6 +31,7 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 BOOL DeleteFileA(LPCSTR name);
 // Against the current folder; "." and ".." are taken away by name, as Windows does.
 DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart);
+BOOL SetCurrentDirectoryA(LPCSTR name);
 // Of the name itself, a link not followed (FILE_ATTRIBUTE_REPARSE_POINT).
 // Read-only: no write bit, or the caller may not write it.
 DWORD GetFileAttributesA(LPCSTR name);
@@ -73,6 +74,10 @@ BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 // Events and threads (a thread is signalled once it has ended).
 DWORD WaitForSingleObject(HANDLE h, DWORD ms);
+
+// The command line as the C runtime splits it (set by the entry point).
+extern int __argc;
+extern char** __argv;
 
 // Text
 LPSTR lstrcpynA(LPSTR dst, LPCSTR src, int count);

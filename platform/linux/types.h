@@ -104,6 +104,7 @@ typedef INT_PTR (*FARPROC)(void);
 #define ERROR_HANDLE_DISK_FULL 39
 #define ERROR_NOT_SUPPORTED 50
 #define ERROR_INVALID_NAME 123
+#define ERROR_DIRECTORY 267
 #define ERROR_MR_MID_NOT_FOUND 317
 
 // Message texts (FormatMessageA)

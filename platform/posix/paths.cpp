@@ -55,3 +55,23 @@ DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart) {
   }
   return static_cast<DWORD>(full.size());
 }
+
+BOOL SetCurrentDirectoryA(LPCSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (chdir(name) == 0) return TRUE;
+  switch (errno) {
+    case ENOTDIR:
+      SetLastError(ERROR_DIRECTORY);
+      break;
+    case EACCES:
+    case EPERM:
+      SetLastError(ERROR_ACCESS_DENIED);
+      break;
+    default:
+      SetLastError(ERROR_PATH_NOT_FOUND);
+  }
+  return FALSE;
+}

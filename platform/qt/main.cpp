@@ -11,7 +11,12 @@ namespace {
 HINSTANCE const kInstance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
 }  // namespace
 
+int __argc;
+char** __argv;
+
 int main(int argc, char** argv) {
+  __argc = argc;
+  __argv = argv;
   // The command line after the program's name, arguments separated by blanks.
   std::string line;
   for (int i = 1; i < argc; ++i) {
