@@ -1,0 +1,78 @@
+# What an install adds beside the program (the service units, the README and
+# the licence), and the Debian package that CPack makes of it all:
+#   cmake -S . -B out/deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQV_TESTS=OFF
+#   cmake --build out/deb -j && (cd out/deb && cpack -G DEB)
+# Included by the top-level CMakeLists.txt once the program's target exists.
+if(WIN32 OR NOT TARGET quorvane)
+  return()
+endif()
+include(GNUInstallDirs)
+
+# Relative paths are under the prefix; systemd looks in both for /usr and
+# /usr/local.
+set(QV_SYSTEMD_SYSTEM_UNIT_DIR lib/systemd/system CACHE PATH "Where the system unit is installed")
+set(QV_SYSTEMD_USER_UNIT_DIR lib/systemd/user CACHE PATH "Where the user unit is installed")
+set(QV_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/doc/quorvane)
+set(QV_LIBEXEC_INSTALL_DIR ${CMAKE_INSTALL_LIBEXECDIR}/quorvane)
+# Files that stand for nobody's user and group need no write bit for them.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The units name the installed program by its full path.
+set(QV_BIN_DIR ${CMAKE_INSTALL_FULL_BINDIR})
+set(QV_LIBEXEC_DIR ${CMAKE_INSTALL_PREFIX}/${QV_LIBEXEC_INSTALL_DIR})
+set(QV_DOC_DIR ${CMAKE_INSTALL_PREFIX}/${QV_DOC_INSTALL_DIR})
+set(qv_dist ${CMAKE_SOURCE_DIR}/dist)
+set(qv_out ${CMAKE_BINARY_DIR}/dist)
+configure_file(${qv_dist}/user/quorvane@.service.in ${qv_out}/user/quorvane@.service @ONLY)
+configure_file(${qv_dist}/system/quorvane@.service.in ${qv_out}/system/quorvane@.service @ONLY)
+install(FILES ${qv_out}/user/quorvane@.service DESTINATION ${QV_SYSTEMD_USER_UNIT_DIR})
+install(FILES ${qv_out}/system/quorvane@.service DESTINATION ${QV_SYSTEMD_SYSTEM_UNIT_DIR})
+install(PROGRAMS ${qv_dist}/system/check-folder DESTINATION ${QV_LIBEXEC_INSTALL_DIR})
+
+# The copyright file in Debian's machine-readable form, with the licence's
+# own text from LICENSE.
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE qv_license)
+string(FIND "${qv_license}" "Permission is hereby granted" qv_at)
+string(SUBSTRING "${qv_license}" ${qv_at} -1 qv_license)
+string(STRIP "${qv_license}" qv_license)
+string(REGEX REPLACE "\n\n" "\n.\n" qv_license "${qv_license}")
+string(REGEX REPLACE "\n" "\n " qv_license "${qv_license}")
+file(READ ${qv_dist}/copyright.in qv_copyright)
+file(WRITE ${qv_out}/copyright "${qv_copyright} ${qv_license}\n")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/LICENSE ${qv_dist}/copyright.in)
+
+# Compressed without a time stamp, so that the same sources give the same
+# package.
+configure_file(${qv_dist}/changelog.in ${qv_out}/changelog @ONLY)
+add_custom_command(OUTPUT ${qv_out}/changelog.gz
+  COMMAND gzip -9n -c ${qv_out}/changelog > ${qv_out}/changelog.gz
+  DEPENDS ${qv_out}/changelog
+  COMMENT "Compressing the changelog")
+add_custom_target(qv_changelog ALL DEPENDS ${qv_out}/changelog.gz)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${qv_out}/copyright ${qv_out}/changelog.gz
+        DESTINATION ${QV_DOC_INSTALL_DIR})
+
+# ---- the Debian package ----
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvane)
+set(CPACK_PACKAGE_VENDOR "the Quorvane developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tray tool that pins chosen programs to chosen processors")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quorvane developers <developers@quorvane.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quorvane lives in the notification area. Its dialog lists the running
+programs by the full path of their executable; the processors ticked for one
+are applied at once to every running instance of it and stored as a rule in
+data.txt in the working folder, and every rule is applied again every 10
+seconds, so that new instances are pinned too.
+.
+It also runs with no window, from the command line or as a systemd user or
+system service, enforcing the rules of a chosen folder.")
+include(CPack)
