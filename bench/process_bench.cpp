@@ -24,7 +24,7 @@
 #include "process/enforce.h"
 #include "process/enum.h"
 #include "process/globals.h"
-#include "tests/support/process_linux.h"
+#include "tests/support/process.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/win.h"
 #include "rules/files.h"
 #include "rules/mydata.h"
-#include "tests/support/process_linux.h"
+#include "tests/support/process.h"
 
 namespace {
 

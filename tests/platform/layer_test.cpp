@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/win.h"
-#include "tests/support/process_linux.h"
+#include "tests/support/process.h"
 
 namespace {
 

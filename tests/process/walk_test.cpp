@@ -14,7 +14,7 @@
 #include "platform/linux/testing.h"
 #include "platform/win.h"
 #include "process/enum.h"
-#include "tests/support/process_linux.h"
+#include "tests/support/process.h"
 
 namespace {
 

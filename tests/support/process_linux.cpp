@@ -1,4 +1,4 @@
-#include "tests/support/process_linux.h"
+#include "tests/support/process.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -16,7 +16,6 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 extern char** environ;
 
@@ -175,14 +174,5 @@ uint32_t OnlineMask() {
 }
 
 int OnlineCount() { return __builtin_popcount(OnlineMask()); }
-
-bool PollUntil(const std::function<bool()>& done, int ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 }  // namespace qvtest

@@ -1,4 +1,4 @@
-#include "tests/support/process_windows.h"
+#include "tests/support/process.h"
 
 #include <atomic>
 #include <chrono>
@@ -134,15 +134,6 @@ int SystemCount() {
   int n = 0;
   for (DWORD m = SystemMask(); m; m &= m - 1) ++n;
   return n;
-}
-
-bool PollUntil(const std::function<bool()>& done, int ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
 }
 
 }  // namespace qvtest

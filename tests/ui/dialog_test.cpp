@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/linux/testing.h"
-#include "tests/support/process_linux.h"
+#include "tests/support/process.h"
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"

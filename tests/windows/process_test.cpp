@@ -15,7 +15,7 @@
 #include "process/enum.h"
 #include "process/globals.h"
 #include "rules/mydata.h"
-#include "tests/support/process_windows.h"
+#include "tests/support/process.h"
 
 namespace {
 

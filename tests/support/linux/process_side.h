@@ -1,0 +1,39 @@
+// The Linux side of tests/support/process.h: process ids, long paths, and
+// the kernel's own view of a process's affinity.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+using Pid = pid_t;
+constexpr Pid kNoPid = -1;
+// Between two looks of PollUntil.
+constexpr int kPollStepMs = 5;
+
+// base with folders added so that the whole path is exactly length bytes
+// (at least two more than base); made by CopyExecutable when a file goes in.
+std::string FolderOfLength(std::string base, size_t length);
+
+// The kernel's view: thread ids under /proc/PID/task, and each thread's
+// Cpus_allowed_list as a mask of processors 0 to 31.
+std::vector<pid_t> ThreadIds(pid_t pid);
+uint32_t ThreadMask(pid_t pid, pid_t tid);
+std::vector<uint32_t> ThreadMasks(pid_t pid);
+// `taskset -p PID` (the main thread's mask); 0 when it fails.
+uint32_t TasksetMask(pid_t pid);
+// `taskset -a -p MASK PID`: every thread; true when taskset succeeded.
+bool TasksetAll(pid_t pid, uint32_t mask);
+// Online processors from /sys, bits 0 to 31, and their number.
+uint32_t OnlineMask();
+int OnlineCount();
+
+// Waits until /proc/PID/exe reads as nothing, as it does once the main thread
+// of a qv_sleeper --main-exits has ended; false after 10 s.
+bool WaitMainThreadEnded(pid_t pid);
+
+}  // namespace qvtest
