@@ -32,6 +32,7 @@ const Text kTexts[] = {
     {ERROR_INSUFFICIENT_BUFFER, "The buffer is too small."},
     {ERROR_INVALID_NAME, "The name is not valid."},
     {ERROR_DIRECTORY, "Not a folder."},
+    {ERROR_FILENAME_EXCED_RANGE, "The name is too long."},
     {ERROR_MOD_NOT_FOUND, "The module was not found."},
     {ERROR_PROC_NOT_FOUND, "The procedure was not found."},
     {ERROR_NEGATIVE_SEEK, "The position would be before the start of the file."},

@@ -156,7 +156,7 @@ bool EnsureApp() {
   xcb_connection_t* probe = nullptr;
   static std::string platforms = StartablePlatforms(&why, &probe);
   if (platforms.empty()) {
-    fprintf(stderr, "%s: no display: %s\n", program_invocation_short_name, why.c_str());
+    fprintf(stderr, "%s: cannot show a window: %s\n", program_invocation_short_name, why.c_str());
     failed = true;
     return false;
   }

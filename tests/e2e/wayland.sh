@@ -54,6 +54,6 @@ else
   wait "$Q"
   fail "the program ended under weston with status $?: $(cat "$work/qv.err")"
 fi
-grep -q "no display" "$work/qv.err" && fail "under weston: $(cat "$work/qv.err")"
+grep -q "cannot show a window" "$work/qv.err" && fail "under weston: $(cat "$work/qv.err")"
 
 finish

@@ -18,7 +18,7 @@ run_case() {  # name, then the environment changes for env(1)
   local lines
   lines=$(wc -l < "$tmp/err")
   if [ "$rc" -ne 0 ]; then echo "FAIL $name: exit status $rc"; fail=1; fi
-  if [ "$lines" -ne 1 ] || ! grep -q "display" "$tmp/err"; then
+  if [ "$lines" -ne 1 ] || ! grep -q "cannot show a window: " "$tmp/err"; then
     echo "FAIL $name: stderr was:"; cat "$tmp/err"; fail=1
   fi
   if ! grep -qx "result -1" "$tmp/log"; then echo "FAIL $name: log was:"; cat "$tmp/log"; fail=1; fi
