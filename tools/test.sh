@@ -40,6 +40,12 @@ for arch in i686 x86_64; do
   fi
 done
 
+# The Windows archive of both executables.
+if [ -f "$top/cmake/mingw-i686.cmake" ] && [ -f "$top/cmake/mingw-x86_64.cmake" ]; then
+  echo "=== windows-zip"
+  "$top/tools/package-zip.sh" "$top/out" || failed+=(windows-zip)
+fi
+
 if [ ${#failed[@]} -ne 0 ]; then
   echo "FAILED: ${failed[*]}"
   exit 1
