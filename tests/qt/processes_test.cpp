@@ -155,6 +155,26 @@ TEST_P(SessionEnd, SignalBecomesTheEndOfTheSession) {
   EXPECT_EQ(order[1].lp, GetParam().why);
 }
 
+// A program that goes on after the end of its session is ended by the next
+// signal, as it would have been without the layer's handler.
+TEST(SessionEndDeathTest, SignalAfterTheWindowsWereToldEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        qv::CatchSessionEnd();
+        DialogRun r;
+        r.body = [&](HWND) {
+          raise(SIGTERM);
+          WaitFor([&] { return !Seen(r, WM_ENDSESSION).empty(); });
+          raise(SIGTERM);
+          WaitFor([] { return false; }, 3000);
+        };
+        RunDialog(r);
+        _exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SessionEnd,
                          ::testing::Values(SignalCase{"Term", SIGTERM, (LPARAM)ENDSESSION_CLOSEAPP},
                                            SignalCase{"Int", SIGINT, (LPARAM)ENDSESSION_CLOSEAPP},
