@@ -4,7 +4,9 @@
 
 namespace {
 typedef BOOL(WINAPI* SetProcessAffinityMaskFn)(HANDLE, DWORD_PTR);
-const DWORD kFullAccess = 0x1F0FFF;
+// PROCESS_ALL_ACCESS as it was before Vista: the Windows headers now add
+// rights that older systems refuse to grant.
+const DWORD kFullAccess = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x0FFF;
 }  // namespace
 
 int GetCPUCount() {

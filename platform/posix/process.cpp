@@ -296,8 +296,8 @@ bool ReadThreadMasks(pid_t pid, const std::vector<pid_t>& tids, bool kept, DWORD
 }
 
 // Rights that only read the process.
-constexpr DWORD kReadRights = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | 0x1000 /* limited query */ |
-                              0x100000 /* synchronize */;
+constexpr DWORD kReadRights =
+    PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
 
 }  // namespace
 
@@ -588,7 +588,7 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (!object->Allows(PROCESS_QUERY_INFORMATION) && !object->Allows(0x1000)) {
+  if (!object->Allows(PROCESS_QUERY_INFORMATION) && !object->Allows(PROCESS_QUERY_LIMITED_INFORMATION)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
