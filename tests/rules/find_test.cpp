@@ -14,6 +14,7 @@
 
 #include "platform/win.h"
 #include "rules/mydata.h"
+#include "tests/rules/records.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -24,15 +25,6 @@ DWORD PlainFind(const MYDATA& m, const std::string& path) {
     if (strcmpz(e->name, path.c_str()) == 0) return e->mask;
   }
   return 0;
-}
-
-void AddRule(MYDATA& m, const std::string& name, DWORD mask) {
-  ENTRY e;
-  memset(&e, 0, sizeof e);
-  ASSERT_LT(name.size(), sizeof e.name);
-  memcpy(e.name, name.c_str(), name.size() + 1);
-  e.mask = mask;
-  ASSERT_GE(m.Add(&e, sizeof e), 0);
 }
 
 // Letters of both cases, their neighbours that differ by 32 ('@' '`', '['

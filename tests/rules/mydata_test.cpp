@@ -9,6 +9,7 @@
 
 #include "platform/win.h"
 #include "rules/files.h"
+#include "tests/rules/records.h"
 #include "tests/rules/stdout.h"
 #include "tests/support/scratch.h"
 
@@ -24,15 +25,6 @@ Rules RulesOf(const MYDATA& m) {
     out.emplace_back(e->name, e->mask);
   }
   return out;
-}
-
-void AddRule(MYDATA& m, const std::string& name, DWORD mask) {
-  ENTRY e;
-  memset(&e, 0, sizeof e);
-  ASSERT_LT(name.size(), sizeof e.name);
-  memcpy(e.name, name.c_str(), name.size() + 1);
-  e.mask = mask;
-  m.Add(&e, sizeof e);
 }
 
 ENTRY Entry(const char* name) {
