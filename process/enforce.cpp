@@ -5,6 +5,7 @@
 #include "process/globals.h"
 
 DWORD Thread1Interval = 10000;
+void (*Thread1BeforePass)(void);
 
 namespace {
 
@@ -27,6 +28,7 @@ DWORD WINAPI Thread1(LPVOID) {
   // Stopped from outside only by request: ending a thread from outside can
   // leave the allocator's lock held.
   while (!StopAsked(0)) {
+    if (Thread1BeforePass) Thread1BeforePass();
     EnumProcs(MyProcessEnumerator, 0);
     if (StopAsked(Thread1Interval)) break;
   }

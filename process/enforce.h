@@ -6,6 +6,10 @@
 // Pause between two passes, in ms. Tests may shorten it before the thread starts.
 extern DWORD Thread1Interval;
 
+// Called by the thread before each pass (the rules file's reload), when set
+// before the thread starts.
+extern void (*Thread1BeforePass)(void);
+
 // The enforcement loop: a pass at once, then one every Thread1Interval ms,
 // until StopThread1. Returns 0 after the stop.
 DWORD WINAPI Thread1(LPVOID);

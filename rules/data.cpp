@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <new>
+#include <utility>
 
 namespace {
 // hmSize must stay a 32-bit count of 8-byte slots.
@@ -26,6 +27,16 @@ DATA::DATA()
       iterForward(true) {}
 
 DATA::~DATA() { Clear(); }
+
+void DATA::Swap(DATA& other) {
+  NoteDataChange();
+  std::swap(hMem, other.hMem);
+  std::swap(items, other.items);
+  std::swap(hmSize, other.hmSize);
+  std::swap(count, other.count);
+  std::swap(memused, other.memused);
+  std::swap(iterPos, other.iterPos);
+}
 
 void DATA::Clear() {
   NoteDataChange();

@@ -33,6 +33,9 @@ class DATA {
   static bool CompareDef(INDEX first, INDEX second);
   bool IsSorted();
 
+  // Exchanges the records with other's; the order settings stay with each.
+  void Swap(DATA& other);
+
   void WantSorted(bool on);
   void Sort1();
   void Sort2();

@@ -137,7 +137,8 @@ int MYDATA::Add(void* data, unsigned long size) {
   return DATA::Add(data, size);
 }
 
-int MYDATA::Save(const char* name) {
+int MYDATA::Save(const char* name, FileStamp* wrote) {
+  if (wrote) *wrote = FileStamp();
   std::string text;
   for (int i = 0; i < count; ++i) {
     const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
@@ -171,9 +172,13 @@ int MYDATA::Save(const char* name) {
   if (h == INVALID_HANDLE_VALUE) return 0;
   bool ok = WriteAll(h, text) && FlushFileBuffers(h);
   ok = CierraFichero(h) && ok;
+  // Taken of the file under its private name, before anyone else can reach
+  // it; the rename keeps what the stamp holds.
+  if (ok && wrote) *wrote = StampOf(tmp.c_str());
   ok = ok && MoveFileExA(tmp.c_str(), name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) {
     DWORD err = GetLastError();
+    if (wrote) *wrote = FileStamp();
     DeleteFileA(tmp.c_str());
     SetLastError(err);
     return 0;

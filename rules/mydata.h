@@ -5,6 +5,7 @@
 #include <stddef.h>
 
 #include "rules/data.h"
+#include "rules/stamp.h"
 
 struct ENTRY {
   char name[260];  // lower-cased module path, NUL-terminated
@@ -24,8 +25,9 @@ class MYDATA : public DATA {
   int Load(const char* name);
   // Replaces the file with the whole list, atomically, through a temporary
   // file of a new name beside it; non-zero on success, else 0 with
-  // GetLastError from the step that failed.
-  int Save(const char* name);
+  // GetLastError from the step that failed. *wrote (if given) becomes the
+  // stamp of the file written, unknown when it could not be taken.
+  int Save(const char* name, FileStamp* wrote = nullptr);
   // The mask of the first rule of that path (any case), 0 when none. Sees
   // every change made through the array's operations; a name written into a
   // record in place is seen after the next such change.

@@ -50,20 +50,12 @@ void Save(HWND dlg) {
   for (char* p = entry.name; *p; p++)
     if (*p >= 'A' && *p <= 'Z') *p = (char)(*p - 'A' + 'a');
 
-  {
-    std::lock_guard<std::mutex> hold(containerLock);
-    container.DeleteOldies(entry);
-  }
   lstrcpynA(fname, entry.name, sizeof fname);
   // Also for the system mask: that returns the processes to all processors.
   EnumProcs(MyProcessEnumerator_Set, (LONG)mask);
-  if (mask != GetCPUMask()) {
-    std::lock_guard<std::mutex> hold(containerLock);
-    container.Add(&entry, sizeof entry);
-  }
   // The mask is applied either way; a rule that was not saved is lost at
   // the next start, which the user must know, so the dialog stays.
-  if (!SaveRules(dlg)) return;
+  if (!StoreRule(dlg, entry, mask != GetCPUMask())) return;
   Place(dlg, SW_HIDE);
 }
 
@@ -120,6 +112,7 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITDIALOG: {
       ventana = dlg;
       placed = false;
+      WatchRules(dlg);
       SetClassLongPtrA(dlg, GCLP_HICON, (LONG_PTR)icon);
       TrayMessage(dlg, NIM_ADD, 1, icon, kTip);
       EnumProcs(MyProcessEnumerator_Fill, 0);
@@ -157,6 +150,9 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         }
       }
       return TRUE;
+    case WM_RULESUNREAD:
+      TellUnreadRules(IsWindowVisible(dlg) ? dlg : NULL);
+      return TRUE;
     case WM_ENDSESSION:
       // The end of the session takes the path of "&Exit", all of it here.
       if (wp) {
@@ -168,6 +164,7 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       // Runs twice: once from "&Exit", once when the window is destroyed;
       // the second removal fails harmlessly.
       TrayMessage(dlg, NIM_DELETE, 1, icon, kTip);
+      WatchRules(NULL);
       PostQuitMessage(0);
       return TRUE;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/win.h"
+#include "rules/mydata.h"
 
 extern HINSTANCE HInstance;
 extern HICON icon;
@@ -11,6 +12,8 @@ extern HANDLE thread;
 
 // Tray callback message: the mouse message arrives in lParam.
 #define WM_TRAYNOTIFY (WM_USER + 1)
+// Posted to the window of WatchRules when the rules file has become unreadable.
+#define WM_RULESUNREAD (WM_USER + 20)
 
 // Mask bit i <-> checkbox 200 + i.
 #define IDC_LIST 101
@@ -35,14 +38,32 @@ std::string ErrorText(DWORD error);
 void ShowRulesError(HWND owner, const char* action, const char* file, DWORD error);
 
 // Reads data.txt into container; false when the file is there but could not
-// be read. Then, until the next LoadRules, every SaveRules is refused, so
-// that rules this run could not read are never replaced.
+// be read. Then, until it is read again, every save is refused, so that rules
+// this run could not read are never replaced.
 bool LoadRules();
-// Tells the user, over owner, when the last LoadRules could not read the file.
+// Tells the user, over owner, when the file could not be read last time.
 void TellUnreadRules(HWND owner);
-// Writes container to data.txt; when it cannot (or may not), tells the user
-// why and returns FALSE with GetLastError saying so.
+// Reads data.txt again when it is not the file last read or written here (an
+// edit, a replace) or could not be read last time: its rules replace
+// container, swapped under containerLock. One that cannot be read, or has
+// been taken away, keeps the rules held. True only when it has just become unreadable, for
+// the user to be told once.
+bool ReloadRules();
+// The enforcement thread's step before each pass: ReloadRules, telling the
+// window of WatchRules (WM_RULESUNREAD) when the file has become unreadable.
+void RulesBeforePass();
+void WatchRules(HWND window);
+// Counts the lists that replaced container, so that a window showing the
+// rules can tell it must fill again.
+unsigned long RulesLoads();
+// Writes container to data.txt, read again first if it changed; when it
+// cannot (or may not), tells the user why and returns FALSE with
+// GetLastError saying so.
 BOOL SaveRules(HWND owner);
+// Reads data.txt again if it changed, replaces the rule of the entry's path
+// by the entry (or only removes it when keep is false), and saves as
+// SaveRules does. The list keeps the change even when the save fails.
+BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep);
 
 // Saves the rules (telling the user when that fails) and stops and joins the
 // enforcement thread. Only the first call after ResetExitSteps acts; every

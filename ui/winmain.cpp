@@ -18,7 +18,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   InitStyles();
   icon = LoadIconA(HInstance, MAKEINTRESOURCE(1));
   LoadRules();
-  // The rules are in before the first pass, which runs at once.
+  // The rules are in before the first pass, which runs at once; each pass
+  // first takes in what others wrote to the file meanwhile.
+  Thread1BeforePass = RulesBeforePass;
   thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
   // Enforcement goes on meanwhile, with what could be read: nothing.
   TellUnreadRules(NULL);

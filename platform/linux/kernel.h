@@ -14,6 +14,8 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPST
                      va_list* args);
 
 // Files. Every open takes an exclusive, non-blocking lock: share mode 0.
+// An open of an existing name for neither reading nor writing (access 0)
+// takes no lock and is refused by none, as on Windows: it serves queries only.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
                    DWORD disposition, DWORD flags, HANDLE tmpl);
 BOOL ReadFile(HANDLE h, LPVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED ov);
@@ -22,6 +24,9 @@ DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method);
 BOOL FlushFileBuffers(HANDLE h);
 // FILE_TYPE_DISK for a regular file only; a block device is FILE_TYPE_UNKNOWN.
 DWORD GetFileType(HANDLE h);
+// The volume is the device, the file index the inode; times keep their
+// nanoseconds to the 100 ns of a FILETIME.
+BOOL GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info);
 BOOL CloseHandle(HANDLE h);
 // Replaces the target only when nobody holds it open and it is not read-only
 // (no write bit, or one the caller may not write), as on Windows. The moved

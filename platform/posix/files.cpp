@@ -202,6 +202,11 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
       return INVALID_HANDLE_VALUE;
   }
 
+  // A query-only open: O_PATH reads no data, so it needs no read permission,
+  // never waits on a FIFO and keeps no lock from anyone.
+  bool query = !(access & (GENERIC_READ | GENERIC_WRITE)) && disposition == OPEN_EXISTING;
+  if (query) flags = O_PATH;
+
   int fd = OpenNonBlocking(name, flags, 0666);
   if (fd < 0) {
     int err = errno;
@@ -220,9 +225,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   }
   // Any sharing at all is granted as a shared lock: exclusive opens still
   // exclude it, and it excludes them.
-  int rc;
-  do rc = flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB);
-  while (rc < 0 && errno == EINTR);
+  int rc = 0;
+  while (!query && (rc = flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB)) < 0 && errno == EINTR) {
+  }
   if (rc != 0) {
     close(fd);
     SetLastError(ERROR_SHARING_VIOLATION);
@@ -401,6 +406,41 @@ DWORD GetFileType(HANDLE h) {
   if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
   return FILE_TYPE_UNKNOWN;
+}
+
+BOOL GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
+  std::shared_ptr<File> f = FileOf(h);
+  struct stat st;
+  if (!f || !info) {
+    SetLastError(f ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (fstat(f->fd(), &st) != 0) return Fail(errno);
+  auto filetime = [](const struct timespec& t) {
+    // 1601 to 1970, in seconds.
+    uint64_t v = (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100;
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(v);
+    ft.dwHighDateTime = static_cast<DWORD>(v >> 32);
+    return ft;
+  };
+  memset(info, 0, sizeof *info);
+  info->dwFileAttributes = S_ISDIR(st.st_mode)           ? FILE_ATTRIBUTE_DIRECTORY
+                           : (st.st_mode & 0222) == 0    ? FILE_ATTRIBUTE_READONLY
+                                                         : FILE_ATTRIBUTE_NORMAL;
+  info->ftLastAccessTime = filetime(st.st_atim);
+  info->ftLastWriteTime = filetime(st.st_mtim);
+  uint64_t dev = static_cast<uint64_t>(st.st_dev);
+  info->dwVolumeSerialNumber = static_cast<DWORD>(dev ^ (dev >> 32));
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  info->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  info->nFileSizeLow = static_cast<DWORD>(size);
+  info->nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+  uint64_t ino = static_cast<uint64_t>(st.st_ino);
+  info->nFileIndexHigh = static_cast<DWORD>(ino >> 32);
+  info->nFileIndexLow = static_cast<DWORD>(ino);
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
 }
 
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {

@@ -50,8 +50,6 @@ run_case() {  # run_case NAME REASON: data.txt already set up in $work/NAME
   else
     note "$name: told at start"
   fi
-  [ -n "${holder:-}" ] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null  # a save could now replace it
-  holder=
   poll 15 tray_icon_of "$Q" >/dev/null || fail "$name: icon never embedded after the message"
   kill -TERM "$Q"
   answer_box "$Q" || fail "$name: the refused save on the way out was not told"
@@ -62,6 +60,9 @@ run_case() {  # run_case NAME REASON: data.txt already set up in $work/NAME
   else
     fail "$name: did not end"
   fi
+  # Held to the end: once it can be read, it is read again before a save.
+  [ -n "${holder:-}" ] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null
+  holder=
   [ "$(what_is_there "$dir/data.txt")" = "$before" ] || fail "$name: data.txt replaced: $(what_is_there "$dir/data.txt")"
   [ "$(ls -A "$dir")" = "data.txt" ] || fail "$name: left in the folder: $(ls -A "$dir")"
   [ "$(grep -cxF "$told" "$work/$name.err")" -eq 2 ] ||

@@ -268,7 +268,7 @@ class Dialog : public ::testing::Test {
 
   void WriteRules(const std::string& bytes) {
     std::ofstream(dir_ + "/data.txt", std::ios::binary) << bytes;
-    container.Load("data.txt");
+    LoadRules();
   }
 
   void MakeSaveFail(Failure f) {
@@ -617,6 +617,7 @@ int Answer(const QvMessageBoxSeen* box, void* context) {
 struct SaveFailureCase {
   const char* name;
   int failure;  // Dialog::Failure
+  const char* action;
   const char* reason;
 };
 
@@ -648,7 +649,7 @@ TEST_P(FailedSave, AppliesTheMaskTellsWhyAndStaysOpen) {
     EXPECT_TRUE(IsWindowVisible(dlg)) << "the dialog stays after a failed save";
     EXPECT_EQ(seen.texts.size(), 1u);
     if (!seen.texts.empty()) {
-      EXPECT_EQ(seen.texts[0], std::string("Could not save the rules to ") + dir_ + "/data.txt: " + GetParam().reason);
+      EXPECT_EQ(seen.texts[0], std::string(GetParam().action) + " " + dir_ + "/data.txt: " + GetParam().reason);
       EXPECT_EQ(seen.owners[0], dlg);
     }
     return true;
@@ -662,8 +663,11 @@ TEST_P(FailedSave, AppliesTheMaskTellsWhyAndStaysOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedSave,
-    ::testing::Values(SaveFailureCase{"HeldOpen", (int)Failure::kHeldOpen, "The file is in use by another process."},
-                      SaveFailureCase{"FolderInItsPlace", (int)Failure::kFolderInItsPlace, "Permission denied."}),
+    ::testing::Values(SaveFailureCase{"HeldOpen", (int)Failure::kHeldOpen, "Could not save the rules to",
+                                      "The file is in use by another process."},
+                      // A change since the file was read: read again first, and that fails.
+                      SaveFailureCase{"FolderInItsPlace", (int)Failure::kFolderInItsPlace,
+                                      "Could not read the rules in", "Permission denied."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The way out: a failed save is told once and gives status 1; after the
@@ -791,8 +795,8 @@ class UnreadableRules : public Dialog, public ::testing::WithParamInterface<Unre
 };
 
 // The user is told at start; the enforcement runs with no rules; every save,
-// "&Save" and the one on the way out, is refused with the same message, also
-// once the file could be read again; the file is never replaced.
+// "&Save" and the one on the way out, is refused with the same message while
+// the file cannot be read; the file is never replaced by what this run held.
 TEST_P(UnreadableRules, AreToldAtStartAndNeverReplaced) {
   NeedTwoProcessors();
   std::string helper = HelperCopy();
@@ -807,10 +811,6 @@ TEST_P(UnreadableRules, AreToldAtStartAndNeverReplaced) {
   std::string told = "Could not read the rules in " + dir_ + "/data.txt: " + GetParam().reason;
   ASSERT_EQ(seen.texts.size(), 1u);
   EXPECT_EQ(seen.texts[0], told);
-  if (hold_ != INVALID_HANDLE_VALUE) {  // let go: a save could now replace it
-    CloseHandle(hold_);
-    hold_ = INVALID_HANDLE_VALUE;
-  }
 
   RunDialog({[&](HWND dlg) { return !IsWindowVisible(dlg); },
              [&](HWND dlg) {
@@ -835,6 +835,15 @@ TEST_P(UnreadableRules, AreToldAtStartAndNeverReplaced) {
   ASSERT_EQ(seen.texts.size(), 3u);
   EXPECT_EQ(seen.texts[2], told);
   EXPECT_EQ(WhatIsThere(), before);
+  if (hold_ != INVALID_HANDLE_VALUE) {
+    // Let go, it is read before the next save, which keeps what it held.
+    CloseHandle(hold_);
+    hold_ = INVALID_HANDLE_VALUE;
+    ResetExitSteps();
+    EXPECT_EQ(ExitSteps(NULL), 0);
+    EXPECT_EQ(WhatIsThere(), before);
+    EXPECT_EQ(seen.texts.size(), 3u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

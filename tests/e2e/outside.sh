@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# End to end: data.txt edited by others while the real program runs (under
+# Xvfb with trayer). An edit in place is taken in before the next pass; one
+# made while the dialog is up survives its "&Save"; a replace by rename made
+# just before "&Exit" survives the save on the way out. At the end every one
+# of those rules and the saved one are in the file.
+#   outside.sh QUORVANE SLEEPER
+# Exit 0: passed; 1: failed; 77: skipped (needs two processors).
+set -u
+
+QV=$(realpath "$1")
+SLEEPER=$(realpath "$2")
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+
+ALL=$(online_mask)
+if [ $((ALL & 3)) -ne 3 ]; then
+  echo "SKIP: needs processors 0 and 1"
+  exit 77
+fi
+
+make_work outside
+
+start_display "$work" || exit 1
+unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+note "display $DISPLAY"
+
+mkdir -p "$work/Bin" "$work/run"
+start_helper() {  # start_helper NAME: a copy of the helper of that name; pid in $started
+  cp "$SLEEPER" "$work/Bin/$1"
+  "$work/Bin/$1" 2 --max-seconds 300 >"$work/$1.out" 2>&1 &
+  started=$!
+  pids+=("$started")
+  poll 20 grep -q ready "$work/$1.out" || fail "helper $1 not ready"
+}
+lower() { printf '%s' "$1" | tr 'A-Z' 'a-z'; }
+describe() { echo "pid $1 masks: $(masks_of "$1" | tr '\n' ' ')"; }
+
+start_helper QvByHand; H=$started
+start_helper QvPicked; P=$started
+data="$work/run/data.txt"
+printf '/opt/at/start|0002\r\n' >"$data"
+
+(cd "$work/run" && exec "$QV" >"$work/qv.out" 2>"$work/qv.err") &
+Q=$!
+pids+=("$Q")
+ICON=
+poll 15 eval 'ICON=$(tray_icon_of $Q)' || { fail "tray icon never embedded"; exit 1; }
+note "quorvane $Q, icon $ICON"
+
+# ---- an edit in place: in force by the next pass -----------------------------------
+printf '%s|0001\r\n' "$(lower "$work/Bin/QvByHand")" >>"$data"
+t=$(now_ms)
+if poll 13 all_threads "$H" 1; then
+  note "hand-written rule in force after $(($(now_ms) - t)) ms"
+else
+  fail "hand-written rule not in force by the next pass: $(describe "$H")"
+fi
+
+# ---- an edit while the dialog is up, then "&Save" for another program ---------------
+visible_dialog() { xdotool search --onlyvisible --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
+press_icon
+poll 5 eval '[ -n "$(visible_dialog)" ]' || { fail "left press did not show the dialog"; exit 1; }
+DLG=$(visible_dialog)
+press_control 11 20 383 10          # first row: the list has the focus
+xdotool type --delay 15 "$work/Bin/QvPicked"
+sleep 0.3
+press_control 11 142 34 12          # CPU 0 off: every other processor stays
+picked=$((ALL & ~1))
+printf '/opt/while/shown|0004\r\n' >>"$data"
+press_control 350 129 50 14         # &Save
+poll 3 all_threads "$P" $picked || fail "\"&Save\" did not apply its mask: $(describe "$P")"
+poll 3 eval '[ -z "$(visible_dialog)" ]' || fail "dialog not hidden after \"&Save\""
+
+# ---- a replace by rename, then "&Exit" ------------------------------------------------
+press_icon
+poll 5 eval '[ -n "$(visible_dialog)" ]' || fail "dialog not shown for exit"
+DLG=$(visible_dialog)
+{ cat "$data"; printf '/opt/before/exit|0008\r\n'; } >"$work/run/edited"
+mv "$work/run/edited" "$data"
+press_control 350 222 50 14         # &Exit
+if poll 10 eval '! kill -0 $Q 2>/dev/null'; then
+  wait "$Q"
+  rc=$?
+  [ $rc -eq 0 ] || fail "exit status $rc"
+else
+  fail "program did not end on \"&Exit\""
+fi
+
+# ---- every rule is in the file ----------------------------------------------------------
+for line in "/opt/at/start|0002" "$(lower "$work/Bin/QvByHand")|0001" "/opt/while/shown|0004" \
+  "$(lower "$work/Bin/QvPicked")|$(printf '%04x' $picked)" "/opt/before/exit|0008"; do
+  grep -qxF "$line"$'\r' "$data" || fail "not in data.txt: $line"
+done
+[ "$(wc -l <"$data")" -eq 5 ] || fail "data.txt holds other lines: $(od -c "$data")"
+[ "$(ls -A "$work/run")" = "data.txt" ] || fail "left in the folder: $(ls -A "$work/run")"
+[ -s "$work/qv.err" ] && { echo "program's standard error:"; cat "$work/qv.err"; }
+
+finish

@@ -1,0 +1,201 @@
+// The rules file read again when someone else changed it: before a save, on
+// the enforcement thread's way, and never over a file that cannot be read.
+// Real files in a fresh working folder; the layer's real message boxes,
+// answered as a user would (offscreen).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "platform/linux/testing.h"
+#include "platform/win.h"
+#include "process/enforce.h"
+#include "process/globals.h"
+#include "tests/support/tempdir.h"
+#include "ui/ui.h"
+
+namespace {
+
+struct Boxes {
+  int shown = 0;
+  std::string text;
+};
+
+int Answer(const QvMessageBoxSeen* box, void* context) {
+  auto* b = static_cast<Boxes*>(context);
+  ++b->shown;
+  b->text = box->text;
+  return IDOK;
+}
+
+class Reload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = qvtest::MakeTempDir("qv-reload-");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_NE(nullptr, getcwd(saved_, sizeof saved_));
+    ASSERT_EQ(0, chdir(dir_.c_str()));
+    QvAnswerMessageBoxes(Answer, &boxes_);
+  }
+  void TearDown() override {
+    QvAnswerMessageBoxes(nullptr, nullptr);
+    {
+      std::lock_guard<std::mutex> hold(containerLock);
+      MYDATA empty;
+      container.Swap(empty);
+    }
+    EXPECT_EQ(0, chdir(saved_));
+    qvtest::RemoveTree(dir_);
+  }
+
+  static std::string Get() {
+    std::ifstream f("data.txt", std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  // As an editor saves: the whole file anew under another name, renamed over.
+  static void EditByRename(const std::string& bytes) {
+    {
+      std::ofstream f("data.txt.edit", std::ios::binary | std::ios::trunc);
+      f << bytes;
+    }
+    ASSERT_EQ(0, rename("data.txt.edit", "data.txt"));
+  }
+  static void EditInPlace(const std::string& bytes) {
+    std::ofstream f("data.txt", std::ios::binary | std::ios::trunc);
+    f << bytes;
+  }
+  static std::set<std::string> Lines() {
+    std::set<std::string> out;
+    std::istringstream in(Get());
+    for (std::string l; std::getline(in, l);) out.insert(l);
+    return out;
+  }
+  static DWORD Find(const char* path) {
+    std::lock_guard<std::mutex> hold(containerLock);
+    return container.Find(path);
+  }
+  static ENTRY Rule(const char* name, DWORD mask) {
+    ENTRY e;
+    memset(&e, 0, sizeof e);
+    strcpy(e.name, name);
+    e.mask = mask;
+    return e;
+  }
+
+  std::string dir_;
+  char saved_[4096];
+  Boxes boxes_;
+};
+
+TEST_F(Reload, OutsideEditsAreTakenInAndKeptBySaves) {
+  EditInPlace("c:\\a.exe|0003\r\n");
+  ASSERT_TRUE(LoadRules());
+  unsigned long loads = RulesLoads();
+  EXPECT_FALSE(ReloadRules());
+  EXPECT_EQ(loads, RulesLoads()) << "an untouched file is not read again";
+
+  EditByRename("c:\\a.exe|0003\r\nc:\\b.exe|0005\r\n");
+  ReloadRules();
+  EXPECT_EQ(loads + 1, RulesLoads());
+  EXPECT_EQ(5u, Find("c:\\b.exe"));
+
+  // Our own save is no outside change.
+  ASSERT_TRUE(StoreRule(nullptr, Rule("c:\\c.exe", 6), true));
+  ReloadRules();
+  EXPECT_EQ(loads + 1, RulesLoads());
+
+  // An edit in place, then a save of ours that has not passed a reload yet.
+  EditInPlace(Get() + "c:\\d.exe|0008\r\n");
+  ASSERT_TRUE(StoreRule(nullptr, Rule("c:\\e.exe", 9), true));
+  EXPECT_EQ((std::set<std::string>{"c:\\a.exe|0003\r", "c:\\b.exe|0005\r", "c:\\c.exe|0006\r", "c:\\d.exe|0008\r",
+                                   "c:\\e.exe|0009\r"}),
+            Lines());
+
+  // A removal after an outside change of that very rule.
+  EditByRename(Get() + "c:\\f.exe|000a\r\n");
+  ASSERT_TRUE(StoreRule(nullptr, Rule("c:\\b.exe", 0), false));
+  EXPECT_EQ(0u, Find("c:\\b.exe"));
+  EXPECT_EQ(10u, Find("c:\\f.exe"));
+  EXPECT_EQ(0u, Lines().count("c:\\b.exe|0005\r"));
+  EXPECT_EQ(1u, Lines().count("c:\\f.exe|000a\r"));
+
+  // The exit's save takes in what came last.
+  EditByRename(Get() + "c:\\g.exe|0001\r\n");
+  ASSERT_TRUE(SaveRules(nullptr));
+  EXPECT_EQ(1u, Lines().count("c:\\g.exe|0001\r"));
+
+  // A file taken away keeps the rules, and the next save writes them back.
+  std::set<std::string> all = Lines();
+  ASSERT_EQ(0, unlink("data.txt"));
+  EXPECT_FALSE(ReloadRules());
+  EXPECT_EQ(3u, Find("c:\\a.exe"));
+  ASSERT_TRUE(SaveRules(nullptr));
+  EXPECT_EQ(all, Lines());
+  EXPECT_EQ(0, boxes_.shown);
+}
+
+TEST_F(Reload, AFileThatCannotBeReadKeepsTheRulesAndIsNotReplaced) {
+  EditInPlace("c:\\a.exe|0003\r\n");
+  ASSERT_TRUE(LoadRules());
+  const std::string theirs = "c:\\b.exe|0005\r\n";
+  EditByRename(theirs);
+  // Held with no sharing, as another program may hold it while it writes.
+  HANDLE held = CreateFileA("data.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+  EXPECT_TRUE(ReloadRules()) << "the first reload that fails is to be told";
+  EXPECT_FALSE(ReloadRules()) << "told once only";
+  EXPECT_EQ(3u, Find("c:\\a.exe"));
+  EXPECT_EQ(0u, Find("c:\\b.exe"));
+
+  TellUnreadRules(nullptr);
+  EXPECT_EQ(1, boxes_.shown);
+  EXPECT_EQ(0u, boxes_.text.find("Could not read the rules in " + dir_ + "/data.txt: ")) << boxes_.text;
+  EXPECT_FALSE(SaveRules(nullptr));
+  EXPECT_FALSE(StoreRule(nullptr, Rule("c:\\c.exe", 6), true));
+  EXPECT_EQ(3, boxes_.shown);
+  CloseHandle(held);
+  EXPECT_EQ(theirs, Get());
+
+  // Readable again: theirs is the list now, and saves go on.
+  EXPECT_FALSE(ReloadRules());
+  EXPECT_EQ(5u, Find("c:\\b.exe"));
+  EXPECT_EQ(0u, Find("c:\\a.exe"));
+  ASSERT_TRUE(StoreRule(nullptr, Rule("c:\\c.exe", 6), true));
+  EXPECT_EQ((std::set<std::string>{"c:\\b.exe|0005\r", "c:\\c.exe|0006\r"}), Lines());
+}
+
+// The enforcement thread reloads before each pass while saves go on: every
+// outside edit and every save of ours ends in the file.
+TEST_F(Reload, TheThreadsReloadsAndOurSavesTakeTurns) {
+  EditInPlace("");
+  ASSERT_TRUE(LoadRules());
+  DWORD interval = Thread1Interval;
+  Thread1Interval = 1;
+  Thread1BeforePass = RulesBeforePass;
+  HANDLE t = CreateThread(nullptr, 0, Thread1, nullptr, 0, nullptr);
+  ASSERT_NE(nullptr, t);
+  std::set<std::string> want;
+  for (int i = 0; i < 40; ++i) {
+    std::string theirs = "c:\\theirs" + std::to_string(i) + ".exe|0001\r\n";
+    EditByRename(Get() + theirs);
+    want.insert(theirs.substr(0, theirs.size() - 1));
+    std::string ours = "c:\\ours" + std::to_string(i) + ".exe";
+    ASSERT_TRUE(StoreRule(nullptr, Rule(ours.c_str(), 2), true));
+    want.insert(ours + "|0002\r");
+  }
+  StopThread1(t);
+  CloseHandle(t);
+  Thread1BeforePass = nullptr;
+  Thread1Interval = interval;
+  EXPECT_EQ(want, Lines());
+}
+
+}  // namespace
