@@ -14,6 +14,8 @@ target_sources(qv_kernel INTERFACE ${CMAKE_SOURCE_DIR}/platform/windows/late_imp
 # not linked.
 add_library(qv_user INTERFACE)
 target_link_libraries(qv_user INTERFACE user32 shell32 comctl32 gdi32)
+# Compiled into each GUI program, for the same reason as late_imports.cpp.
+target_sources(qv_user INTERFACE ${CMAKE_SOURCE_DIR}/platform/windows/console.cpp)
 
 # The entry point is the system's: it calls WinMain itself.
 add_library(qv_main INTERFACE)

@@ -6,6 +6,8 @@
 
 #include "ui/ui.h"
 
+bool rulesErrorsInBox = true;
+
 std::string ErrorText(DWORD error) {
   char reason[512];
   DWORD len = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, NULL, error, 0, reason,
@@ -41,5 +43,5 @@ void ShowRulesError(HWND owner, const char* action, const char* file, DWORD erro
     if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
   fprintf(stderr, "%s\n", line.c_str());
   fflush(stderr);
-  MessageBoxA(owner, text.c_str(), "Quorvane", MB_OK | MB_ICONERROR);
+  if (rulesErrorsInBox) MessageBoxA(owner, text.c_str(), "Quorvane", MB_OK | MB_ICONERROR);
 }

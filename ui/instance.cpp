@@ -33,7 +33,7 @@ std::string FolderName() {
 
 }  // namespace
 
-bool AnotherCopyRuns() {
+bool AnotherCopyRuns(bool askToShow) {
   std::string name = FolderName();
   if (name.empty()) return false;
   showRequest = RegisterWindowMessageA(name.c_str());
@@ -42,6 +42,7 @@ bool AnotherCopyRuns() {
   HANDLE held = CreateMutexA(NULL, FALSE, name.c_str());
   if (!held || GetLastError() != ERROR_ALREADY_EXISTS) return false;
   CloseHandle(held);
+  if (!askToShow) return true;
   // The running copy may take the foreground that this start was given.
   AllowSetForegroundWindow(ASFW_ANY);
   if (showRequest) PostMessageA(HWND_BROADCAST, showRequest, 0, 0);

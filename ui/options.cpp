@@ -3,15 +3,17 @@
 #include <getopt.h>
 #include <string.h>
 
-#include <string>
+#include <vector>
 
+#include "rules/mydata.h"
 #include "ui/ui.h"
+#include "util/cpulist.h"
 
 namespace {
 
 const char kName[] = "quorvane";
 
-// For the message only: what was given, on one line.
+// For messages only: what was given, on one line.
 std::string Shown(const char* text) {
   std::string s = text ? text : "";
   for (char& c : s)
@@ -26,25 +28,69 @@ bool Refuse(const std::string& why) {
 }
 
 bool SetAction(Options* options, Options::Action action, const char* given) {
-  if (options->action != Options::kResident && options->action != action)
+  if (options->action != Options::kResident)
     return Refuse(std::string("'") + Shown(given) + "' cannot be combined with the option before it");
   options->action = action;
   return true;
 }
 
+bool SameSlashes(char a, char b) {
+  if (a == '/') a = '\\';
+  if (b == '/') b = '\\';
+  return a == b;
+}
+
+// A full path as the system names its programs: one whose full form, made
+// against the current folder, is itself. That is a path from the root on
+// Linux, and a drive or UNC path on Windows; a path with "." or ".." parts,
+// doubled separators, or (on Windows) only a drive or only a root is not.
+bool FullPath(const char* path) {
+  std::vector<char> full(MAX_PATH);
+  DWORD n = GetFullPathNameA(path, (DWORD)full.size(), full.data(), NULL);
+  if (n >= full.size()) {
+    full.resize(n + 1);
+    n = GetFullPathNameA(path, (DWORD)full.size(), full.data(), NULL);
+  }
+  if (n == 0 || n >= full.size() || n != strlen(path)) return false;
+  for (DWORD i = 0; i < n; i++)
+    if (!SameSlashes(path[i], full[i])) return false;
+  return true;
+}
+
+bool TakePath(const char* given, Options* options) {
+  if (!HoldsAsRule(given))
+    return Refuse(std::string("the path '") + Shown(given) + "' cannot be a rule: more than 259 bytes, or a line end");
+  if (!FullPath(given)) return Refuse(std::string("the path '") + Shown(given) + "' is not a full path");
+  options->path = given;
+  for (char& c : options->path)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return true;
+}
+
 }  // namespace
+
+void Complain(const std::string& text) {
+  fprintf(stderr, "%s: %s\n", kName, Shown(text.c_str()).c_str());
+  fflush(stderr);
+}
 
 bool ParseOptions(int argc, char** argv, Options* options) {
   *options = Options();
-  enum { kDir = 'd', kHelpOpt = 'h', kVersionOpt = 'V' };
+  enum { kDir = 'd', kHelpOpt = 'h', kVersionOpt = 'V', kListOpt = 'l', kSetOpt = 's', kRemoveOpt = 'r',
+         kHeadlessOpt = 'H' };
   static const option kLong[] = {
       {"dir", required_argument, nullptr, kDir},
+      {"list", no_argument, nullptr, kListOpt},
+      {"set", required_argument, nullptr, kSetOpt},
+      {"remove", required_argument, nullptr, kRemoveOpt},
+      {"headless", no_argument, nullptr, kHeadlessOpt},
       {"help", no_argument, nullptr, kHelpOpt},
       {"version", no_argument, nullptr, kVersionOpt},
       {nullptr, 0, nullptr, 0},
   };
   // Short options are not offered: every option is spelt out. '+' stops at
-  // the first operand, so that nothing is moved around in argv.
+  // the first operand and moves nothing in argv, so that --set may take its
+  // second value from there.
   optind = 0;
   opterr = 0;
   for (;;) {
@@ -54,6 +100,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     const char* given = previous < argc ? argv[previous] : "";
     switch (c) {
       case kDir:
+        if (!*optarg) return Refuse("--dir needs a folder");
         options->dir = optarg;
         break;
       case kHelpOpt:
@@ -62,6 +109,26 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       case kVersionOpt:
         if (!SetAction(options, Options::kVersion, given)) return false;
         break;
+      case kListOpt:
+        if (!SetAction(options, Options::kList, given)) return false;
+        break;
+      case kHeadlessOpt:
+        if (!SetAction(options, Options::kHeadless, given)) return false;
+        break;
+      case kRemoveOpt:
+        if (!SetAction(options, Options::kRemove, given) || !TakePath(optarg, options)) return false;
+        break;
+      case kSetOpt: {
+        if (!SetAction(options, Options::kSet, given) || !TakePath(optarg, options)) return false;
+        if (optind >= argc) return Refuse("--set needs a path and processors (a list like 0-3,8, or all)");
+        const char* cpus = argv[optind++];
+        if (strcmp(cpus, "all") == 0) {
+          options->mask = 0;
+        } else if (!ParseCpuList(cpus, &options->mask)) {
+          return Refuse(std::string("bad processor list '") + Shown(cpus) + "': a list of processors 0 to 31 like 0-3,8, or all");
+        }
+        break;
+      }
       case ':':
         return Refuse(std::string("option '") + Shown(given) + "' needs a value");
       default:
@@ -69,21 +136,27 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     }
   }
   if (optind < argc) return Refuse(std::string("unexpected argument '") + Shown(argv[optind]) + "'");
-  if (options->dir && !*options->dir) return Refuse("--dir needs a folder");
   return true;
 }
 
 void PrintHelp(FILE* out) {
   fprintf(out,
-          "Usage: %s [--dir FOLDER]\n"
+          "Usage: %s [--dir FOLDER] [--list | --set PATH CPUS | --remove PATH | --headless]\n"
           "Keeps chosen programs on chosen processors, by the rules in FOLDER/data.txt.\n"
-          "Started with no option it runs in the tray; its dialog sets the rules.\n"
+          "Started with no action it runs in the tray; its dialog sets the rules.\n"
           "\n"
-          "  --dir FOLDER  the working folder that holds data.txt (default: the current one)\n"
-          "  --help        this text\n"
-          "  --version     the program's version\n"
+          "  --dir FOLDER     the working folder that holds data.txt (default: the current one)\n"
+          "  --list           the rules: path, processors (like 0-3,8) and mask in hex\n"
+          "  --set PATH CPUS  stores the rule for the program at the full PATH and gives\n"
+          "                   its running instances the processors CPUS (a list like\n"
+          "                   0-3,8; all removes the rule and frees them)\n"
+          "  --remove PATH    removes the rule and frees the program's running instances\n"
+          "  --headless       enforces the rules with no dialog and no icon, until ended\n"
+          "                   (SIGTERM or SIGINT; on Windows Ctrl+C); saves them then\n"
+          "  --help           this text\n"
+          "  --version        the program's version\n"
           "\n"
-          "Status: 0 done, 1 failed, 2 bad command line.\n",
+          "Status: 0 done, 1 failed (the reason on standard error), 2 bad command line.\n",
           kName);
   fflush(out);
 }
@@ -96,8 +169,7 @@ void PrintVersion(FILE* out) {
 bool EnterFolder(const Options& options) {
   if (!options.dir || SetCurrentDirectoryA(options.dir)) return true;
   DWORD err = GetLastError();
-  fprintf(stderr, "%s: cannot work in the folder %s: %s\n", kName, Shown(options.dir).c_str(), ErrorText(err).c_str());
-  fflush(stderr);
+  Complain(std::string("cannot work in the folder ") + options.dir + ": " + ErrorText(err));
   return false;
 }
 
@@ -109,6 +181,13 @@ int RunOptions(const Options& options) {
     case Options::kVersion:
       PrintVersion(stdout);
       return 0;
+    case Options::kList:
+      return ListRules();
+    case Options::kSet:
+    case Options::kRemove:
+      return SetRule(options);
+    case Options::kHeadless:
+      return RunHeadless();
     case Options::kResident:
       break;
   }

@@ -3,12 +3,16 @@
 
 #include <stdio.h>
 
+#include <string>
+
 #include "platform/win.h"
 
 struct Options {
-  enum Action { kResident, kHelp, kVersion };
+  enum Action { kResident, kHelp, kVersion, kList, kSet, kRemove, kHeadless };
   Action action = kResident;
   const char* dir = nullptr;  // the working folder, as given
+  std::string path;           // --set, --remove: lower-cased, as the dialog stores it
+  DWORD mask = 0;             // --set: the processors; 0 for "all"
 };
 
 // Reads argv (argv[0] is the program). False after one message on standard
@@ -23,3 +27,12 @@ bool EnterFolder(const Options& options);
 // What WinMain does with a command line other than the plain start; -1 for
 // the plain start, else the program's exit status.
 int RunOptions(const Options& options);
+
+// The command line's work on the rules file (ui/commands.cpp) and the
+// resident program with no dialog (ui/headless.cpp); each returns the exit
+// status.
+int ListRules();
+int SetRule(const Options& options);
+int RunHeadless();
+// "quorvane: " and the text, on one line of standard error.
+void Complain(const std::string& text);

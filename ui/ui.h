@@ -36,6 +36,8 @@ std::string ErrorText(DWORD error);
 // error, that the rules file could not be read or written, and why:
 // "<action> <full path of file>: <text of error>."
 void ShowRulesError(HWND owner, const char* action, const char* file, DWORD error);
+// False on the command line and with no dialog: standard error alone.
+extern bool rulesErrorsInBox;
 
 // Reads data.txt into container; false when the file is there but could not
 // be read. Then, until it is read again, every save is refused, so that rules
@@ -75,5 +77,6 @@ void ResetExitSteps();
 // running copy to show its dialog (registered by AnotherCopyRuns).
 extern UINT showRequest;
 // True when a copy already runs in this working folder; it has been asked
-// to show its dialog. Otherwise this copy holds the folder until it ends.
-bool AnotherCopyRuns();
+// to show its dialog when askToShow. Otherwise this copy holds the folder
+// until it ends.
+bool AnotherCopyRuns(bool askToShow = true);

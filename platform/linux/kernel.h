@@ -80,6 +80,11 @@ BOOL ResetEvent(HANDLE event);
 // Events and threads (a thread is signalled once it has ended).
 DWORD WaitForSingleObject(HANDLE h, DWORD ms);
 
+// Console control events, from signals: SIGINT is CTRL_C_EVENT, SIGHUP
+// CTRL_CLOSE_EVENT, SIGTERM CTRL_SHUTDOWN_EVENT. From the first handler on,
+// these signals reach the handlers and no longer the windows.
+BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);
+
 // The command line as the C runtime splits it (set by the entry point).
 extern int __argc;
 extern char** __argv;

@@ -190,6 +190,14 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 
 typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID);
 
+// Console control events
+typedef BOOL (*PHANDLER_ROUTINE)(DWORD event);
+#define CTRL_C_EVENT 0
+#define CTRL_BREAK_EVENT 1
+#define CTRL_CLOSE_EVENT 2
+#define CTRL_LOGOFF_EVENT 5
+#define CTRL_SHUTDOWN_EVENT 6
+
 typedef struct _SYSTEM_INFO {
   union {
     DWORD dwOemId;

@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# The command line of the real program, with no display: what it prints, its
-# status, and that input it refuses changes nothing.
-#   cli.sh QUORVANE
+# The command line of the real program, with no display, against real
+# processes: --set, --list and --remove on data.txt and on the running
+# instances; refused input (status 2, nothing changed); --headless pinning an
+# instance started after it and ending on SIGTERM and SIGINT with status 0
+# and the rules saved; one resident copy per folder.
+#   cli.sh QUORVANE SLEEPER
 # Exit 0: passed; 1: failed.
 set -u
 
 QV=$(realpath "$1")
+SLEEPER=$(realpath "$2")
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qv-cli-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+end_signal=KILL
+make_work cli
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# run NAME EXPECTED-STATUS ARGS...: the program in $work/home, its output in $out and $err.
+# A program of a path of the test's own, with capitals, as rules hold any case.
+mkdir "$work/home" "$work/folder" "$work/Bin"
+cp "$SLEEPER" "$work/Bin/Sleeper"
+target="$work/Bin/Sleeper"
+lower=$(printf '%s' "$target" | tr 'A-Z' 'a-z')
+all=$(online_mask)
+ncpu=$(nproc --all)
+
+# run NAME EXPECTED-STATUS ARGS...: the program started in $work/home, its
+# output in $out and $err.
 run() {
   local name=$1 want=$2
   shift 2
@@ -26,44 +38,158 @@ run() {
   err=$(cat "$work/err")
   [ "$status" -eq "$want" ] || fail "$name: status $status, not $want (stderr: $err)"
 }
+threads_run() { [ "$(ls /proc/"$1"/task 2>/dev/null | wc -l)" -ge 2 ]; }
+sleeper() {  # a new instance of the target; its pid in $started
+  "$target" 2 --with-parent --max-seconds 300 >"$work/sleeper.$RANDOM" &
+  started=$!
+  pids+=("$started")
+  poll 10 threads_run "$started" || fail "sleeper $started did not start"
+}
+stamp() { md5sum <"$work/folder/data.txt"; }
+# A resident copy holds its folder by a named mutex: a lock on a file in the
+# runtime folder.
+held() {
+  local f
+  for f in $(find "$XDG_RUNTIME_DIR" -type f 2>/dev/null); do
+    grep -q ":$(stat -c %i "$f") " /proc/locks && return 0
+  done
+  return 1
+}
 
-mkdir "$work/home" "$work/folder"
-printf '/usr/bin/kept|3\n' >"$work/folder/data.txt"
-before=$(md5sum <"$work/folder/data.txt")
-
+note "version and help"
 run "version" 0 --version
 [[ "$out" =~ ^quorvane\ [0-9]+\.[0-9]+ ]] || fail "version: printed '$out'"
 [ -z "$err" ] || fail "version: wrote to stderr: $err"
+run "help" 0 --dir "$work/folder" --help
+[[ "$out" == Usage:* && "$out" == *"--set PATH CPUS"* && "$out" == *"--headless"* ]] || fail "help: printed '$out'"
 
-run "help" 0 --help
-[[ "$out" == *"--dir FOLDER"* && "$out" == *"--version"* ]] || fail "help: printed '$out'"
-run "help after --dir" 0 --dir "$work/folder" --help
-[[ "$out" == Usage:* ]] || fail "help after --dir: printed '$out'"
+note "set: stored and applied at once to every running instance"
+sleeper
+a=$started
+sleeper
+b=$started
+run "set" 0 --dir "$work/folder" --set "$target" 0-1
+[ -z "$out$err" ] || fail "set: printed '$out' '$err'"
+printf '%s|0003\r\n' "$lower" | cmp -s - "$work/folder/data.txt" || fail "set: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+all_threads "$a" 3 || fail "set: first instance has masks $(masks_of "$a")"
+all_threads "$b" 3 || fail "set: second instance has masks $(masks_of "$b")"
 
-# Refused input: status 2, one message naming what was wrong, nothing written.
+run "set another" 0 --dir "$work/folder" --set /opt/Other/Tool 1,0
+run "set again" 0 --dir "$work/folder" --set "$target" 1
+all_threads "$a" 2 || fail "set again: masks $(masks_of "$a")"
+printf '/opt/other/tool|0003\r\n%s|0002\r\n' "$lower" | cmp -s - "$work/folder/data.txt" ||
+  fail "set again: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+
+note "list"
+run "list" 0 --dir "$work/folder" --list
+expect=$(printf '/opt/other/tool\t0-1\t0x3\n%s\t1\t0x2' "$lower")
+[ "$out" = "$expect" ] || fail "list: printed '$out', not '$expect'"
+run "list of no file" 0 --dir "$work/home" --list
+[ -z "$out$err" ] || fail "list of no file: printed '$out' '$err'"
+[ ! -e "$work/home/data.txt" ] || fail "list made a data.txt"
+
+note "refused input: status 2, a message, nothing changed"
+before=$(stamp)
 bad() {  # bad NAME EXPECTED-TEXT ARGS...
   local name=$1 text=$2
   shift 2
-  run "$name" 2 "$@"
+  run "$name" 2 --dir "$work/folder" "$@"
   [[ "$err" == *"$text"* ]] || fail "$name: stderr '$err' does not say '$text'"
   [ -z "$out" ] || fail "$name: printed '$out'"
 }
 bad "unknown option" "unknown option '--bogus'" --bogus
-bad "short option" "unknown option '-x'" -x
+bad "short option" "unknown option '-l'" -l
 bad "dir without value" "needs a value" --dir
 bad "empty dir" "needs a folder" --dir ""
-bad "operand" "unexpected argument 'stray'" stray
-bad "two actions" "cannot be combined" --help --version
-bad "missing folder" "No such folder" --dir "$work/none"
-bad "file as folder" "Not a folder" --dir "$work/folder/data.txt"
-bad "unknown after dir" "unknown option" --dir "$work/folder" --nope
-
-[ "$(md5sum <"$work/folder/data.txt")" = "$before" ] || fail "data.txt changed"
-[ "$(ls -A "$work/home")" = "" ] || fail "files appeared in the starting folder: $(ls -A "$work/home")"
+bad "operand" "unexpected argument 'stray'" --list stray
+bad "two actions" "cannot be combined" --list --remove "$target"
+bad "set without processors" "needs a path and processors" --set "$target"
+bad "bad list" "bad processor list '0-'" --set "$target" 0-
+bad "processor above 31" "bad processor list '32'" --set "$target" 32
+bad "empty list" "bad processor list ''" --set "$target" ""
+bad "absent processor" "not on this system" --set "$target" "0,$ncpu"
+bad "relative path" "not a full path" --set Bin/Sleeper 0
+bad "dotted path" "not a full path" --remove "$work/Bin/../Bin/Sleeper"
+bad "doubled slash" "not a full path" --set "/usr//bin/x" 0
+bad "line end in path" "cannot be a rule" --set "$(printf '/usr/bin/x\nnext')" 0
+bad "path too long" "cannot be a rule" --set "/$(printf 'a%.0s' $(seq 259))" 0
+run "missing folder" 2 --dir "$work/none" --list
+[[ "$err" == *"No such folder"* ]] || fail "missing folder: stderr '$err'"
+run "file as folder" 2 --dir "$work/folder/data.txt" --list
+[[ "$err" == *"Not a folder"* ]] || fail "file as folder: stderr '$err'"
+[ "$(stamp)" = "$before" ] || fail "refused input changed data.txt"
+all_threads "$a" 2 || fail "refused input changed the instance: $(masks_of "$a")"
 [ "$(ls -A "$work/folder")" = "data.txt" ] || fail "files appeared in the folder: $(ls -A "$work/folder")"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
+note "a rules file that cannot be read: the reason, status 1, nothing written"
+mkdir "$work/held"
+mkfifo "$work/held/data.txt"
+run "set on a FIFO" 1 --dir "$work/held" --set "$target" 0
+[[ "$err" == *"Could not read the rules in $work/held/data.txt"* ]] || fail "set on a FIFO: stderr '$err'"
+[ -p "$work/held/data.txt" ] || fail "set on a FIFO replaced it"
+all_threads "$a" 2 || fail "set on a FIFO changed the instance: $(masks_of "$a")"
+run "list of a FIFO" 1 --dir "$work/held" --list
+[[ "$err" == *"Could not read the rules in"* ]] || fail "list of a FIFO: stderr '$err'"
+
+note "a save that fails: the reason, status 1, the instances unchanged"
+if [ "$(id -u)" -ne 0 ]; then
+  cp -p "$work/folder/data.txt" "$work/ro.txt"
+  mkdir "$work/ro"
+  cp "$work/folder/data.txt" "$work/ro/data.txt"
+  chmod 555 "$work/ro"
+  run "set in a read-only folder" 1 --dir "$work/ro" --set "$target" 0
+  [[ "$err" == *"Could not save the rules to $work/ro/data.txt"* ]] || fail "read-only: stderr '$err'"
+  all_threads "$a" 2 || fail "read-only: the instance changed: $(masks_of "$a")"
+  chmod 755 "$work/ro"
+else
+  note "(root: a read-only folder does not stop a save; not checked)"
 fi
-echo "passed"
+
+note "remove, and set to all"
+run "remove" 0 --dir "$work/folder" --remove "$(printf '%s' "$target" | tr 'a-z' 'A-Z')"
+all_threads "$a" "$all" || fail "remove: first instance not freed: $(masks_of "$a")"
+all_threads "$b" "$all" || fail "remove: second instance not freed: $(masks_of "$b")"
+printf '/opt/other/tool|0003\r\n' | cmp -s - "$work/folder/data.txt" || fail "remove: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+before=$(stamp)
+run "remove of no rule" 1 --dir "$work/folder" --remove "$target"
+[[ "$err" == *"no rule for $lower"* ]] || fail "remove of no rule: stderr '$err'"
+[ "$(stamp)" = "$before" ] || fail "remove of no rule changed data.txt"
+run "set to all" 0 --dir "$work/folder" --set /opt/other/tool all
+[ -s "$work/folder/data.txt" ] && fail "set to all: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+
+note "headless: pins an instance started after it, ends on SIGTERM and SIGINT with status 0"
+run "set for headless" 0 --dir "$work/folder" --set "$target" 2-3
+for sig in TERM INT; do
+  (cd "$work/home" && exec "$QV" --dir "$work/folder" --headless) >"$work/headless.out" 2>"$work/headless.err" &
+  h=$!
+  pids+=("$h")
+  # The folder is held: a second resident copy there is refused, a command is not.
+  poll 5 held || fail "headless: never took the folder"
+  run "second headless ($sig)" 1 --dir "$work/folder" --headless
+  [[ "$err" == *"already runs in this folder"* ]] || fail "second headless: stderr '$err'"
+  run "list beside headless ($sig)" 0 --dir "$work/folder" --list
+  [[ "$out" == "$lower"$'\t'2-3$'\t'0xc ]] || fail "list beside headless: printed '$out'"
+  sleeper
+  poll 15 all_threads "$started" 12 || fail "headless ($sig): new instance not pinned: $(masks_of "$started")"
+  kill -"$sig" "$h"
+  poll 10 bash -c "! kill -0 $h 2>/dev/null" || fail "headless: still runs after SIG$sig"
+  wait "$h"
+  st=$?
+  [ "$st" -eq 0 ] || fail "headless: status $st after SIG$sig (stderr: $(cat "$work/headless.err"))"
+  held && fail "headless: the folder is still held after its end"
+  [ -s "$work/headless.out" ] && fail "headless printed: $(cat "$work/headless.out")"
+  printf '%s|000c\r\n' "$lower" | cmp -s - "$work/folder/data.txt" || fail "headless: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+done
+
+note "headless on a rules file that cannot be read: told, runs, refuses the save, status 1"
+(cd "$work/home" && exec "$QV" --dir "$work/held" --headless) >"$work/headless.out" 2>"$work/headless.err" &
+h=$!
+pids+=("$h")
+poll 5 grep -q "Could not read the rules in" "$work/headless.err" || fail "headless on a FIFO: stderr '$(cat "$work/headless.err")'"
+kill -TERM "$h"
+wait "$h"
+st=$?
+[ "$st" -eq 1 ] || fail "headless on a FIFO: status $st"
+[ -p "$work/held/data.txt" ] || fail "headless on a FIFO replaced it"
+
+finish

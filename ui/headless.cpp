@@ -1,0 +1,43 @@
+// The resident program with no dialog and no icon: the enforcement thread
+// alone, until the system asks the program to end.
+#include "process/enforce.h"
+#include "ui/options.h"
+#include "ui/ui.h"
+
+namespace {
+
+HANDLE stopEvent;
+
+BOOL WINAPI OnControl(DWORD event) {
+  SetEvent(stopEvent);
+  // For any event but these the system ends the process when the handler
+  // returns, which must not come before the rules are saved: the main
+  // thread's return ends it instead.
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) Sleep(INFINITE);
+  return TRUE;
+}
+
+}  // namespace
+
+int RunHeadless() {
+  rulesErrorsInBox = false;
+  if (AnotherCopyRuns(false)) {
+    Complain("Quorvane already runs in this folder");
+    return 1;
+  }
+  stopEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
+  if (!stopEvent || !SetConsoleCtrlHandler(OnControl, TRUE)) {
+    Complain("cannot wait for the end: " + ErrorText(GetLastError()));
+    return 1;
+  }
+  LoadRules();
+  thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
+  if (!thread) {
+    Complain("cannot start the enforcement: " + ErrorText(GetLastError()));
+    return 1;
+  }
+  // Enforcement goes on meanwhile, with what could be read: nothing.
+  TellUnreadRules(NULL);
+  WaitForSingleObject(stopEvent, INFINITE);
+  return ExitSteps(NULL);
+}
