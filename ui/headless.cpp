@@ -8,6 +8,12 @@ namespace {
 
 HANDLE stopEvent;
 
+// Each pass first takes in what others wrote to the file meanwhile (a
+// --set, a hand edit); a file that has just become unreadable is told.
+void BeforePass() {
+  if (ReloadRules()) TellUnreadRules(NULL);
+}
+
 BOOL WINAPI OnControl(DWORD event) {
   SetEvent(stopEvent);
   // For any event but these the system ends the process when the handler
@@ -31,6 +37,7 @@ int RunHeadless() {
     return 1;
   }
   LoadRules();
+  Thread1BeforePass = BeforePass;
   thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
   if (!thread) {
     Complain("cannot start the enforcement: " + ErrorText(GetLastError()));

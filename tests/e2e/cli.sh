@@ -3,7 +3,8 @@
 # processes: --set, --list and --remove on data.txt and on the running
 # instances; refused input (status 2, nothing changed); --headless pinning an
 # instance started after it and ending on SIGTERM and SIGINT with status 0
-# and the rules saved; one resident copy per folder.
+# and the rules saved, taking a --set made while it runs; one resident copy
+# per folder.
 #   cli.sh QUORVANE SLEEPER
 # Exit 0: passed; 1: failed.
 set -u
@@ -158,8 +159,8 @@ run "set to all" 0 --dir "$work/folder" --set /opt/other/tool all
 [ -s "$work/folder/data.txt" ] && fail "set to all: data.txt holds '$(cat -A "$work/folder/data.txt")'"
 
 note "headless: pins an instance started after it, ends on SIGTERM and SIGINT with status 0"
-run "set for headless" 0 --dir "$work/folder" --set "$target" 2-3
 for sig in TERM INT; do
+  run "set for headless" 0 --dir "$work/folder" --set "$target" 2-3
   (cd "$work/home" && exec "$QV" --dir "$work/folder" --headless) >"$work/headless.out" 2>"$work/headless.err" &
   h=$!
   pids+=("$h")
@@ -171,6 +172,13 @@ for sig in TERM INT; do
   [[ "$out" == "$lower"$'\t'2-3$'\t'0xc ]] || fail "list beside headless: printed '$out'"
   sleeper
   poll 15 all_threads "$started" 12 || fail "headless ($sig): new instance not pinned: $(masks_of "$started")"
+  # A --set while it runs is taken by its next pass and kept by its save at the end.
+  first=$started
+  run "set beside headless ($sig)" 0 --dir "$work/folder" --set "$target" 1
+  all_threads "$first" 2 || fail "set beside headless: not applied at once: $(masks_of "$first")"
+  sleeper
+  poll 15 all_threads "$started" 2 || fail "headless ($sig): the --set not taken: $(masks_of "$started")"
+  all_threads "$first" 2 || fail "headless ($sig): the old rule put back: $(masks_of "$first")"
   kill -"$sig" "$h"
   poll 10 bash -c "! kill -0 $h 2>/dev/null" || fail "headless: still runs after SIG$sig"
   wait "$h"
@@ -178,7 +186,7 @@ for sig in TERM INT; do
   [ "$st" -eq 0 ] || fail "headless: status $st after SIG$sig (stderr: $(cat "$work/headless.err"))"
   held && fail "headless: the folder is still held after its end"
   [ -s "$work/headless.out" ] && fail "headless printed: $(cat "$work/headless.out")"
-  printf '%s|000c\r\n' "$lower" | cmp -s - "$work/folder/data.txt" || fail "headless: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+  printf '%s|0002\r\n' "$lower" | cmp -s - "$work/folder/data.txt" || fail "headless: data.txt holds '$(cat -A "$work/folder/data.txt")'"
 done
 
 note "headless on a rules file that cannot be read: told, runs, refuses the save, status 1"
