@@ -37,6 +37,21 @@ BOOL DeleteFileA(LPCSTR name);
 // Against the current folder; "." and ".." are taken away by name, as Windows does.
 DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart);
 BOOL SetCurrentDirectoryA(LPCSTR name);
+// The program's own file (module null only), from /proc/self/exe.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size);
+
+// The registry: the user's Run key alone (HKEY_CURRENT_USER, then
+// Software\Microsoft\Windows\CurrentVersion\Run), kept as XDG autostart entries
+// (posix/registry.cpp). Other keys do not open. Results are error codes.
+LONG RegOpenKeyExA(HKEY root, LPCSTR sub, DWORD options, REGSAM sam, PHKEY out);
+LONG RegCreateKeyExA(HKEY root, LPCSTR sub, DWORD reserved, LPSTR cls, DWORD options, REGSAM sam,
+                     LPSECURITY_ATTRIBUTES sa, PHKEY out, LPDWORD disposition);
+LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
+// REG_SZ only; a command line whose arguments are not UTF-8 cannot be an
+// entry (ERROR_NO_UNICODE_TRANSLATION).
+LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+LONG RegDeleteValueA(HKEY key, LPCSTR name);
+LONG RegCloseKey(HKEY key);
 // Of the name itself, a link not followed (FILE_ATTRIBUTE_REPARSE_POINT).
 // Read-only: no write bit, or the caller may not write it.
 DWORD GetFileAttributesA(LPCSTR name);

@@ -61,6 +61,20 @@ struct HFONT__;
 typedef HFONT__* HFONT;
 
 typedef INT_PTR (*FARPROC)(void);
+typedef BYTE* LPBYTE;
+
+// Registry
+struct HKEY__;
+typedef HKEY__* HKEY;
+typedef HKEY* PHKEY;
+typedef DWORD REGSAM;
+#define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)0x80000001)
+#define KEY_QUERY_VALUE 0x0001
+#define KEY_SET_VALUE 0x0002
+#define REG_SZ 1
+#define REG_EXPAND_SZ 2
+#define REG_CREATED_NEW_KEY 1
+#define REG_OPENED_EXISTING_KEY 2
 
 #define TRUE 1
 #define FALSE 0
@@ -105,6 +119,8 @@ typedef INT_PTR (*FARPROC)(void);
 #define ERROR_NOT_SUPPORTED 50
 #define ERROR_INVALID_NAME 123
 #define ERROR_DIRECTORY 267
+#define ERROR_MORE_DATA 234
+#define ERROR_NO_UNICODE_TRANSLATION 1113
 #define ERROR_MR_MID_NOT_FOUND 317
 
 // Message texts (FormatMessageA)

@@ -32,6 +32,8 @@ const Text kTexts[] = {
     {ERROR_INSUFFICIENT_BUFFER, "The buffer is too small."},
     {ERROR_INVALID_NAME, "The name is not valid."},
     {ERROR_DIRECTORY, "Not a folder."},
+    {ERROR_MORE_DATA, "More data is available."},
+    {ERROR_NO_UNICODE_TRANSLATION, "The name is not valid UTF-8 text."},
     {ERROR_FILENAME_EXCED_RANGE, "The name is too long."},
     {ERROR_MOD_NOT_FOUND, "The module was not found."},
     {ERROR_PROC_NOT_FOUND, "The procedure was not found."},

@@ -75,3 +75,35 @@ BOOL SetCurrentDirectoryA(LPCSTR name) {
   }
   return FALSE;
 }
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size) {
+  if (module) {  // the program's own file only
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  std::vector<char> link(4096);
+  ssize_t n;
+  while ((n = readlink("/proc/self/exe", link.data(), link.size())) == static_cast<ssize_t>(link.size()))
+    link.resize(link.size() * 2);
+  if (n <= 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  std::string path(link.data(), static_cast<size_t>(n));
+  const char kDeleted[] = " (deleted)";
+  if (path.size() > sizeof kDeleted - 1 && path.compare(path.size() - (sizeof kDeleted - 1), std::string::npos, kDeleted) == 0)
+    path.resize(path.size() - (sizeof kDeleted - 1));
+  if (!buf || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  // Cut to the buffer, which then holds no terminator, as on Windows XP.
+  if (path.size() >= size) {
+    memcpy(buf, path.data(), size);
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  memcpy(buf, path.c_str(), path.size() + 1);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(path.size());
+}
