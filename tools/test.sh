@@ -40,7 +40,10 @@ for arch in i686 x86_64; do
   fi
 done
 
-# The Windows archive of both executables.
+# The packages, from builds of their own: the Debian one made, linted,
+# installed, run and purged; the Windows archive of both executables.
+echo "=== package"
+"$top/tools/package-deb.sh" "$top/out/deb" || failed+=(package)
 if [ -f "$top/cmake/mingw-i686.cmake" ] && [ -f "$top/cmake/mingw-x86_64.cmake" ]; then
   echo "=== windows-zip"
   "$top/tools/package-zip.sh" "$top/out" || failed+=(windows-zip)

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Makes the Debian package from a Release build, checks it with lintian,
+# installs it with apt, runs the installed program and its units' checks, and
+# purges it again, leaving the machine as it was.
+# Usage: tools/package-deb.sh BUILD_DIR (as root, or a user with sudo)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:?usage: $0 BUILD_DIR}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+fail() {
+  echo "package: $*" >&2
+  exit 1
+}
+
+# Debian's own build flags, hardening included, as a Debian build uses them.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+rm -f "$dir"/quorvane_*.deb
+cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DQV_TESTS=OFF -DQV_BENCH=OFF -DCMAKE_CXX_FLAGS="$cflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  >"$dir/configure.log" 2>&1 || { tail -n 40 "$dir/configure.log"; fail "configure failed"; }
+cmake --build "$dir" -j "$(nproc)" >"$dir/build.log" 2>&1 || { tail -n 40 "$dir/build.log"; fail "build failed"; }
+(cd "$dir" && cpack -G DEB) >"$dir/cpack.log" 2>&1 || { tail -n 40 "$dir/cpack.log"; fail "cpack failed"; }
+debs=("$dir"/quorvane_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single package: ${debs[*]}"
+deb=${debs[0]}
+echo "made $(basename "$deb")"
+
+# What it holds and what it depends on, as dpkg-shlibdeps read it from the program.
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for f in usr/bin/quorvane usr/share/applications/quorvane.desktop \
+         usr/share/icons/hicolor/scalable/apps/quorvane.svg usr/share/icons/hicolor/48x48/apps/quorvane.png \
+         usr/share/icons/hicolor/16x16/apps/quorvane.png \
+         usr/lib/systemd/user/quorvane@.service usr/lib/systemd/system/quorvane@.service \
+         usr/libexec/quorvane/check-folder \
+         usr/share/doc/quorvane/README.md usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz; do
+  grep -qx "\./$f" <<<"$contents" || fail "the package lacks /$f"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for lib in libc6 libqt6widgets6 libqt6core6 libstdc++6; do
+  tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$lib" || fail "the dependencies name no $lib"
+done
+version=$(dpkg-deb -f "$deb" Version)
+
+echo "lintian:"
+lintian --fail-on error "$deb" || fail "lintian found errors"
+
+# Other clones' runs of this check on this machine take turns, so that one's
+# purge never pulls the package from under another's check.
+exec 9</var/lib/dpkg
+flock -w 900 9 || fail "another run of this check held the package for 15 minutes"
+if dpkg-query -W -f='${Status}\n' quorvane 2>/dev/null | grep -q ' installed$'; then
+  fail "quorvane is installed on this machine already; this check installs and purges it, so purge it first (apt-get purge quorvane)"
+fi
+work=$(mktemp -d)
+installed=0
+cleanup() {
+  if [ "$installed" = 1 ] && dpkg-query -W quorvane >/dev/null 2>&1; then
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quorvane >"$work/purge.log" 2>&1 ||
+      cat "$work/purge.log" >&2
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Only what tools/deps.sh installed may serve its dependencies: apt's plan
+# must install this package alone, so nothing is downloaded.
+plan=$($sudo apt-get install -s -q "$deb" 2>&1) || { echo "$plan"; fail "apt-get cannot install $deb"; }
+others=$(awk '$1 == "Inst" && $2 != "quorvane" {print $2}' <<<"$plan")
+[ -z "$others" ] || fail "installing the package would bring more packages, missing from tools/deps.sh: $others"
+installed=1
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+  -o DPkg::Lock::Timeout=300 "$deb" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "apt-get install of $deb failed"; }
+dpkg-query -W -f='${Status}\n' quorvane | grep -q ' installed$' || fail "apt-get did not install quorvane"
+[ "$(command -v quorvane)" = /usr/bin/quorvane ] || fail "quorvane on PATH is $(command -v quorvane), not /usr/bin/quorvane"
+
+out=$(/usr/bin/quorvane --version) || fail "quorvane --version failed"
+echo "quorvane --version: $out"
+[ "$out" = "quorvane $version" ] || fail "quorvane --version said \"$out\", not \"quorvane $version\""
+
+printf '/usr/bin/make|0003\r\n/opt/tool/run|0105\r\n' >"$work/data.txt"
+out=$(/usr/bin/quorvane --dir "$work" --list) || fail "quorvane --list failed"
+echo "quorvane --list:"
+echo "$out"
+expect=$(printf '/usr/bin/make\t0-1\t0x3\n/opt/tool/run\t0,2,8\t0x105')
+[ "$out" = "$expect" ] || fail "--list printed \"$out\", not \"$expect\""
+
+# The installed units as systemd reads them (no warning either).
+if command -v systemd-analyze >/dev/null; then
+  v=$(systemd-analyze verify /usr/lib/systemd/system/quorvane@.service 2>&1) ||
+    fail "systemd-analyze verify of the system unit failed: $v"
+  [ -z "$v" ] || fail "systemd-analyze warns of the system unit: $v"
+  mkdir -m 0700 "$work/runtime"
+  v=$(XDG_RUNTIME_DIR="$work/runtime" systemd-analyze --user verify /usr/lib/systemd/user/quorvane@.service 2>&1) ||
+    fail "systemd-analyze verify of the user unit failed: $v"
+  [ -z "$v" ] || fail "systemd-analyze warns of the user unit: $v"
+  echo "systemd-analyze verify: both units clean"
+else
+  fail "systemd-analyze is missing (package systemd)"
+fi
+
+# The system unit's check of its folder: root's own folders pass; a folder
+# that others may change, or one named through a link, is refused.
+check=/usr/libexec/quorvane/check-folder
+$check / || fail "check-folder refused /"
+mkdir -m 0755 "$work/rules"
+ln -s "$work/rules" "$work/link"
+for bad in "$work/rules" "$work/link" "$work/absent" relative; do
+  if msg=$($check "$bad" 2>&1); then
+    fail "check-folder accepted $bad"
+  fi
+  echo "check-folder refuses $bad: $msg"
+done
+
+# The system unit's capabilities are enough: root holding only those (and no
+# new privileges) pins another user's process, run from a copy of sleep of
+# this check's own, so no other program of the machine is touched.
+caps=$(sed -n 's/^CapabilityBoundingSet=//p' /usr/lib/systemd/system/quorvane@.service)
+[ -n "$caps" ] || fail "the system unit sets no CapabilityBoundingSet"
+bset=-all$(for c in $caps; do c=${c#CAP_}; printf ',+%s' "${c,,}"; done)
+if [ "$(nproc)" -lt 2 ]; then
+  echo "skipped the capability check: one processor"
+else
+  chmod 0755 "$work"
+  cp "$(command -v sleep)" "$work/qv-target"
+  $sudo setpriv --reuid=65534 --regid=65534 --clear-groups "$work/qv-target" 60 &
+  target=$!
+  printf '%s|0001\r\n' "$work/qv-target" >"$work/rules/data.txt"
+  $sudo setpriv --bounding-set="$bset" --inh-caps=-all --no-new-privs \
+    /usr/bin/quorvane --headless --dir "$work/rules" >"$work/headless.log" 2>&1 &
+  headless=$!
+  pinned=""
+  for _ in $(seq 100); do
+    pid=$(pgrep -P "$target" -x qv-target || echo "$target")
+    [ "$(taskset -p "$pid" 2>/dev/null | awk '{print $NF}')" = 1 ] && { pinned=1; break; }
+    sleep 0.1
+  done
+  $sudo kill -TERM "$headless"
+  status=0
+  wait "$headless" || status=$?
+  $sudo kill "$target" 2>/dev/null || true
+  wait "$target" 2>/dev/null || true
+  [ -n "$pinned" ] || { cat "$work/headless.log"; fail "root with $caps alone did not pin a process of user 65534"; }
+  [ "$status" = 0 ] || { cat "$work/headless.log"; fail "quorvane --headless ended with status $status on SIGTERM"; }
+  echo "root with $caps alone pinned a process of user 65534; --headless ended with 0 on SIGTERM"
+fi
+
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quorvane >"$work/purge.log" 2>&1 ||
+  { cat "$work/purge.log"; fail "apt-get purge quorvane failed"; }
+installed=0
+if dpkg-query -W -f='${Status}\n' quorvane 2>/dev/null | grep -qv 'not-installed'; then
+  fail "quorvane is still known to dpkg after the purge: $(dpkg-query -W -f='${Status}' quorvane)"
+fi
+for f in /usr/bin/quorvane /usr/lib/systemd/system/quorvane@.service /usr/share/doc/quorvane; do
+  [ ! -e "$f" ] || fail "$f is still there after the purge"
+done
+echo "package: built, linted, installed, run and purged"
