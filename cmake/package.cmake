@@ -43,16 +43,27 @@ file(WRITE ${qv_out}/copyright "${qv_copyright} ${qv_license}\n")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_SOURCE_DIR}/LICENSE ${qv_dist}/copyright.in)
 
-# Compressed without a time stamp, so that the same sources give the same
-# package.
+# The changelog and the manual page, compressed without a time stamp, so
+# that the same sources give the same package.
+foreach(dir SYSTEM USER)
+  if(IS_ABSOLUTE ${QV_SYSTEMD_${dir}_UNIT_DIR})
+    set(QV_${dir}_UNIT_DIR ${QV_SYSTEMD_${dir}_UNIT_DIR})
+  else()
+    set(QV_${dir}_UNIT_DIR ${CMAKE_INSTALL_PREFIX}/${QV_SYSTEMD_${dir}_UNIT_DIR})
+  endif()
+endforeach()
 configure_file(${qv_dist}/changelog.in ${qv_out}/changelog @ONLY)
-add_custom_command(OUTPUT ${qv_out}/changelog.gz
-  COMMAND gzip -9n -c ${qv_out}/changelog > ${qv_out}/changelog.gz
-  DEPENDS ${qv_out}/changelog
-  COMMENT "Compressing the changelog")
-add_custom_target(qv_changelog ALL DEPENDS ${qv_out}/changelog.gz)
+configure_file(${qv_dist}/quorvane.1.in ${qv_out}/quorvane.1 @ONLY)
+foreach(f changelog quorvane.1)
+  add_custom_command(OUTPUT ${qv_out}/${f}.gz
+    COMMAND gzip -9n -c ${qv_out}/${f} > ${qv_out}/${f}.gz
+    DEPENDS ${qv_out}/${f}
+    COMMENT "Compressing ${f}")
+endforeach()
+add_custom_target(qv_dist_gz ALL DEPENDS ${qv_out}/changelog.gz ${qv_out}/quorvane.1.gz)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${qv_out}/copyright ${qv_out}/changelog.gz
         DESTINATION ${QV_DOC_INSTALL_DIR})
+install(FILES ${qv_out}/quorvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # ---- the Debian package ----
 set(CPACK_GENERATOR DEB)

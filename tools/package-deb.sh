@@ -36,7 +36,7 @@ for f in usr/bin/quorvane usr/share/applications/quorvane.desktop \
          usr/share/icons/hicolor/scalable/apps/quorvane.svg usr/share/icons/hicolor/48x48/apps/quorvane.png \
          usr/share/icons/hicolor/16x16/apps/quorvane.png \
          usr/lib/systemd/user/quorvane@.service usr/lib/systemd/system/quorvane@.service \
-         usr/libexec/quorvane/check-folder \
+         usr/libexec/quorvane/check-folder usr/share/man/man1/quorvane.1.gz \
          usr/share/doc/quorvane/README.md usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz; do
   grep -qx "\./$f" <<<"$contents" || fail "the package lacks /$f"
 done
