@@ -154,8 +154,6 @@ bool ReadOnly(const char* name, const struct stat& st) {
   return S_ISREG(st.st_mode) && ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0);
 }
 
-std::shared_ptr<File> FileOf(HANDLE h) { return LookupHandleAs<File>(h); }
-
 }  // namespace
 }  // namespace qv
 
@@ -251,11 +249,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
 
 BOOL ReadFile(HANDLE h, LPVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED) {
   if (done) *done = 0;
-  std::shared_ptr<File> f = FileOf(h);
-  if (!f) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  std::shared_ptr<File> f = ObjectOf<File>(h);
+  if (!f) return FALSE;
   if (count && !buf) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -300,11 +295,8 @@ BOOL ReadFile(HANDLE h, LPVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED) {
 
 BOOL WriteFile(HANDLE h, LPCVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED) {
   if (done) *done = 0;
-  std::shared_ptr<File> f = FileOf(h);
-  if (!f) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  std::shared_ptr<File> f = ObjectOf<File>(h);
+  if (!f) return FALSE;
   if (count && !buf) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -326,11 +318,8 @@ BOOL WriteFile(HANDLE h, LPCVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED) {
 }
 
 DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) {
-  std::shared_ptr<File> f = FileOf(h);
-  if (!f) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return INVALID_SET_FILE_POINTER;
-  }
+  std::shared_ptr<File> f = ObjectOf<File>(h);
+  if (!f) return INVALID_SET_FILE_POINTER;
   int whence;
   switch (method) {
     case FILE_BEGIN:
@@ -385,19 +374,17 @@ DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) 
 }
 
 BOOL FlushFileBuffers(HANDLE h) {
-  std::shared_ptr<File> f = FileOf(h);
-  if (!f) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  std::shared_ptr<File> f = ObjectOf<File>(h);
+  if (!f) return FALSE;
   if (fsync(f->fd()) != 0) return Fail(errno);
   return TRUE;
 }
 
 DWORD GetFileType(HANDLE h) {
-  std::shared_ptr<File> f = FileOf(h);
+  std::shared_ptr<File> f = ObjectOf<File>(h);
+  if (!f) return FILE_TYPE_UNKNOWN;
   struct stat st;
-  if (!f || fstat(f->fd(), &st) != 0) {
+  if (fstat(f->fd(), &st) != 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FILE_TYPE_UNKNOWN;
   }
@@ -409,10 +396,11 @@ DWORD GetFileType(HANDLE h) {
 }
 
 BOOL GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
-  std::shared_ptr<File> f = FileOf(h);
+  std::shared_ptr<File> f = ObjectOf<File>(h);
+  if (!f) return FALSE;
   struct stat st;
-  if (!f || !info) {
-    SetLastError(f ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+  if (!info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if (fstat(f->fd(), &st) != 0) return Fail(errno);

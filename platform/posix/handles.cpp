@@ -49,15 +49,6 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
   return reinterpret_cast<HANDLE>((index + 1) * kStep);
 }
 
-std::shared_ptr<KernelObject> LookupHandle(HANDLE h) {
-  size_t index;
-  if (!IndexOf(h, &index)) return nullptr;
-  Table& t = TheTable();
-  std::lock_guard<std::mutex> g(t.lock);
-  if (index >= t.slots.size()) return nullptr;
-  return t.slots[index];
-}
-
 KernelObject* LookupHandleLocked(HANDLE h, std::shared_ptr<KernelObject>** slot) {
   Table& t = TheTable();
   t.lock.lock();
@@ -95,12 +86,8 @@ BOOL CloseHandle(HANDLE h) {
 }
 
 DWORD WaitForSingleObject(HANDLE h, DWORD ms) {
-  std::shared_ptr<KernelObject> object = LookupHandle(h);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return WAIT_FAILED;
-  }
-  return object->Wait(ms);
+  std::shared_ptr<KernelObject> object = ObjectOf<KernelObject>(h);
+  return object ? object->Wait(ms) : WAIT_FAILED;
 }
 
 namespace {

@@ -18,18 +18,21 @@ class KernelObject {
 
 // The handle of a new entry, or null when the table is full.
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
-// The object behind a handle, or null for an unknown or invalid handle.
-std::shared_ptr<KernelObject> LookupHandle(HANDLE h);
-// The object behind a handle when it is a T, else null. One reference is
-// taken, under the table's lock: readers that call once per line pay little.
+// The table's lookup, for ObjectOf: the slot of a live handle with the
+// table's lock held, until UnlockHandles; null for an unknown or invalid one.
 KernelObject* LookupHandleLocked(HANDLE h, std::shared_ptr<KernelObject>** slot);
 void UnlockHandles();
+// The object behind a handle when it is a T; else null, with the last error
+// ERROR_INVALID_HANDLE, as every operation on a wrong handle fails on Windows.
+// One reference is taken, under the table's lock: readers that call once per
+// line pay little.
 template <class T>
-std::shared_ptr<T> LookupHandleAs(HANDLE h) {
+std::shared_ptr<T> ObjectOf(HANDLE h) {
   std::shared_ptr<KernelObject>* slot = nullptr;
   T* object = dynamic_cast<T*>(LookupHandleLocked(h, &slot));
   std::shared_ptr<T> out = object ? std::shared_ptr<T>(*slot, object) : nullptr;
   UnlockHandles();
+  if (!out) SetLastError(ERROR_INVALID_HANDLE);
   return out;
 }
 // Removes the entry; the object goes when its last user lets it go.

@@ -15,11 +15,8 @@ namespace {
 // inherit the mask of the thread that starts them, which may not be set yet,
 // so the task list is read again until it shows no thread not yet set.
 BOOL WINAPI SetProcessAffinityMaskImpl(HANDLE process, DWORD_PTR mask) {
-  std::shared_ptr<ProcessObject> object = LookupHandleAs<ProcessObject>(process);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  std::shared_ptr<ProcessObject> object = ObjectOf<ProcessObject>(process);
+  if (!object) return FALSE;
   if (!object->Allows(PROCESS_SET_INFORMATION)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;

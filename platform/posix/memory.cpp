@@ -33,9 +33,12 @@ Registry& TheRegistry() {
   return *r;
 }
 
+// Null, with ERROR_INVALID_HANDLE, for a handle that names no block.
 Block* Find(Registry& r, HGLOBAL h) {
   auto it = r.blocks.find(h);
-  return it == r.blocks.end() ? nullptr : it->second;
+  if (it != r.blocks.end()) return it->second;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
 }
 
 void* Take(SIZE_T bytes) { return bytes >= kLargest ? nullptr : malloc(bytes ? bytes : 1); }
@@ -65,10 +68,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL h, SIZE_T bytes, UINT) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
   Block* b = Find(r, h);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!b) return nullptr;
   if (!b->moveable) {  // a fixed block is its address: it may only change in place
     if (bytes > b->size) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -105,10 +105,7 @@ LPVOID GlobalLock(HGLOBAL h) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
   Block* b = Find(r, h);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!b) return nullptr;
   if (!b->data) return nullptr;  // a zero-byte block has no address
   if (b->moveable) ++b->locks;
   return b->data;
@@ -118,10 +115,7 @@ BOOL GlobalUnlock(HGLOBAL h) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
   Block* b = Find(r, h);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!b) return FALSE;
   if (b->locks == 0) {
     SetLastError(ERROR_NOT_LOCKED);
     return FALSE;
@@ -136,14 +130,11 @@ BOOL GlobalUnlock(HGLOBAL h) {
 HGLOBAL GlobalFree(HGLOBAL h) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
-  auto it = r.blocks.find(h);
-  if (it == r.blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return h;
-  }
-  free(it->second->data);
-  delete it->second;
-  r.blocks.erase(it);
+  Block* b = Find(r, h);
+  if (!b) return h;
+  free(b->data);
+  delete b;
+  r.blocks.erase(h);
   return nullptr;
 }
 
@@ -151,9 +142,6 @@ SIZE_T GlobalSize(HGLOBAL h) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> g(r.lock);
   Block* b = Find(r, h);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  if (!b) return 0;
   return b->size;
 }

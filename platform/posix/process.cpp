@@ -583,11 +583,8 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
 }
 
 BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask) {
-  std::shared_ptr<ProcessObject> object = LookupHandleAs<ProcessObject>(process);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  std::shared_ptr<ProcessObject> object = ObjectOf<ProcessObject>(process);
+  if (!object) return FALSE;
   if (!object->Allows(PROCESS_QUERY_INFORMATION) && !object->Allows(PROCESS_QUERY_LIMITED_INFORMATION)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;

@@ -13,11 +13,8 @@ namespace qv {
 namespace {
 
 std::shared_ptr<ProcessObject> Readable(HANDLE process) {
-  std::shared_ptr<ProcessObject> object = LookupHandleAs<ProcessObject>(process);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  std::shared_ptr<ProcessObject> object = ObjectOf<ProcessObject>(process);
+  if (!object) return nullptr;
   if (!object->Allows(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;

@@ -158,11 +158,8 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 }
 
 static BOOL SetEventState(HANDLE event, bool on) {
-  std::shared_ptr<EventObject> object = LookupHandleAs<EventObject>(event);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  std::shared_ptr<EventObject> object = ObjectOf<EventObject>(event);
+  if (!object) return FALSE;
   object->Set(on);
   return TRUE;
 }
