@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -175,6 +176,36 @@ TEST_F(StartAtLogin, NeverThroughALinkOrAFolderOthersMayWrite) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ("kept", Get(victim));
   EXPECT_EQ(1u, Entries().size());
+}
+
+// What a desktop makes of the entry: GLib's own reader of desktop entries
+// (gio launch) starts a script of ours as the login would, and the script
+// sees the folder and every argument as they were given.
+TEST_F(StartAtLogin, ADesktopStartsItInTheFolderWithTheArguments) {
+  if (access("/usr/bin/gio", X_OK) != 0) GTEST_SKIP() << "no gio (libglib2.0-bin)";
+  std::string folder = Enter("a \"b\" caf\xc3\xa9 $c 100% `d` \\e\tf \\");
+  std::string script = dir_ + "/print args";
+  std::string seen = dir_ + "/seen";
+  std::ofstream(script) << "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >'" << seen << "'\n";
+  ASSERT_EQ(0, chmod(script.c_str(), 0700));
+  // As ui/autostart.cpp writes it: quoted, a backslash before a quote and at
+  // the end doubled.
+  std::string quoted = "\"" + dir_ + "/a \\\"b\\\" caf\xc3\xa9 $c 100% `d` \\e\tf \\\\\"";
+  std::string command = "\"" + script + "\" --dir " + quoted;
+  HKEY key;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                                           NULL, 0, KEY_SET_VALUE, NULL, &key, NULL));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Quorvane-gio", 0, REG_SZ, (const BYTE*)command.c_str(),
+                                          (DWORD)command.size() + 1));
+  RegCloseKey(key);
+  std::string launch = "gio launch '" + entries_ + "/Quorvane-gio.desktop' </dev/null >/dev/null 2>&1";
+  ASSERT_EQ(0, system(launch.c_str()));
+  auto done = [&] {
+    std::string s = Get(seen);
+    return std::count(s.begin(), s.end(), ']') >= 2;
+  };
+  for (int i = 0; i < 100 && !done(); ++i) usleep(50000);
+  EXPECT_EQ(folder + "\n[--dir]\n[" + folder + "]\n", Get(seen));
 }
 
 TEST_F(StartAtLogin, DefaultFolderUnderHome) {
