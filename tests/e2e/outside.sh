@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # End to end: data.txt edited by others while the real program runs (under
 # Xvfb with trayer). An edit in place is taken in before the next pass; one
-# made while the dialog is up survives its "&Save"; a replace by rename made
-# just before "&Exit" survives the save on the way out. At the end every one
-# of those rules and the saved one are in the file.
+# made while the dialog is up survives its "&Save"; a file held by another
+# program is told once and read when let go; a replace by rename made just
+# before "&Exit" survives the save on the way out. At the end every one of
+# those rules and the saved one are in the file.
 #   outside.sh QUORVANE SLEEPER
 # Exit 0: passed; 1: failed; 77: skipped (needs two processors).
 set -u
@@ -72,6 +73,21 @@ press_control 350 129 50 14         # &Save
 poll 3 all_threads "$P" $picked || fail "\"&Save\" did not apply its mask: $(describe "$P")"
 poll 3 eval '[ -z "$(visible_dialog)" ]' || fail "dialog not hidden after \"&Save\""
 
+# ---- changed and then held by another program: told once, kept, read when let go ----
+printf '/opt/while/held|0010\r\n' >>"$data"
+(exec 9<"$data" && flock -x 9 && exec sleep 300) &
+holder=$!
+pids+=("$holder")
+poll 5 eval '! flock -xn "$data" true' || fail "the holder did not take the file"
+t=$(now_ms)
+if answer_box "$Q" 13; then
+  note "unreadable file told $(($(now_ms) - t)) ms after it was taken"
+else
+  fail "a file held by another program was not told by the next pass"
+fi
+kill "$holder"
+wait "$holder" 2>/dev/null
+
 # ---- a replace by rename, then "&Exit" ------------------------------------------------
 press_icon
 poll 5 eval '[ -n "$(visible_dialog)" ]' || fail "dialog not shown for exit"
@@ -89,10 +105,10 @@ fi
 
 # ---- every rule is in the file ----------------------------------------------------------
 for line in "/opt/at/start|0002" "$(lower "$work/Bin/QvByHand")|0001" "/opt/while/shown|0004" \
-  "$(lower "$work/Bin/QvPicked")|$(printf '%04x' $picked)" "/opt/before/exit|0008"; do
+  "$(lower "$work/Bin/QvPicked")|$(printf '%04x' $picked)" "/opt/while/held|0010" "/opt/before/exit|0008"; do
   grep -qxF "$line"$'\r' "$data" || fail "not in data.txt: $line"
 done
-[ "$(wc -l <"$data")" -eq 5 ] || fail "data.txt holds other lines: $(od -c "$data")"
+[ "$(wc -l <"$data")" -eq 6 ] || fail "data.txt holds other lines: $(od -c "$data")"
 [ "$(ls -A "$work/run")" = "data.txt" ] || fail "left in the folder: $(ls -A "$work/run")"
 [ -s "$work/qv.err" ] && { echo "program's standard error:"; cat "$work/qv.err"; }
 

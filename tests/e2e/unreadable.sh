@@ -22,18 +22,7 @@ export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 note "display $DISPLAY"
 
-box_of() { xdotool search --all --onlyvisible --pid "$1" --name '^Quorvane$' 2>/dev/null | head -n1; }
 ended() { ! kill -0 "$1" 2>/dev/null; }
-# With no window manager the keys go to the window under the pointer.
-answer_box() {  # answer_box PID: Return on its message box; false when none came
-  local w g
-  poll 15 eval '[ -n "$(box_of '"$1"')" ]' || return 1
-  w=$(box_of "$1")
-  g=($(geometry "$w"))
-  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
-  xdotool key Return
-  poll 5 eval '[ -z "$(box_of '"$1"')" ]'
-}
 what_is_there() {  # the kind of data.txt, and the bytes of a regular one
   if [ -p "$1" ]; then echo fifo; elif [ -f "$1" ]; then od -An -c "$1"; else echo "nothing"; fi
 }

@@ -152,3 +152,16 @@ tray_icon_of() {  # tray_icon_of PID [CLASS]
   done
   return 1
 }
+
+# The program's message box (caption "Quorvane") of process PID.
+box_of() { xdotool search --all --onlyvisible --pid "$1" --name '^Quorvane$' 2>/dev/null | head -n1; }
+# With no window manager the keys go to the window under the pointer.
+answer_box() {  # answer_box PID [SECONDS]: Return on its message box; false when none came
+  local w g
+  poll "${2:-15}" eval '[ -n "$(box_of '"$1"')" ]' || return 1
+  w=$(box_of "$1")
+  g=($(geometry "$w"))
+  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+  xdotool key Return
+  poll 5 eval '[ -z "$(box_of '"$1"')" ]'
+}
