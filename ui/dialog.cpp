@@ -83,6 +83,7 @@ void Command(HWND dlg, WPARAM wp) {
       Place(dlg, SW_HIDE);
       break;
     case IDC_EXIT:
+      if (ExitAfterRulesWindow()) break;
       SendMessageA(dlg, WM_DESTROY, 0, 0);
       break;
     case IDC_UPDATE:
@@ -141,6 +142,9 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return TRUE;
     case WM_TRAYNOTIFY:
+      // The release opens the menu, as the shell's own icons do; a host that
+      // sends the menu gesture itself sends WM_CONTEXTMENU.
+      if (lp == WM_RBUTTONUP || lp == WM_CONTEXTMENU) TrayMenu(dlg);
       if (lp == WM_LBUTTONDOWN) {
         if (IsWindowVisible(dlg)) {
           Place(dlg, SW_HIDE);

@@ -2,6 +2,8 @@
 // changed on disk (before each pass and before each save), written by every
 // save. A file that is there but could not be read still holds the user's
 // rules, so no save may replace it until it can be read again.
+#include <string.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -146,6 +148,31 @@ BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep) {
       }
     }
     err = WriteLocked(&action);
+  }
+  return Told(owner, action, err);
+}
+
+BOOL RemoveRule(HWND owner, const char* path) {
+  const char* action = nullptr;
+  DWORD err;
+  {
+    std::lock_guard<std::mutex> file(fileLock);
+    ReloadLocked();
+    ENTRY gone;
+    memset(&gone, 0, sizeof gone);
+    lstrcpynA(gone.name, path, sizeof gone.name);
+    {
+      std::lock_guard<std::mutex> hold(containerLock);
+      gone.mask = container.Find(path);
+      // Someone else took it away already: that file stands as it is.
+      if (!gone.mask) return TRUE;
+      container.DeleteOldies(gone);
+    }
+    err = WriteLocked(&action);
+    if (err) {  // a rule that is still in the file stays in force
+      std::lock_guard<std::mutex> hold(containerLock);
+      container.Add(&gone, sizeof gone);
+    }
   }
   return Told(owner, action, err);
 }

@@ -22,7 +22,28 @@ extern HANDLE thread;
 #define IDC_DEFAULT 5
 #define IDC_EXIT 3
 
+// The rules window "RULES": every stored rule, one a row.
+#define IDC_RULES 301
+#define IDC_REMOVE 302
+
+// The icon's menu.
+#define IDM_OPEN 40001
+#define IDM_RULES 40002
+#define IDM_LOGIN 40003
+#define IDM_EXIT 40004
+
 INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+// The text of a rule's row: its path, then its processors as a list.
+std::string RuleRow(const ENTRY& rule);
+// Shows the rules window, or brings the one already open to the front.
+void OpenRulesWindow();
+// When the rules window is open: ends it, and the program is ended as by
+// "&Exit" once it has gone; true then.
+bool ExitAfterRulesWindow();
+// Shows the icon's menu at the pointer and does what is picked, for the
+// main dialog dlg.
+void TrayMenu(HWND dlg);
 BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip);
 
 // Gives the list box the horizontal extent of its widest entry, in its own
@@ -66,6 +87,9 @@ BOOL SaveRules(HWND owner);
 // by the entry (or only removes it when keep is false), and saves as
 // SaveRules does. The list keeps the change even when the save fails.
 BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep);
+// Reads data.txt again if it changed, removes the rule of that path and saves
+// as SaveRules does. When the save fails the rule is put back, still in force.
+BOOL RemoveRule(HWND owner, const char* path);
 
 // Saves the rules (telling the user when that fails) and stops and joins the
 // enforcement thread. Only the first call after ResetExitSteps acts; every

@@ -59,6 +59,8 @@ typedef HDC__* HDC;
 typedef HANDLE HGDIOBJ;
 struct HFONT__;
 typedef HFONT__* HFONT;
+struct HMENU__;
+typedef HMENU__* HMENU;
 
 typedef INT_PTR (*FARPROC)(void);
 typedef BYTE* LPBYTE;
@@ -244,6 +246,7 @@ typedef struct _SYSTEM_INFO {
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
 
 // Window messages
+#define WM_NULL 0x0000
 #define WM_DESTROY 0x0002
 #define WM_CLOSE 0x0010
 #define WM_QUERYENDSESSION 0x0011
@@ -251,6 +254,7 @@ typedef struct _SYSTEM_INFO {
 #define WM_ENDSESSION 0x0016
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
+#define WM_CONTEXTMENU 0x007B
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
@@ -452,6 +456,21 @@ typedef struct tagRECT {
   LONG right;
   LONG bottom;
 } RECT, *LPRECT;
+
+typedef struct tagPOINT {
+  LONG x;
+  LONG y;
+} POINT, *LPPOINT;
+
+// Pop-up menus
+#define MF_STRING 0x00000000u
+#define MF_GRAYED 0x00000001u
+#define MF_CHECKED 0x00000008u
+#define MF_SEPARATOR 0x00000800u
+#define TPM_LEFTALIGN 0x0000u
+#define TPM_RIGHTBUTTON 0x0002u
+#define TPM_NONOTIFY 0x0080u
+#define TPM_RETURNCMD 0x0100u
 
 // Tray
 #define NIM_ADD 0x0

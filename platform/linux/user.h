@@ -5,6 +5,8 @@
 
 // Modal dialog from a template of the module's resources.
 INT_PTR DialogBoxParamA(HINSTANCE inst, LPCSTR templ, HWND owner, DLGPROC proc, LPARAM param);
+// Ends the modal loop of that dialog, which then returns result.
+BOOL EndDialog(HWND dlg, INT_PTR result);
 void PostQuitMessage(int code);
 
 // A modal message box over the owner; the id of the button pressed, or 0 when
@@ -49,6 +51,15 @@ HDC GetDC(HWND wnd);
 int ReleaseDC(HWND wnd, HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
+
+// Pop-up menus. TrackPopupMenu shows the menu at (x, y) in screen pixels and
+// waits for a pick: with TPM_RETURNCMD it returns the item's id (0 for none),
+// otherwise it posts WM_COMMAND with that id to the window.
+HMENU CreatePopupMenu(void);
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND wnd, const RECT* rect);
+BOOL DestroyMenu(HMENU menu);
+BOOL GetCursorPos(LPPOINT point);
 
 // Timers
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT ms, TIMERPROC proc);

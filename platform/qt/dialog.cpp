@@ -280,13 +280,35 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templ, HWND, DLGPROC proc, LPARAM para
   if (DialogMessage(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param)) {
     if (QWidget* f = FirstFocusable(d)) f->setFocus(Qt::OtherFocusReason);
   }
-  // A modal dialog is shown once it is made, whatever its template says.
-  d->self->widget->show();
-  d->self->widget->activateWindow();
-  loop.exec();
-  S().loops.pop_back();
+  // A modal dialog is shown once it is made, whatever its template says;
+  // one ended while it was being made is never shown.
+  if (!d->ended) {
+    d->self->widget->show();
+    d->self->widget->activateWindow();
+    loop.exec();
+  }
+  // Only this dialog's loop is taken off: an inner one may have ended first.
+  for (auto it = S().loops.begin(); it != S().loops.end(); ++it)
+    if (it->id == d->loopId) {
+      S().loops.erase(it);
+      break;
+    }
+  INT_PTR result = d->result;
   DestroyDialog(d);
-  return 0;
+  return result;
+}
+
+BOOL EndDialog(HWND dlg, INT_PTR result) {
+  Window* w = Find(dlg);
+  if (!w || w->kind != Kind::kDialog) return FALSE;
+  Dialog* d = w->dialog;
+  if (!d->ended) d->result = result;
+  d->ended = true;
+  // Hidden at once, as on Windows; destroyed when its loop has returned.
+  if (d->self->widget) d->self->widget->hide();
+  for (const Loop& l : S().loops)
+    if (l.id == d->loopId) l.loop->exit(0);
+  return TRUE;
 }
 
 HWND GetDlgItem(HWND dlg, int id) {

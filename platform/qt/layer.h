@@ -50,6 +50,8 @@ struct Dialog {
   DLGPROC proc = nullptr;
   std::vector<Window*> controls;  // template order, which is the tab order
   unsigned loopId = 0;
+  bool ended = false;  // EndDialog has been called
+  INT_PTR result = 0;
 };
 
 struct Loop {

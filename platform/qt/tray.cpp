@@ -132,7 +132,7 @@ BOOL Shell_NotifyIconA(DWORD msg, PNOTIFYICONDATAA data) {
                        // passed on one by one (TrayMouse); this is for the other trays.
                        if (entry == S().trays.end() || !entry->second.notify || entry->second.sys) return;
                        LPARAM mouse = why == QSystemTrayIcon::DoubleClick  ? WM_LBUTTONDBLCLK
-                                      : why == QSystemTrayIcon::Context    ? WM_RBUTTONDOWN
+                                      : why == QSystemTrayIcon::Context    ? WM_CONTEXTMENU
                                       : why == QSystemTrayIcon::MiddleClick ? WM_MBUTTONDOWN
                                                                            : WM_LBUTTONDOWN;
                        PostMessageA(owner, entry->second.callback, id, mouse);

@@ -532,9 +532,9 @@ TEST_F(Dialog, WithoutPsapiTheListIsEmptyAndEveryBoxEndsTicked) {
 }
 
 TEST_F(Dialog, TrayLeftPressTogglesAndNothingElseActs) {
+  // The right release and the menu gesture open the menu (TrayMenu tests).
   const LPARAM ignored[] = {WM_MOUSEMOVE,   WM_LBUTTONUP,   WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
-                            WM_RBUTTONUP,   WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP,
-                            WM_MBUTTONDBLCLK};
+                            WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK};
   auto others = [&](HWND dlg, bool visible) {
     for (LPARAM m : ignored) {
       SendMessageA(dlg, WM_TRAYNOTIFY, 1, m);

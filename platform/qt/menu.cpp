@@ -1,0 +1,87 @@
+// Pop-up menus: items kept by handle until the menu is shown, then a QMenu
+// for the one pick.
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qt/layer.h"
+
+namespace qv::layer {
+namespace {
+
+const uintptr_t kMenuBase = 0x50000;
+
+struct MenuItem {
+  UINT flags;
+  UINT_PTR id;
+  std::string text;
+};
+
+std::map<uintptr_t, std::vector<MenuItem>>& Menus() {
+  static std::map<uintptr_t, std::vector<MenuItem>> menus;
+  return menus;
+}
+
+std::vector<MenuItem>* FindMenu(HMENU h) {
+  auto it = Menus().find(reinterpret_cast<uintptr_t>(h));
+  return it == Menus().end() ? nullptr : &it->second;
+}
+
+}  // namespace
+}  // namespace qv::layer
+
+using namespace qv::layer;
+
+HMENU CreatePopupMenu(void) {
+  static uintptr_t next = kMenuBase;
+  next += 4;
+  Menus()[next];
+  return reinterpret_cast<HMENU>(next);
+}
+
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
+  std::vector<MenuItem>* items = FindMenu(menu);
+  if (!items) return FALSE;
+  items->push_back({flags, id, (flags & MF_SEPARATOR) || !text ? std::string() : std::string(text)});
+  return TRUE;
+}
+
+BOOL DestroyMenu(HMENU menu) { return Menus().erase(reinterpret_cast<uintptr_t>(menu)) ? TRUE : FALSE; }
+
+BOOL GetCursorPos(LPPOINT point) {
+  if (!point || !EnsureApp()) return FALSE;
+  QPoint p = QCursor::pos();
+  point->x = p.x();
+  point->y = p.y();
+  return TRUE;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND wnd, const RECT*) {
+  std::vector<MenuItem>* items = FindMenu(menu);
+  if (!items || !Find(wnd) || !EnsureApp()) return FALSE;
+  QMenu popup;
+  // Qt writes mnemonics as the system does: "&x" marks x, "&&" is a plain '&'.
+  for (const MenuItem& item : *items) {
+    if (item.flags & MF_SEPARATOR) {
+      popup.addSeparator();
+      continue;
+    }
+    QAction* a = popup.addAction(Local(item.text));
+    a->setData(QVariant::fromValue<qulonglong>(item.id));
+    if (item.flags & MF_CHECKED) {
+      a->setCheckable(true);
+      a->setChecked(true);
+    }
+    if (item.flags & MF_GRAYED) a->setEnabled(false);
+  }
+  QAction* picked = popup.exec(QPoint(x, y));
+  UINT_PTR id = picked ? static_cast<UINT_PTR>(picked->data().toULongLong()) : 0;
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(id);
+  if (id) PostMessageA(wnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  return TRUE;
+}

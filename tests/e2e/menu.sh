@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# End to end: the icon's menu and the rules window of the real program under
+# Xvfb with trayer. Each item is picked from a menu opened by a right press:
+# "&Open" shows the dialog, "&Rules..." the rules window, whose "&Remove"
+# takes a rule of a running program out of the file and frees its threads,
+# and "E&xit" ends the program with the rules saved.
+#   menu.sh QUORVANE SLEEPER [SCREENSHOT]
+# Exit 0: passed; 1: failed; 77: skipped (needs two processors).
+set -u
+
+QV=$(realpath "$1")
+SLEEPER=$(realpath "$2")
+SHOT=${3:-}
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+
+ALL=$(online_mask)
+if [ $((ALL & 3)) -ne 3 ]; then
+  echo "SKIP: needs processors 0 and 1"
+  exit 77
+fi
+
+make_work menu
+start_display "$work" || exit 1
+unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+note "display $DISPLAY"
+
+mkdir -p "$work/Bin" "$work/run"
+cp "$SLEEPER" "$work/Bin/QvPinned"
+"$work/Bin/QvPinned" 2 --max-seconds 300 >"$work/pinned.out" 2>&1 &
+H=$!
+pids+=("$H")
+poll 20 grep -q ready "$work/pinned.out" || fail "helper not ready"
+pinned=$(printf '%s' "$work/Bin/QvPinned" | tr 'A-Z' 'a-z')
+data="$work/run/data.txt"
+# A rule of a program that does not run, with '&' and bytes beyond ASCII.
+other=$'/opt/a&b/\xc3\xa9t\xc3\xa9|0103'
+printf '%s|0002\r\n%s\r\n' "$pinned" "$other" >"$data"
+
+(cd "$work/run" && exec "$QV" >"$work/qv.out" 2>"$work/qv.err") &
+Q=$!
+pids+=("$Q")
+ICON=
+poll 15 eval 'ICON=$(tray_icon_of $Q)' || { fail "tray icon never embedded"; exit 1; }
+note "quorvane $Q, icon $ICON"
+poll 13 all_threads "$H" 2 || fail "rule not in force at start: $(masks_of "$H" | tr '\n' ' ')"
+
+visible_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+# The menu is a window of the program's that is neither the icon nor a dialog.
+menu_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$Q" 2>/dev/null); do
+    [ "$w" = "$ICON" ] && continue
+    case "$(xdotool getwindowname "$w" 2>/dev/null)" in QuorvaneResident | "Quorvane rules") continue ;; esac
+    echo "$w"
+    return 0
+  done
+  return 1
+}
+pick() {  # pick LETTER: opens the menu with a right press and picks by mnemonic
+  local g
+  g=($(geometry "$ICON"))
+  sleep 0.6
+  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2)) click 3
+  poll 5 menu_window >/dev/null || { fail "right press showed no menu (for $1)"; return 1; }
+  xdotool key "$1"
+  poll 3 eval '! menu_window >/dev/null' || fail "menu still up after picking $1"
+}
+
+# ---- "&Open": the dialog, as a left press shows it ------------------------------------
+pick o
+poll 5 eval '[ -n "$(visible_named "^QuorvaneResident$")" ]' || fail "\"&Open\" did not show the dialog"
+press_icon
+poll 5 eval '[ -z "$(visible_named "^QuorvaneResident$")" ]' || fail "left press did not hide the dialog"
+
+# ---- "&Rules...": the rules window; "&Remove" on the running program's rule --------------
+pick r
+poll 5 eval '[ -n "$(visible_named "^Quorvane rules$")" ]' || { fail "\"&Rules...\" showed no window"; exit 1; }
+RW=$(visible_named "^Quorvane rules$")
+[ -n "$SHOT" ] && { sleep 0.5; import -window "$RW" "$SHOT" || fail "screenshot"; }
+g=($(geometry "$RW"))
+# Rows are sorted: "/opt/..." first, the helper's path under /tmp second.
+xdotool mousemove --sync $((g[0] + 11 * g[2] / 320 + 20)) $((g[1] + 18 * g[3] / 184 + 4)) click 1
+sleep 0.3
+xdotool key Down
+sleep 0.3
+xdotool key alt+r
+poll 5 all_threads "$H" "$ALL" || fail "\"&Remove\" did not free the program: $(masks_of "$H" | tr '\n' ' ')"
+poll 3 eval '! grep -qF "$pinned" "$data"' || fail "\"&Remove\" left the rule in data.txt"
+grep -qxF "$other"$'\r' "$data" || fail "the other rule went too: $(od -c "$data" | head)"
+xdotool key Escape
+poll 5 eval '[ -z "$(visible_named "^Quorvane rules$")" ]' || fail "Escape did not close the rules window"
+sleep 11  # a pass: the freed program stays free
+all_threads "$H" "$ALL" || fail "the removed rule came back: $(masks_of "$H" | tr '\n' ' ')"
+
+# ---- "E&xit" ------------------------------------------------------------------------------
+pick x
+if poll 10 eval '! kill -0 $Q 2>/dev/null'; then
+  wait "$Q"
+  rc=$?
+  [ $rc -eq 0 ] || fail "exit status $rc"
+else
+  fail "program did not end on \"E&xit\""
+fi
+[ "$(cat "$data")" = "$other"$'\r' ] || fail "data.txt after exit: $(od -c "$data" | head)"
+[ -s "$work/qv.err" ] && { echo "program's standard error:"; cat "$work/qv.err"; }
+finish

@@ -1,0 +1,239 @@
+// The rules window inside the real dialog manager of the layer (offscreen),
+// over a real rules file and real processes.
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/linux/testing.h"
+#include "platform/win.h"
+#include "process/affinity.h"
+#include "process/globals.h"
+#include "tests/support/process.h"
+#include "ui/ui.h"
+
+namespace {
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool AllThreads(pid_t pid, DWORD mask) {
+  std::vector<uint32_t> masks = qvtest::ThreadMasks(pid);
+  for (uint32_t m : masks)
+    if (m != mask) return false;
+  return !masks.empty();
+}
+
+void PinAll(pid_t pid, DWORD mask) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int i = 0; i < 32; i++)
+    if (mask & ((DWORD)1 << i)) CPU_SET(i, &set);
+  for (pid_t t : qvtest::ThreadIds(pid)) sched_setaffinity(t, sizeof set, &set);
+}
+
+std::vector<std::string> Rows(HWND dlg) {
+  std::vector<std::string> out;
+  LRESULT n = SendDlgItemMessageA(dlg, IDC_RULES, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; i++) {
+    char buf[MAX_PATH + 64] = {0};
+    SendDlgItemMessageA(dlg, IDC_RULES, LB_GETTEXT, (WPARAM)i, (LPARAM)buf);
+    out.push_back(buf);
+  }
+  return out;
+}
+
+void Select(HWND dlg, int row) {
+  SendDlgItemMessageA(dlg, IDC_RULES, LB_SETCURSEL, (WPARAM)row, 0);
+}
+
+void Command(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+// The steps run one a tick; a step returns false to be tried again. Then Close.
+using Step = std::function<bool(HWND)>;
+std::vector<Step>* steps;
+size_t at;
+int ticks;
+
+INT_PTR CALLBACK Harness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_TIMER && wp == 77) {
+    if (at < steps->size() && ++ticks < 500 && (*steps)[at](dlg)) at++;
+    if (at == steps->size() || ticks >= 500) {
+      KillTimer(dlg, 77);
+      Command(dlg, IDCANCEL);
+    }
+    return TRUE;
+  }
+  INT_PTR r = RulesDlgProc(dlg, msg, wp, lp);
+  if (msg == WM_INITDIALOG) SetTimer(dlg, 77, 20, NULL);
+  return r;
+}
+
+void RunWindow(std::vector<Step> s) {
+  steps = &s;
+  at = 0;
+  ticks = 0;
+  EXPECT_EQ(DialogBoxParamA(NULL, "RULES", NULL, Harness, 0), 0);
+  EXPECT_EQ(at, s.size()) << "steps left when the window ended";
+  steps = nullptr;
+}
+
+struct Seen {
+  std::vector<std::string> texts;
+  std::vector<HWND> owners;
+};
+int Answer(const QvMessageBoxSeen* box, void* context) {
+  static_cast<Seen*>(context)->texts.push_back(box->text);
+  static_cast<Seen*>(context)->owners.push_back(box->owner);
+  return IDOK;
+}
+
+class RulesWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = qvtest::MakeTempDir("qv-rules-window-");
+    ASSERT_FALSE(dir_.empty());
+    ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    while (container.GetCount() > 0) container.Del(0);
+    fname[0] = 0;
+  }
+  void TearDown() override {
+    helper_.End();
+    while (container.GetCount() > 0) container.Del(0);
+    QvAnswerMessageBoxes(nullptr, nullptr);
+    if (hold_ != INVALID_HANDLE_VALUE) CloseHandle(hold_);
+    if (chdir(oldCwd_) != 0) ADD_FAILURE() << "cannot go back";
+    qvtest::RemoveTree(dir_);
+  }
+  void WriteRules(const std::string& bytes) {
+    std::ofstream(dir_ + "/data.txt", std::ios::binary) << bytes;
+    ASSERT_TRUE(LoadRules());
+  }
+  // A running program of the helper's, pinned to processor 0, with its path.
+  std::string StartHelper() {
+    std::string path = dir_ + "/bin/qvrulesleeper";
+    EXPECT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), path));
+    helper_ = qvtest::Child(path, {});
+    EXPECT_GT(helper_.pid(), 0);
+    PinAll(helper_.pid(), 1);
+    return path;
+  }
+  std::string dir_;
+  char oldCwd_[PATH_MAX];
+  qvtest::Child helper_;
+  HANDLE hold_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(RulesWindow, ListsEveryRuleSortedWithItsProcessors) {
+  WriteRules(
+      "/usr/bin/zeta|0001\r\n"
+      "/opt/a&b/\xc3\xa9t\xc3\xa9|010f\r\n"
+      "/usr/bin/Beta|80000003\r\n"
+      "/usr/bin/alpha|0005\r\n");
+  RunWindow({[](HWND dlg) {
+    std::vector<std::string> want = {
+        "/opt/a&b/\xc3\xa9t\xc3\xa9   CPU 0-3, 8",  // '&' as is, bytes beyond ASCII too
+        "/usr/bin/alpha   CPU 0, 2",
+        "/usr/bin/beta   CPU 0-1, 31",  // sorted without case; a rule's name is lower-cased
+        "/usr/bin/zeta   CPU 0",
+    };
+    EXPECT_EQ(Rows(dlg), want);
+    EXPECT_EQ(SendDlgItemMessageA(dlg, IDC_RULES, LB_GETCURSEL, 0, 0), 0);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_REMOVE)));
+    return true;
+  }});
+}
+
+TEST_F(RulesWindow, EmptyListHasNothingToRemove) {
+  RunWindow({[](HWND dlg) {
+    EXPECT_TRUE(Rows(dlg).empty());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_REMOVE)));
+    Command(dlg, IDC_REMOVE);
+    return true;
+  }});
+  EXPECT_EQ(access("data.txt", F_OK), -1) << "nothing written";
+}
+
+TEST_F(RulesWindow, RemoveSavesAndFreesTheRunningProgram) {
+  DWORD all = GetCPUMask();
+  if (__builtin_popcount(all) < 2) GTEST_SKIP() << "needs two processors";
+  std::string path = StartHelper();
+  WriteRules(path + "|0001\r\n/usr/bin/not/running|0002\r\n");
+  RunWindow({[&](HWND dlg) {
+    std::vector<std::string> rows = Rows(dlg);
+    EXPECT_EQ(rows.size(), 2u);
+    int row = -1;
+    for (size_t i = 0; i < rows.size(); i++)
+      if (rows[i] == path + "   CPU 0") row = (int)i;
+    EXPECT_GE(row, 0);
+    if (row < 0) return true;
+    Select(dlg, row);
+    Command(dlg, IDC_REMOVE);
+    EXPECT_EQ(Rows(dlg), std::vector<std::string>{"/usr/bin/not/running   CPU 1"});
+    return true;
+  }});
+  EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/not/running|0002\r\n");
+  EXPECT_TRUE(AllThreads(helper_.pid(), all)) << "the program is free on every processor";
+  EXPECT_EQ(container.Find(path.c_str()), 0u);
+}
+
+TEST_F(RulesWindow, RemoveOfAProgramThatDoesNotRun) {
+  WriteRules("/usr/bin/gone|0002\r\n");
+  RunWindow({[](HWND dlg) {
+    Command(dlg, IDC_REMOVE);
+    EXPECT_TRUE(Rows(dlg).empty());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_REMOVE)));
+    return true;
+  }});
+  EXPECT_EQ(ReadFile("data.txt"), "");
+}
+
+TEST_F(RulesWindow, FailedSaveIsToldAndTheRuleStays) {
+  std::string path = StartHelper();
+  WriteRules(path + "|0001\r\n");
+  Seen seen;
+  QvAnswerMessageBoxes(Answer, &seen);
+  hold_ = CreateFileA("data.txt", GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  ASSERT_NE(hold_, INVALID_HANDLE_VALUE);
+  HWND window = NULL;
+  RunWindow({[&](HWND dlg) {
+    window = dlg;
+    Command(dlg, IDC_REMOVE);
+    EXPECT_EQ(Rows(dlg), std::vector<std::string>{path + "   CPU 0"});
+    return true;
+  }});
+  ASSERT_EQ(seen.texts.size(), 1u);
+  EXPECT_EQ(seen.texts[0].rfind("Could not save the rules to " + dir_ + "/data.txt: ", 0), 0u) << seen.texts[0];
+  EXPECT_EQ(seen.owners[0], window);
+  EXPECT_EQ(container.Find(path.c_str()), 1u) << "still in force";
+  EXPECT_TRUE(AllThreads(helper_.pid(), 1)) << "not freed";
+  CloseHandle(hold_);
+  hold_ = INVALID_HANDLE_VALUE;
+  EXPECT_EQ(ReadFile("data.txt"), path + "|0001\r\n");
+}
+
+// A rule written to the file by someone else shows once the file is read again.
+TEST_F(RulesWindow, FollowsTheFileWhenItIsReadAgain) {
+  WriteRules("/usr/bin/first|0001\r\n");
+  RunWindow({[](HWND dlg) {
+         EXPECT_EQ(Rows(dlg).size(), 1u);
+         std::ofstream("data.txt", std::ios::binary | std::ios::app) << "/usr/bin/added|0002\r\n";
+         ReloadRules();
+         return true;
+       },
+       [](HWND dlg) { return Rows(dlg).size() == 2; }});
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include <string>
+
+#include "platform/win.h"
+#include "ui/autostart.h"
+#include "ui/ui.h"
+
+namespace {
+
+void ToggleStartAtLogin(HWND dlg, bool on) {
+  if (SetStartAtLogin(on)) return;
+  std::string text = std::string(on ? "Could not turn start at login on: " : "Could not turn start at login off: ") +
+                     ErrorText(GetLastError());
+  MessageBoxA(dlg, text.c_str(), "Quorvane", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+void TrayMenu(HWND dlg) {
+  static bool open;  // a press while the menu is up must not stack another
+  if (open) return;
+  open = true;
+  HMENU menu = CreatePopupMenu();
+  AppendMenuA(menu, MF_STRING, IDM_OPEN, "&Open");
+  AppendMenuA(menu, MF_STRING, IDM_RULES, "&Rules...");
+  // What the system holds now: the entry may have been removed elsewhere.
+  bool login = StartAtLoginEnabled();
+  AppendMenuA(menu, MF_STRING | (login ? MF_CHECKED : 0), IDM_LOGIN, "Start at &login");
+  AppendMenuA(menu, MF_SEPARATOR, 0, NULL);
+  AppendMenuA(menu, MF_STRING, IDM_EXIT, "E&xit");
+  POINT at = {0, 0};
+  GetCursorPos(&at);
+  // Without the foreground the menu would not close when the user clicks
+  // elsewhere; the posted message after it lets it close at once.
+  SetForegroundWindow(dlg);
+  UINT cmd = (UINT)TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, dlg, NULL);
+  PostMessageA(dlg, WM_NULL, 0, 0);
+  DestroyMenu(menu);
+  open = false;
+  switch (cmd) {
+    case IDM_OPEN:
+      if (!IsWindowVisible(dlg)) SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
+      SetForegroundWindow(dlg);
+      break;
+    case IDM_RULES:
+      OpenRulesWindow();
+      break;
+    case IDM_LOGIN:
+      ToggleStartAtLogin(dlg, !login);
+      break;
+    case IDM_EXIT:
+      SendMessageA(dlg, WM_COMMAND, IDC_EXIT, 0);
+      break;
+  }
+}
