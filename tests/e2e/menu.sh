@@ -3,6 +3,7 @@
 # Xvfb with trayer. Each item is picked from a menu opened by a right press:
 # "&Open" shows the dialog, "&Rules..." the rules window, whose "&Remove"
 # takes a rule of a running program out of the file and frees its threads,
+# "Start at &login" writes and then removes this folder's autostart entry,
 # and "E&xit" ends the program with the rules saved.
 #   menu.sh QUORVANE SLEEPER [SCREENSHOT]
 # Exit 0: passed; 1: failed; 77: skipped (needs two processors).
@@ -23,6 +24,7 @@ fi
 make_work menu
 start_display "$work" || exit 1
 unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+export XDG_CONFIG_HOME="$work/config"
 note "display $DISPLAY"
 
 mkdir -p "$work/Bin" "$work/run"
@@ -92,6 +94,15 @@ xdotool key Escape
 poll 5 eval '[ -z "$(visible_named "^Quorvane rules$")" ]' || fail "Escape did not close the rules window"
 sleep 11  # a pass: the freed program stays free
 all_threads "$H" "$ALL" || fail "the removed rule came back: $(masks_of "$H" | tr '\n' ' ')"
+
+# ---- "Start at &login": on, then off again -------------------------------------------
+entries() { ls "$XDG_CONFIG_HOME/autostart/"*.desktop 2>/dev/null; }
+pick l
+poll 5 eval '[ -n "$(entries)" ]' || fail "\"Start at &login\" wrote no autostart entry"
+e=$(entries | head -n1)
+[ -n "$e" ] && { grep -q "^Path=.*run" "$e" || fail "entry without the working folder: $(cat "$e")"; }
+pick l
+poll 5 eval '[ -z "$(entries)" ]' || fail "\"Start at &login\" picked again left $(entries)"
 
 # ---- "E&xit" ------------------------------------------------------------------------------
 pick x
