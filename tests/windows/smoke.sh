@@ -15,6 +15,7 @@ mkdir -p "$4"
 ART=$(realpath "$4")
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/prefix.sh"
 
 # Notes tell the time since the start: Wine's steps are what takes long.
 T0=$(now_ms)
@@ -52,33 +53,9 @@ cp "$HELPER_EXE" "$work/app/QvHelper.exe"
 ln -s "$work/app" "$WINEPREFIX/dosdevices/a:"
 rule='a:\qvhelper.exe'
 
-# The Linux processes of a Windows program of this prefix: Wine names the
-# process by the program's path as it was given (its first word), unlike the
-# loaders that start it. Zombies are left out.
-linux_pids() {  # every live Linux process of this prefix's program NAME
-  local d first
-  for d in /proc/[0-9]*; do
-    { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    first=$({ tr '\0' '\n' <"$d/cmdline"; } 2>/dev/null | head -n1)
-    first=${first%"${first##*[! ]}"}  # Wine may pad the line with blanks
-    [[ "${first,,}" == *[/\\]"${1,,}" ]] || continue
-    ended "${d#/proc/}" || echo "${d#/proc/}"
-  done
-}
-linux_pid() { linux_pids "$1" | head -n1 | grep .; }  # the first of them, or false
-prefix_processes() {  # for failure reports
-  local d
-  for d in /proc/[0-9]*; do
-    { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    echo "  ${d#/proc/}: $({ tr '\0' ' ' <"$d/cmdline"; } 2>/dev/null)"
-  done
-}
 describe() { echo "pid $1 threads' masks: $(masks_of "$1" | tr '\n' ' ')"; }
 taskset_is() {  # taskset_is PID MASK: the main thread's mask as taskset reads it
   [ $((16#$(taskset -p "$1" 2>/dev/null | awk '{print $NF}'))) -eq "$2" ]
-}
-ended() {  # gone, or a zombie
-  [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]
 }
 
 wine 'A:\QvHelper.exe' 4 --max-seconds 300 </dev/null >"$work/helper.out" 2>&1 &

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The Windows program's command line under Wine, with no display: --set,
+# --list and --remove on data.txt and on a running helper; refused input
+# (status 2, nothing changed); --headless pinning a helper started after it,
+# taking a --set made while it runs, and ending on Ctrl+C from its console
+# with the rules saved. Checked against the kernel's view of the helper's
+# threads (Wine runs Windows threads as Linux threads) and the bytes of
+# data.txt.
+#   cli.sh win32|win64 QUORVANE_EXE HELPER_EXE
+# Exit 0: passed; 1: failed; 77: skipped (needs processors 0 and 1).
+set -u
+
+ARCH=$1
+QV=$(realpath "$2")
+HELPER_EXE=$(realpath "$3")
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/prefix.sh"
+
+T0=$(now_ms)
+note() { echo "[+$(($(now_ms) - T0)) ms] $*"; }
+all=$(online_mask)
+if [ $((all & 3)) -ne 3 ]; then
+  echo "SKIP: needs processors 0 and 1"
+  exit 77
+fi
+
+make_work wincli
+export WINEPREFIX="$work/prefix" WINEARCH="$ARCH" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+before_cleanup() { [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null; }
+
+wineboot -i </dev/null >"$work/wineboot.log" 2>&1
+[ -d "$WINEPREFIX/drive_c/windows" ] || { echo "no prefix made"; cat "$work/wineboot.log"; exit 1; }
+note "$ARCH prefix made"
+
+mkdir -p "$work/app" "$work/folder" "$work/home"
+cp "$HELPER_EXE" "$work/app/QvHelper.exe"
+ln -s "$work/app" "$WINEPREFIX/dosdevices/a:"
+ln -s "$work/folder" "$WINEPREFIX/dosdevices/r:"
+target='A:\QvHelper.exe'
+rule='a:\qvhelper.exe'
+
+# run NAME EXPECTED-STATUS ARGS...: the program started in $work/home; its
+# output in $out and $err (line ends as Linux writes them).
+run() {
+  local name=$1 want=$2
+  shift 2
+  (cd "$work/home" && wine "$QV" "$@") </dev/null >"$work/out" 2>"$work/err"
+  status=$?
+  out=$(tr -d '\r' <"$work/out")
+  err=$(tr -d '\r' <"$work/err")
+  [ "$status" -eq "$want" ] || fail "$name: status $status, not $want (stderr: $err)"
+}
+helpers=0
+helper() {  # a new instance of the helper; its Linux pid in $started
+  local before
+  before=$(linux_pids 'QvHelper.exe' | sort)
+  helpers=$((helpers + 1))
+  wine 'A:\QvHelper.exe' 2 --max-seconds 300 </dev/null >"$work/helper.$helpers" 2>&1 &
+  pids+=($!)
+  poll 120 grep -q ready "$work/helper.$helpers" || { fail "helper not ready"; return 1; }
+  note "helper $helpers ready"
+  started=$(comm -13 <(echo "$before") <(linux_pids 'QvHelper.exe' | sort) | head -n1)
+  [ -n "$started" ] || { fail "no Linux process for the new helper"; prefix_processes >&2; return 1; }
+}
+stamp() { md5sum <"$work/folder/data.txt"; }
+
+run "version" 0 --version
+[[ "$out" =~ ^quorvane\ [0-9]+\.[0-9]+ ]] || fail "version: printed '$out'"
+note "version: $out"
+
+helper || exit 1
+h1=$started
+note "helper: Linux pid $h1"
+run "set" 0 --dir 'R:\' --set "$target" 1
+all_threads "$h1" 2 || fail "set: helper has masks $(masks_of "$h1")"
+printf '%s|0002\r\n' "$rule" | cmp -s - "$work/folder/data.txt" || fail "set: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+run "set another" 0 --dir 'R:\' --set '\\Server\Share\Tool.exe' 0-1
+run "list" 0 --dir 'R:\' --list
+expect=$(printf '%s\t1\t0x2\n\\\\server\\share\\tool.exe\t0-1\t0x3' "$rule")
+[ "$out" = "$expect" ] || fail "list: printed '$out', not '$expect'"
+
+before=$(stamp)
+bad() {  # bad NAME EXPECTED-TEXT ARGS...
+  local name=$1 text=$2
+  shift 2
+  run "$name" 2 --dir 'R:\' "$@"
+  [[ "$err" == *"$text"* ]] || fail "$name: stderr '$err' does not say '$text'"
+}
+bad "unknown option" "unknown option '--bogus'" --bogus
+bad "bad list" "bad processor list '1-0'" --set "$target" 1-0
+bad "root of the drive only" "not a full path" --set '\QvHelper.exe' 1
+bad "drive-relative" "not a full path" --set 'A:QvHelper.exe' 1
+bad "relative" "not a full path" --remove 'QvHelper.exe'
+bad "a Linux path" "not a full path" --set /usr/bin/x 1
+run "missing folder" 2 --dir 'R:\none' --list
+[ "$(stamp)" = "$before" ] || fail "refused input changed data.txt"
+all_threads "$h1" 2 || fail "refused input changed the helper: $(masks_of "$h1")"
+
+run "remove" 0 --dir 'R:\' --remove 'A:\QVHELPER.EXE'
+all_threads "$h1" "$all" || fail "remove: helper not freed: $(masks_of "$h1")"
+printf '\\\\server\\share\\tool.exe|0003\r\n' | cmp -s - "$work/folder/data.txt" ||
+  fail "remove: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+run "remove of no rule" 1 --dir 'R:\' --remove "$target"
+[[ "$err" == *"no rule for $rule"* ]] || fail "remove of no rule: stderr '$err'"
+note "set, list, remove and refused input checked"
+
+# Headless, with a console (that of cmd) whose Ctrl+C ends it.
+run "set for headless" 0 --dir 'R:\' --set "$target" 0
+exe=$(winepath -w "$QV")
+(cd "$work/home" && exec wine cmd /c start /wait /b "$exe" --dir 'R:\' --headless) </dev/null \
+  >"$work/headless.out" 2>"$work/headless.err" &
+pids+=($!)
+poll 60 linux_pid 'quorvane.exe' >/dev/null || { fail "headless did not start"; prefix_processes >&2; exit 1; }
+q=$(linux_pid 'quorvane.exe')
+note "headless: Linux pid $q"
+run "second headless" 1 --dir 'R:\' --headless
+[[ "$err" == *"already runs in this folder"* ]] || fail "second headless: stderr '$err'"
+helper || exit 1
+h2=$started
+poll 30 all_threads "$h2" 1 || fail "headless: new helper not pinned: $(masks_of "$h2")"
+run "set beside headless" 0 --dir 'R:\' --set "$target" 1
+helper || exit 1
+h3=$started
+poll 30 all_threads "$h3" 2 || fail "headless: the --set not taken: $(masks_of "$h3")"
+all_threads "$h2" 2 || fail "headless: the old rule put back: $(masks_of "$h2")"
+inode=$(stat -c %i "$work/folder/data.txt")
+kill -INT "$q"
+poll 30 ended "$q" || fail "headless: still runs after Ctrl+C"
+[ "$(stat -c %i "$work/folder/data.txt")" != "$inode" ] || fail "headless: no save at its end"
+printf '%s|0002\r\n\\\\server\\share\\tool.exe|0003\r\n' "$rule" | cmp -s - "$work/folder/data.txt" ||
+  printf '\\\\server\\share\\tool.exe|0003\r\n%s|0002\r\n' "$rule" | cmp -s - "$work/folder/data.txt" ||
+  fail "headless: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+[ -s "$work/headless.err" ] && fail "headless wrote: $(cat "$work/headless.err")"
+note "headless checked"
+
+finish

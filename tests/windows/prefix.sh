@@ -1,0 +1,27 @@
+# The Linux side of the Windows programs of one Wine prefix ($WINEPREFIX), for
+# the scripts that run the Windows build under Wine. Sourced, after harness.sh.
+
+# The Linux processes of a Windows program of this prefix: Wine names the
+# process by the program's path as it was given (its first word), unlike the
+# loaders that start it. Zombies are left out.
+linux_pids() {  # every live Linux process of this prefix's program NAME
+  local d first
+  for d in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    first=$({ tr '\0' '\n' <"$d/cmdline"; } 2>/dev/null | head -n1)
+    first=${first%"${first##*[! ]}"}  # Wine may pad the line with blanks
+    [[ "${first,,}" == *[/\\]"${1,,}" ]] || continue
+    ended "${d#/proc/}" || echo "${d#/proc/}"
+  done
+}
+linux_pid() { linux_pids "$1" | head -n1 | grep .; }  # the first of them, or false
+prefix_processes() {  # for failure reports
+  local d
+  for d in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "  ${d#/proc/}: $({ tr '\0' ' ' <"$d/cmdline"; } 2>/dev/null)"
+  done
+}
+ended() {  # gone, or a zombie
+  [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]
+}
