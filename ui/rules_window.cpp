@@ -56,6 +56,8 @@ void Fill(HWND dlg) {
   }
   FitListWidth(list);
   if (n > 0) SendMessageA(list, LB_SETCURSEL, (WPARAM)select, 0);
+  // A disabled button with the focus would leave the window deaf to its keys.
+  if (n == 0) SetFocus(GetDlgItem(dlg, IDCANCEL));
   EnableWindow(GetDlgItem(dlg, IDC_REMOVE), n > 0 ? TRUE : FALSE);
 }
 

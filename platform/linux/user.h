@@ -26,6 +26,8 @@ UINT RegisterWindowMessageA(LPCSTR name);
 // This process's top-level windows, until the callback returns FALSE.
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lp);
 BOOL SetForegroundWindow(HWND wnd);
+// The keyboard focus to that window; the one that had it, or NULL.
+HWND SetFocus(HWND wnd);
 // The layer has no foreground lock to lift: always TRUE.
 BOOL AllowSetForegroundWindow(DWORD pid);
 

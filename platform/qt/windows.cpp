@@ -63,6 +63,20 @@ BOOL SetForegroundWindow(HWND wnd) {
 
 BOOL AllowSetForegroundWindow(DWORD) { return TRUE; }
 
+HWND SetFocus(HWND wnd) {
+  QWidget* had = QApplication::focusWidget();
+  HWND previous = nullptr;
+  {
+    std::lock_guard<std::mutex> g(S().lock);
+    for (auto& entry : S().windows)
+      if (had && entry.second->widget == had) previous = entry.second->handle;
+  }
+  Window* w = Find(wnd);
+  if (!w || !w->widget) return nullptr;
+  w->widget->setFocus(Qt::OtherFocusReason);
+  return previous;
+}
+
 BOOL EnableWindow(HWND wnd, BOOL enable) {
   Window* w = Find(wnd);
   if (!w || !w->widget) return FALSE;

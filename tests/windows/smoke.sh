@@ -261,5 +261,53 @@ poll 5 file_is || fail "data.txt not saved at the end of the session: $(od -An -
   fail "the other folder's data.txt not saved at the end of the session"
 has_icon && fail "tray icon still there after the end of the session"
 
+# ---- the icon's menu: "&Rules...", "&Remove" there, then "E&xit" ----------------------
+visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
+rules_window() { xdotool search --onlyvisible --name '^Quorvane rules$' 2>/dev/null | head -n1; }
+menu_up() {  # a window that showed after the right press, in $MENU
+  MENU=$(comm -13 <(printf '%s\n' "$before_menu") <(visible_windows) | head -n1)
+  [ -n "$MENU" ]
+}
+pick() {  # pick LETTER: a right press on the icon, then the item's letter over the menu
+  local g
+  before_menu=$(visible_windows)
+  g=($(geometry "$ICON"))
+  sleep 0.6
+  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2)) click 3
+  poll 10 menu_up || { fail "a right press on the icon showed no menu (for $1)"; return 1; }
+  g=($(geometry "$MENU"))
+  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+  sleep 0.3
+  xdotool key "$1"
+}
+mkdir -p "$work/run4"
+printf '%s|0001\r\n' "$rule" >"$work/run4/data.txt"
+(cd "$work/run4" && exec wine "$QV" </dev/null >"$work/qv-menu.out" 2>&1) &
+pids+=($!)
+poll 60 eval '[ "$(copies)" -eq 1 ]' || fail "copy in run4 did not start"
+poll 60 settled_hidden || fail "copy in run4: dialog not hidden after start"
+poll 60 has_icon || fail "copy in run4: no tray icon"
+ICON=$(icon)
+poll 20 all_threads "$H" 1 || fail "copy in run4 did not pin the helper: $(describe "$H")"
+if pick r && poll 10 eval '[ -n "$(rules_window)" ]'; then
+  note "\"&Rules...\" from the icon's menu showed the rules window"
+  RW=$(rules_window)
+  import -window "$RW" "$ART/windows-rules.png" 2>/dev/null
+  g=($(geometry "$RW"))
+  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 3))
+  sleep 0.3
+  xdotool key alt+r
+  poll 10 all_threads "$H" "$online" || fail "\"&Remove\" did not free the helper: $(describe "$H")"
+  poll 5 eval '[ ! -s "$work/run4/data.txt" ]' ||
+    fail "\"&Remove\" left data.txt as $(od -An -c "$work/run4/data.txt" 2>&1 | tr '\n' ' ')"
+  xdotool key Escape
+  poll 10 eval '[ -z "$(rules_window)" ]' || fail "Escape did not close the rules window"
+else
+  fail "\"&Rules...\" from the icon's menu showed no rules window"
+fi
+pick x
+poll 30 eval '[ "$(copies)" -eq 0 ]' || fail "\"E&xit\" from the icon's menu did not end the program"
+[ -f "$work/run4/data.txt" ] && [ ! -s "$work/run4/data.txt" ] || fail "data.txt in run4 after the menu's exit"
+
 note "done, $failures failure(s)"
 [ "$failures" -eq 0 ]
