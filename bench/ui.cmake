@@ -1,6 +1,6 @@
 # The resident program: idle memory beside a bare Qt Widgets program, time to
 # the tray icon, idle CPU time among many processes. Run: cmake --build . --target qv_bench_ui
-if(QV_UI AND TARGET quorvane)
+if(QV_UI)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   add_executable(qv_bench_bare_dialog ${CMAKE_CURRENT_LIST_DIR}/bare_dialog.cpp)
   target_link_libraries(qv_bench_bare_dialog PRIVATE Qt6::Widgets)
