@@ -9,10 +9,12 @@
 # the runtime comes later on the link line).
 add_library(qv_kernel INTERFACE)
 target_sources(qv_kernel INTERFACE ${CMAKE_SOURCE_DIR}/platform/windows/late_imports.cpp)
+target_include_directories(qv_kernel INTERFACE ${PROJECT_SOURCE_DIR})
 
 # User-interface side. "uxtheme.dll" is looked up at run time, so uxtheme is
 # not linked.
 add_library(qv_user INTERFACE)
+target_include_directories(qv_user INTERFACE ${PROJECT_SOURCE_DIR})
 target_link_libraries(qv_user INTERFACE user32 shell32 comctl32 gdi32)
 # Compiled into each GUI program, for the same reason as late_imports.cpp.
 target_sources(qv_user INTERFACE ${CMAKE_SOURCE_DIR}/platform/windows/console.cpp)
