@@ -21,5 +21,3 @@ void StopThread1(HANDLE thread);
 int MyProcessEnumerator(DWORD pid, WORD reserved, const char* path, LONG user);
 // Gives the mask in user to every process whose path equals fname.
 int MyProcessEnumerator_Set(DWORD pid, WORD reserved, const char* path, LONG user);
-// Adds the process to the dialog's list with its mask (process/fill.cpp).
-int MyProcessEnumerator_Fill(DWORD pid, WORD reserved, const char* path, LONG user);

@@ -33,6 +33,9 @@ extern HANDLE thread;
 #define IDM_EXIT 40004
 
 INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+// A walk's callback: adds the process to the dialog's list (ventana's
+// IDC_LIST) with its mask.
+int MyProcessEnumerator_Fill(DWORD pid, WORD reserved, const char* path, LONG user);
 INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 // The text of a rule's row: its path, then its processors as a list.
 std::string RuleRow(const ENTRY& rule);

@@ -2,6 +2,7 @@
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/globals.h"
+#include "ui/ui.h"
 
 int MyProcessEnumerator_Fill(DWORD pid, WORD, const char* path, LONG) {
   if (!path || !path[0]) return 1;
@@ -9,13 +10,13 @@ int MyProcessEnumerator_Fill(DWORD pid, WORD, const char* path, LONG) {
   if (!HoldsAsRule(path)) return 1;
   // One row per program: its first instance's mask stands for all of them,
   // as a save gives every instance the same mask.
-  if (SendDlgItemMessageA(ventana, 101, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)path) != LB_ERR) return 1;
+  if (SendDlgItemMessageA(ventana, IDC_LIST, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)path) != LB_ERR) return 1;
   if (GetProcessAffinity(pid) == 0) return 1;
-  LRESULT at = SendDlgItemMessageA(ventana, 101, LB_ADDSTRING, 0, (LPARAM)path);
+  LRESULT at = SendDlgItemMessageA(ventana, IDC_LIST, LB_ADDSTRING, 0, (LPARAM)path);
   // A refused add has no index; -1 would address every item.
   if (at < 0) return 1;
   // The item data is a second reading: a process that ended meanwhile
   // is listed with 0.
-  SendDlgItemMessageA(ventana, 101, LB_SETITEMDATA, (WPARAM)at, (LPARAM)GetProcessAffinity(pid));
+  SendDlgItemMessageA(ventana, IDC_LIST, LB_SETITEMDATA, (WPARAM)at, (LPARAM)GetProcessAffinity(pid));
   return 1;
 }
