@@ -173,6 +173,7 @@ has_icon && fail "tray icon still there after Exit"
 # ---- a save that fails: a box says why, the mask still applies, the dialog stays -----
 copies() { linux_pids 'quorvane.exe' | wc -l; }
 mkdir -p "$work/run3"
+: >"$work/run3/data.txt"
 (cd "$work/run3" && exec wine "$QV" </dev/null >"$work/qv-c.out" 2>&1) &
 pids+=($!)
 poll 60 eval '[ "$(copies)" -eq 1 ]' || { fail "copy in run3 did not start; this prefix's processes:"; prefix_processes >&2; }
@@ -180,7 +181,9 @@ poll 60 settled_hidden || fail "copy in run3: dialog not hidden after start"
 poll 60 has_icon || fail "copy in run3: no tray icon"
 ICON=$(icon)
 DLG=$(dialog)
-mkdir "$work/run3/data.txt"  # a folder in its place: data.txt cannot be replaced
+# Read-only: data.txt cannot be replaced. (A change of the file itself, a
+# folder in its place, would be read again and told by the next pass.)
+chmod 444 "$work/run3/data.txt"
 box() { xdotool search --onlyvisible --name '^Quorvane$' 2>/dev/null | head -n1; }
 has_box() { [ -n "$(box)" ]; }
 answer_box() {  # Return, with the pointer over the box so that Wine lets the key in
@@ -214,7 +217,7 @@ else
   fail "no box for an exit whose save failed"
 fi
 poll 30 eval '[ "$(copies)" -eq 0 ]' || { fail "copy in run3 still runs after its exit; this prefix's processes:"; prefix_processes >&2; }
-[ -d "$work/run3/data.txt" ] || fail "the folder in data.txt's place was touched"
+[ -f "$work/run3/data.txt" ] && [ ! -s "$work/run3/data.txt" ] || fail "the read-only data.txt was replaced"
 
 # ---- copies: a second start in the folder shows the running one -----------------
 stamp() { stat -c '%i %s %y' "$1"; }
