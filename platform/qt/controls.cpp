@@ -17,6 +17,8 @@
 namespace qv::layer {
 namespace {
 
+// A list box scrolls sideways as far as its horizontal extent asks, and at
+// least as far as Qt finds its entries wide, so that no entry is cut off.
 class ListBox : public QListWidget {
  public:
   using QListWidget::QListWidget;

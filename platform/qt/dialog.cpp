@@ -109,8 +109,6 @@ class KeyFilter : public QObject {
   Dialog* d_;
 };
 
-// A list box scrolls sideways as far as its horizontal extent asks, and at
-
 int MulDiv(int a, int b, int c) { return static_cast<int>((static_cast<long long>(a) * b + c / 2) / c); }
 
 // ---------------------------------------------------------------- dialog creation

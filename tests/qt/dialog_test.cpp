@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "platform/qt/rcfile.h"
-
 #include "tests/qt/dialog_fixture.h"
 
 namespace {
