@@ -27,7 +27,8 @@
 namespace qv {
 namespace {
 
-const UINT kFirstAtom = 0xC000;
+const UINT kFirstAtom = 0xC000;  // registered messages: 0xC000 to 0xFFFF
+const UINT kLastAtom = 0xFFFF;
 const uint32_t kMagic = 0x51564D31;  // "QVM1"
 
 struct Packet {
@@ -203,7 +204,7 @@ UINT RegisterWindowMessageA(LPCSTR name) {
   auto it = r.atoms.find(key);
   if (it != r.atoms.end()) return it->second;
   UINT atom = qv::kFirstAtom + static_cast<UINT>(r.atoms.size());
-  if (atom > 0xFFFF) {
+  if (atom > qv::kLastAtom) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }

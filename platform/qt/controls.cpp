@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 
 #include "platform/qt/layer.h"
 
@@ -133,7 +134,7 @@ LRESULT ListMessage(Window* w, QListWidget* l, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case LB_SETHORIZONTALEXTENT: {
       auto* box = static_cast<ListBox*>(l);
-      box->extent = static_cast<int>(std::min<WPARAM>(wp, 0x7FFFFFFF));
+      box->extent = static_cast<int>(std::min<WPARAM>(wp, std::numeric_limits<int>::max()));
       box->Refit();
       return 0;
     }
@@ -164,13 +165,13 @@ Kind KindOf(const qv::DlgItem& item) {
   std::string cls;
   for (char ch : item.cls) cls += static_cast<char>(tolower(static_cast<unsigned char>(ch)));
   if (cls == "button") {
-    switch (item.style & 0xF) {
+    switch (item.style & BS_TYPEMASK) {
       case BS_GROUPBOX:
         return Kind::kGroupBox;
       case BS_CHECKBOX:
       case BS_AUTOCHECKBOX:
-      case 5:  // 3-state forms: shown as two-state boxes
-      case 6:
+      case BS_3STATE:  // shown as two-state boxes
+      case BS_AUTO3STATE:
         return Kind::kCheckBox;
       default:
         return Kind::kPushButton;
@@ -187,13 +188,13 @@ QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* par
     case Kind::kPushButton: {
       auto* b = new QPushButton(text, parent);
       b->setAutoDefault(false);
-      b->setDefault((item.style & 0xF) == BS_DEFPUSHBUTTON);
+      b->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
       QObject::connect(b, &QPushButton::clicked, b, [d, w] { Command(d, w->id, BN_CLICKED, w->handle); });
       return b;
     }
     case Kind::kCheckBox: {
       auto* b = new QCheckBox(text, parent);
-      bool automatic = (item.style & 0xF) == BS_AUTOCHECKBOX || (item.style & 0xF) == 6;
+      bool automatic = (item.style & BS_TYPEMASK) == BS_AUTOCHECKBOX || (item.style & BS_TYPEMASK) == BS_AUTO3STATE;
       QObject::connect(b, &QCheckBox::clicked, b, [d, w, b, automatic](bool checked) {
         if (!automatic) b->setChecked(!checked);  // a plain checkbox leaves the tick to its owner
         Command(d, w->id, BN_CLICKED, w->handle);
@@ -220,7 +221,8 @@ QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* par
     }
     case Kind::kStatic: {
       auto* l = new QLabel(text, parent);
-      l->setAlignment((item.style & 3) == 1 ? Qt::AlignHCenter : (item.style & 3) == 2 ? Qt::AlignRight : Qt::AlignLeft);
+      DWORD align = item.style & (SS_CENTER | SS_RIGHT);
+      l->setAlignment(align == SS_CENTER ? Qt::AlignHCenter : align == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft);
       return l;
     }
     default:

@@ -103,7 +103,7 @@ class KeyFilter : public QObject {
  private:
   int DefaultId() const {
     for (Window* c : d_->controls)
-      if (c->kind == Kind::kPushButton && (c->style & 0xF) == BS_DEFPUSHBUTTON) return c->id;
+      if (c->kind == Kind::kPushButton && (c->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) return c->id;
     return IDOK;
   }
   Dialog* d_;
@@ -149,7 +149,7 @@ Dialog* CreateDialog(const qv::DlgTemplate& t, DLGPROC proc) {
   for (const qv::DlgItem& item : t.items) {
     Window* w = Register(KindOf(item));
     w->dialog = d;
-    w->id = item.id & 0xFFFF;
+    w->id = LOWORD(item.id);
     w->style = item.style;
     w->text = item.text;
     QWidget* c = MakeControl(d, w, item, top);
@@ -220,7 +220,7 @@ void DestroyDialog(Dialog* d) {
 
 HWND ControlHandle(Dialog* d, int id) {
   for (Window* c : d->controls)
-    if (c->id == (id & 0xFFFF)) return c->handle;
+    if (c->id == LOWORD(id)) return c->handle;
   return nullptr;
 }
 

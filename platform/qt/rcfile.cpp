@@ -316,7 +316,7 @@ class Parser {
       int help = 0;
       if (!Int(&help)) return false;
     }
-    d->style = 0x80000000u | 0x00800000u | 0x00080000u;  // WS_POPUP | WS_BORDER | WS_SYSMENU
+    d->style = WS_POPUP | WS_BORDER | WS_SYSMENU;
     bool haveStyle = false, haveCaption = false;
     while (!AtEnd() && !IsBegin()) {
       if (Peek().kind != Token::kWord) return Fail("dialog statement expected");
@@ -343,7 +343,7 @@ class Parser {
         while (!AtEnd() && Peek().line == line) Next();
       }
     }
-    if (haveCaption && !haveStyle) d->style |= 0x00C00000u;  // WS_CAPTION
+    if (haveCaption && !haveStyle) d->style |= WS_CAPTION;
     if (!IsBegin()) return Fail("BEGIN expected");
     Next();
     while (!AtEnd() && !IsEndBlock()) {
@@ -359,7 +359,7 @@ class Parser {
   bool Control(DlgItem* c) {
     if (Peek().kind != Token::kWord) return Fail("control statement expected");
     std::string w = Upper(Next().text);
-    const DWORD kChildVisible = 0x40000000u | 0x10000000u;
+    const DWORD kChildVisible = WS_CHILD | WS_VISIBLE;
     if (w == "CONTROL") {
       c->style = kChildVisible;
       if (!Text(&c->text) || !Comma() || !Int(&c->id) || !Comma()) return false;
@@ -377,11 +377,15 @@ class Parser {
         bool hasText;
       };
       static const Form forms[] = {
-          {"PUSHBUTTON", "Button", 0x00010000u, true},       {"DEFPUSHBUTTON", "Button", 0x00010001u, true},
-          {"CHECKBOX", "Button", 0x00010002u, true},         {"AUTOCHECKBOX", "Button", 0x00010003u, true},
-          {"GROUPBOX", "Button", 0x00000007u, true},         {"LTEXT", "Static", 0x00020000u, true},
-          {"CTEXT", "Static", 0x00020001u, true},            {"RTEXT", "Static", 0x00020002u, true},
-          {"LISTBOX", "ListBox", 0x00800001u, false},
+          {"PUSHBUTTON", "Button", WS_TABSTOP | BS_PUSHBUTTON, true},
+          {"DEFPUSHBUTTON", "Button", WS_TABSTOP | BS_DEFPUSHBUTTON, true},
+          {"CHECKBOX", "Button", WS_TABSTOP | BS_CHECKBOX, true},
+          {"AUTOCHECKBOX", "Button", WS_TABSTOP | BS_AUTOCHECKBOX, true},
+          {"GROUPBOX", "Button", BS_GROUPBOX, true},
+          {"LTEXT", "Static", WS_GROUP | SS_LEFT, true},
+          {"CTEXT", "Static", WS_GROUP | SS_CENTER, true},
+          {"RTEXT", "Static", WS_GROUP | SS_RIGHT, true},
+          {"LISTBOX", "ListBox", WS_BORDER | LBS_NOTIFY, false},
       };
       const Form* f = nullptr;
       for (const Form& candidate : forms)
@@ -407,7 +411,7 @@ class Parser {
       int help = 0;
       if (!Int(&help)) return false;
     }
-    c->id &= 0xFFFF;
+    c->id = LOWORD(c->id);
     return true;
   }
 
