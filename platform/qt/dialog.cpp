@@ -113,7 +113,16 @@ int MulDiv(int a, int b, int c) { return static_cast<int>((static_cast<long long
 
 // ---------------------------------------------------------------- dialog creation
 
-Dialog* CreateDialog(const qv::DlgTemplate& t, DLGPROC proc) {
+// Pixels per dialog unit: a quarter of the font's average character width
+// across, an eighth of its height down.
+struct DialogUnits {
+  int baseX, baseY;
+  int X(int units) const { return MulDiv(units, baseX, 4); }
+  int Y(int units) const { return MulDiv(units, baseY, 8); }
+};
+
+// The dialog's own window, known by its handle, with the frame its style asks.
+Dialog* NewDialog(const qv::DlgTemplate& t, DLGPROC proc) {
   auto* d = new Dialog;
   d->proc = proc;
   d->self = Register(Kind::kDialog);
@@ -130,8 +139,11 @@ Dialog* CreateDialog(const qv::DlgTemplate& t, DLGPROC proc) {
   top->setWindowFlags(flags);
   top->setWindowTitle(Local(t.caption));
   if (S().classIcon) top->setWindowIcon(IconOf(S().classIcon));
+  return d;
+}
 
-  // The template's font, or the nearest one there is; dialog units follow it.
+// The template's font, or the nearest one there is; dialog units follow it.
+DialogUnits SetDialogFont(QWidget* top, const qv::DlgTemplate& t) {
   QFont font = QApplication::font();
   if (t.pointSize > 0) {
     font.setFamily(Local(t.face));
@@ -143,50 +155,67 @@ Dialog* CreateDialog(const qv::DlgTemplate& t, DLGPROC proc) {
   int baseY = fm.height();
   if (baseX < 1) baseX = 1;
   if (baseY < 1) baseY = 1;
-  top->setFixedSize(MulDiv(t.cx, baseX, 4), MulDiv(t.cy, baseY, 8));
+  return {baseX, baseY};
+}
 
-  QWidget* previous = nullptr;
-  for (const qv::DlgItem& item : t.items) {
-    Window* w = Register(KindOf(item));
-    w->dialog = d;
-    w->id = LOWORD(item.id);
-    w->style = item.style;
-    w->text = item.text;
-    QWidget* c = MakeControl(d, w, item, top);
-    w->widget = c;
-    c->setGeometry(MulDiv(item.x, baseX, 4), MulDiv(item.y, baseY, 8), MulDiv(item.cx, baseX, 4),
-                   MulDiv(item.cy, baseY, 8));
-    if (item.style & WS_DISABLED) {
-      w->disabled = true;
-      c->setEnabled(false);
-    }
-    if (!(item.style & WS_VISIBLE)) c->hide();
-    if (w->kind != Kind::kGroupBox && w->kind != Kind::kStatic && w->kind != Kind::kOther) {
-      if (item.style & WS_TABSTOP) {
-        c->setFocusPolicy(Qt::StrongFocus);
-        if (previous) QWidget::setTabOrder(previous, c);
-        previous = c;
-      } else {
-        c->setFocusPolicy(Qt::ClickFocus);
-      }
+// Controls that take the focus do so by Tab in template order when they have
+// WS_TABSTOP, by a press alone when not.
+void SetFocusPolicy(Window* w, QWidget* c, QWidget** previous) {
+  if (w->kind != Kind::kGroupBox && w->kind != Kind::kStatic && w->kind != Kind::kOther) {
+    if (w->style & WS_TABSTOP) {
+      c->setFocusPolicy(Qt::StrongFocus);
+      if (*previous) QWidget::setTabOrder(*previous, c);
+      *previous = c;
     } else {
-      c->setFocusPolicy(Qt::NoFocus);
+      c->setFocusPolicy(Qt::ClickFocus);
     }
-    d->controls.push_back(w);
+  } else {
+    c->setFocusPolicy(Qt::NoFocus);
   }
+}
+
+void AddControl(Dialog* d, const qv::DlgItem& item, const DialogUnits& u, QWidget** previous) {
+  Window* w = Register(KindOf(item));
+  w->dialog = d;
+  w->id = LOWORD(item.id);
+  w->style = item.style;
+  w->text = item.text;
+  QWidget* c = MakeControl(d, w, item, d->self->widget);
+  w->widget = c;
+  c->setGeometry(u.X(item.x), u.Y(item.y), u.X(item.cx), u.Y(item.cy));
+  if (item.style & WS_DISABLED) {
+    w->disabled = true;
+    c->setEnabled(false);
+  }
+  if (!(item.style & WS_VISIBLE)) c->hide();
+  SetFocusPolicy(w, c, previous);
+  d->controls.push_back(w);
+}
+
+// Where the template puts it on the screen's free area, or in its centre.
+void PlaceDialog(QWidget* top, const qv::DlgTemplate& t, const DialogUnits& u) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  if (t.style & DS_CENTER)
+    top->move(area.center() - QPoint(top->width() / 2, top->height() / 2));
+  else
+    top->move(area.topLeft() + QPoint(u.X(t.x), u.Y(t.y)));
+}
+
+Dialog* CreateDialog(const qv::DlgTemplate& t, DLGPROC proc) {
+  Dialog* d = NewDialog(t, proc);
+  QWidget* top = d->self->widget;
+  DialogUnits u = SetDialogFont(top, t);
+  top->setFixedSize(u.X(t.cx), u.Y(t.cy));
+  QWidget* previous = nullptr;
+  for (const qv::DlgItem& item : t.items) AddControl(d, item, u, &previous);
   // Group boxes are drawn behind the controls that they frame.
   for (Window* w : d->controls)
     if (w->kind == Kind::kGroupBox) w->widget->lower();
   auto* keys = new KeyFilter(d);
   top->installEventFilter(keys);
   for (Window* w : d->controls) w->widget->installEventFilter(keys);
-
-  QScreen* screen = QGuiApplication::primaryScreen();
-  QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  if (t.style & DS_CENTER)
-    top->move(area.center() - QPoint(top->width() / 2, top->height() / 2));
-  else
-    top->move(area.topLeft() + QPoint(MulDiv(t.x, baseX, 4), MulDiv(t.y, baseY, 8)));
+  PlaceDialog(top, t, u);
   return d;
 }
 
