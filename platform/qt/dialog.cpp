@@ -233,9 +233,7 @@ void DestroyDialog(Dialog* d) {
   d->self->widget->hide();
   DialogMessage(d, WM_DESTROY, 0, 0);
   KillTimersOf(h);  // any that the procedure started while it went
-  // The window is gone: so are the icons that it owned.
-  for (auto it = S().trays.begin(); it != S().trays.end();)
-    it = it->first.first == reinterpret_cast<uintptr_t>(h) ? S().trays.erase(it) : std::next(it);
+  ForgetTrayIconsOf(h);
   // No notification may reach the procedure while the widgets go.
   for (Window* w : d->controls)
     if (w->widget) QObject::disconnect(w->widget, nullptr, nullptr, nullptr);

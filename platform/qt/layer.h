@@ -122,6 +122,7 @@ void KillTimersOf(HWND h);
 // tray.cpp: icons and the tray.
 QIcon IconOf(HICON h);
 bool HidingMinimises(HWND h);
+void ForgetTrayIconsOf(HWND h);
 
 // fonts.cpp
 HFONT FontHandle(const QFont& font);

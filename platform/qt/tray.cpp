@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include <cstring>
+#include <iterator>
 
 #include "platform/qt/icon.h"
 #include "platform/qt/layer.h"
@@ -77,6 +78,12 @@ QIcon IconOf(HICON h) {
   QIcon icon;
   for (const QImage& image : S().icons[index]) icon.addPixmap(QPixmap::fromImage(image));
   return icon;
+}
+
+// The window is gone: so are the icons that it owned.
+void ForgetTrayIconsOf(HWND h) {
+  for (auto it = S().trays.begin(); it != S().trays.end();)
+    it = it->first.first == reinterpret_cast<uintptr_t>(h) ? S().trays.erase(it) : std::next(it);
 }
 
 bool HidingMinimises(HWND h) {
