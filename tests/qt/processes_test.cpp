@@ -11,62 +11,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
-
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/qt/processes.h"
 #include "platform/win.h"
+#include "tests/qt/dialog_fixture.h"
 #include "tests/support/tempdir.h"
 
 namespace {
 
-const HINSTANCE kInst = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-
-struct Msg {
-  UINT msg;
-  WPARAM wp;
-  LPARAM lp;
-};
-
-struct DialogRun {
-  std::vector<Msg> log;
-  std::function<void(HWND)> body;
-};
-DialogRun* g_run = nullptr;
-
-INT_PTR Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  g_run->log.push_back({m, w, l});
-  if (m == WM_INITDIALOG) {
-    QTimer::singleShot(0, [h] {
-      g_run->body(h);
-      PostQuitMessage(0);
-    });
-    return TRUE;
-  }
-  return FALSE;
-}
-
-void RunDialog(DialogRun& r) {
-  g_run = &r;
-  DialogBoxParamA(kInst, "DIALOG", nullptr, Proc, 0);
-  g_run = nullptr;
-}
-
-bool WaitFor(const std::function<bool()>& pred, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using namespace qvtest;
 
 std::vector<Msg> Seen(const DialogRun& r, UINT msg) {
   std::vector<Msg> out;
