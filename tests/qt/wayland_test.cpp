@@ -4,32 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSystemTrayIcon>
-#include <QTest>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstring>
-#include <functional>
 
 #include "platform/linux/testing.h"
 #include "platform/win.h"
+#include "tests/qt/dialog_fixture.h"
 
 namespace {
 
-const HINSTANCE kInst = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-
-bool WaitFor(const std::function<bool()>& pred, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > ms) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
+using namespace qvtest;
 
 QWidget* Top() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -39,27 +26,15 @@ QWidget* Top() {
 
 bool Exposed() { return Top() && Top()->windowHandle() && Top()->windowHandle()->isExposed(); }
 
-std::function<void(HWND)> g_body;
-
-INT_PTR Proc(HWND h, UINT m, WPARAM, LPARAM) {
-  if (m == WM_INITDIALOG) {
-    QTimer::singleShot(0, [h] {
-      g_body(h);
-      PostQuitMessage(0);
-    });
-    return TRUE;
-  }
-  return FALSE;
-}
-
 int AnswerOk(const QvMessageBoxSeen*, void*) { return IDOK; }
 
 TEST(Wayland, DialogShowsAndHidingMinimisesWithNoTray) {
   bool ran = false;
-  g_body = [&ran](HWND h) {
+  DialogRun r;
+  r.body = [&ran](HWND h) {
     ran = true;
     EXPECT_EQ(QStringLiteral("wayland"), QGuiApplication::platformName());
-    ASSERT_TRUE(WaitFor(Exposed)) << "the compositor never showed the dialog";
+    ASSERT_TRUE(WaitFor(Exposed, 10000)) << "the compositor never showed the dialog";
     EXPECT_TRUE(IsWindowVisible(h));
 
     NOTIFYICONDATAA d{};
@@ -80,7 +55,7 @@ TEST(Wayland, DialogShowsAndHidingMinimisesWithNoTray) {
     ShowWindow(h, SW_SHOW);
     EXPECT_TRUE(IsWindowVisible(h));
     EXPECT_FALSE(Top()->isMinimized());
-    EXPECT_TRUE(WaitFor(Exposed));
+    EXPECT_TRUE(WaitFor(Exposed, 10000));
 
     // A message box shows over it, and its button answers it.
     QvAnswerMessageBoxes(AnswerOk, nullptr);
@@ -91,7 +66,7 @@ TEST(Wayland, DialogShowsAndHidingMinimisesWithNoTray) {
     ShowWindow(h, SW_HIDE);
     EXPECT_FALSE(Top()->isVisible()) << "with no icon, hiding hides";
   };
-  EXPECT_EQ(0, DialogBoxParamA(kInst, "DIALOG", nullptr, Proc, 0));
+  EXPECT_EQ(0, RunDialog(r));
   EXPECT_TRUE(ran);
 }
 
