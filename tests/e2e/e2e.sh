@@ -120,9 +120,10 @@ if poll 2 eval 'all_threads $A 1 && all_threads $B 1'; then
 else
   fail "\"&Save\" did not pin every thread to 1: $(describe "$A"); $(describe "$B")"
 fi
+# The file is written just after the masks are set: wait for it as well.
 expected=$(printf '%s|0001\r\n' "$rule" | od -An -c)
-actual=$(od -An -c "$work/run/data.txt")
-[ "$actual" = "$expected" ] || fail "data.txt after save:$actual; expected:$expected"
+poll 2 eval '[ "$(od -An -c "$work/run/data.txt")" = "$expected" ]' ||
+  fail "data.txt after save:$(od -An -c "$work/run/data.txt"); expected:$expected"
 poll 3 is_hidden || fail "dialog not hidden after \"&Save\""
 
 # ---- enforcement: a changed mask comes back; a new instance is pinned -------------
