@@ -374,3 +374,30 @@ TEST(Keys, MnemonicPressesTheButton) {
 }
 
 }  // namespace
+
+// ---- EndDialog ---------------------------------------------------------------
+
+TEST(Dialog, EndDialogEndsItsOwnLoopWithItsResult) {
+  static INT_PTR inner, early;
+  static bool outerShown;
+  DialogRun r;
+  r.body = [](HWND outer) {
+    auto proc = [](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+      if (m == WM_INITDIALOG) QTimer::singleShot(0, [h] { EndDialog(h, 42); });
+      return m == WM_INITDIALOG;
+    };
+    inner = DialogBoxParamA(kInst, "RULES", nullptr, proc, 0);
+    outerShown = IsWindowVisible(outer) != FALSE;
+    // Ended while it is made: never shown, and the result still comes back.
+    auto endsAtOnce = [](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+      if (m == WM_INITDIALOG) EndDialog(h, 7);
+      return m == WM_INITDIALOG;
+    };
+    early = DialogBoxParamA(kInst, "RULES", nullptr, endsAtOnce, 0);
+  };
+  RunDialog(r);
+  EXPECT_EQ(inner, 42);
+  EXPECT_TRUE(outerShown) << "the outer dialog goes on";
+  EXPECT_EQ(early, 7);
+  EXPECT_FALSE(EndDialog(r.dialog, 0)) << "no such dialog any more";
+}
