@@ -53,24 +53,32 @@ int SetRule(const Options& options) {
   memset(&entry, 0, sizeof entry);
   lstrcpynA(entry.name, options.path.c_str(), sizeof entry.name);
   entry.mask = mask;
-  int removed = 0;
-  for (;;) {  // every rule of that path, as a hand-edited file may hold two
-    int before = container.GetCount();
-    container.DeleteOldies(entry);
-    if (container.GetCount() == before) break;
-    removed++;
-  }
   // The system mask is no rule, as with "&Default" and "&Save".
   bool keep = mask != present;
-  if (!keep && !removed) {
-    Complain("no rule for " + options.path);
+  int removed = 0;
+  bool refused = false;
+  // Made on the file as it is at the moment of the save, so that a copy
+  // saving meanwhile loses nothing and neither does this.
+  BOOL saved = ChangeRules(NULL, [&] {
+    removed = 0;
+    for (;;) {  // every rule of that path, as a hand-edited file may hold two
+      int before = container.GetCount();
+      container.DeleteOldies(entry);
+      if (container.GetCount() == before) break;
+      removed++;
+    }
+    if (!keep && !removed) return false;
+    if (keep && container.Add(&entry, sizeof entry) < 0) {
+      refused = true;
+      return false;
+    }
+    return true;
+  });
+  if (!saved) {
+    if (refused) Complain("cannot store a rule for " + options.path);
+    else if (!keep && !removed) Complain("no rule for " + options.path);
     return 1;
   }
-  if (keep && container.Add(&entry, sizeof entry) < 0) {
-    Complain("cannot store a rule for " + options.path);
-    return 1;
-  }
-  if (!SaveRules(NULL)) return 1;
   // Only a stored rule is applied: a command that failed changes nothing.
   lstrcpynA(fname, entry.name, sizeof fname);
   EnumProcs(MyProcessEnumerator_Set, (LONG)mask);

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "process/globals.h"
@@ -133,7 +134,7 @@ BOOL SaveRules(HWND owner) {
   return Told(owner, action, err);
 }
 
-BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep) {
+BOOL ChangeRules(HWND owner, const std::function<bool()>& change) {
   const char* action = nullptr;
   DWORD err;
   {
@@ -141,15 +142,22 @@ BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep) {
     ReloadLocked();
     {
       std::lock_guard<std::mutex> hold(containerLock);
-      container.DeleteOldies(rule);
-      if (keep) {
-        ENTRY copy = rule;
-        container.Add(&copy, sizeof copy);
-      }
+      if (!change()) return FALSE;
     }
     err = WriteLocked(&action);
   }
   return Told(owner, action, err);
+}
+
+BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep) {
+  return ChangeRules(owner, [&] {
+    container.DeleteOldies(rule);
+    if (keep) {
+      ENTRY copy = rule;
+      container.Add(&copy, sizeof copy);
+    }
+    return true;
+  });
 }
 
 BOOL RemoveRule(HWND owner, const char* path) {

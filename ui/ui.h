@@ -1,6 +1,7 @@
 // The resident program: its global state, the main dialog and the tray icon.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/win.h"
@@ -86,6 +87,11 @@ unsigned long RulesLoads();
 // cannot (or may not), tells the user why and returns FALSE with
 // GetLastError saying so.
 BOOL SaveRules(HWND owner);
+// Reads data.txt again if it changed, makes the change on container (under
+// containerLock) and saves as SaveRules does, all under the file's lock, so
+// that nobody's save can come between the reading and the writing. A change
+// that answers false writes nothing and returns FALSE.
+BOOL ChangeRules(HWND owner, const std::function<bool()>& change);
 // Reads data.txt again if it changed, replaces the rule of the entry's path
 // by the entry (or only removes it when keep is false), and saves as
 // SaveRules does. The list keeps the change even when the save fails.
