@@ -154,6 +154,83 @@ bool ReadOnly(const char* name, const struct stat& st) {
   return S_ISREG(st.st_mode) && ((st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0);
 }
 
+// The open flags of an access and a disposition, and whether the file is to be
+// emptied; false (ERROR_INVALID_PARAMETER) for a disposition there is none of.
+bool FlagsOf(DWORD access, DWORD disposition, int* flags, bool* empty) {
+  if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
+    *flags = O_RDWR;
+  else if (access & GENERIC_WRITE)
+    *flags = O_WRONLY;
+  else
+    *flags = O_RDONLY;
+
+  *empty = false;
+  switch (disposition) {
+    case CREATE_NEW:
+      // Never through an existing name, a link (even a dangling one) included.
+      *flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+      break;
+    case CREATE_ALWAYS:
+      *flags |= O_CREAT;
+      *empty = true;
+      break;
+    case OPEN_EXISTING:
+      break;
+    case OPEN_ALWAYS:
+      *flags |= O_CREAT;
+      break;
+    case TRUNCATE_EXISTING:
+      if (!(access & GENERIC_WRITE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+      }
+      *empty = true;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+  }
+  return true;
+}
+
+// The open itself; -1 with the error set.
+int OpenNamed(const char* name, int flags) {
+  int fd = OpenNonBlocking(name, flags, 0666);
+  if (fd < 0) {
+    int err = errno;
+    struct stat folder;
+    if (err == ENOENT && (stat(FolderOf(name).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
+      SetLastError(ERROR_PATH_NOT_FOUND);  // the folder is missing, not just the file
+    else
+      SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrorOf(err));
+  }
+  return fd;
+}
+
+// What was opened is no folder, the lock of the share mode is ours, and then
+// the file is emptied if asked; false with the error set.
+bool TakeOpened(int fd, DWORD share, bool query, bool empty, struct stat* st) {
+  if (fstat(fd, st) != 0 || S_ISDIR(st->st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  // Any sharing at all is granted as a shared lock: exclusive opens still
+  // exclude it, and it excludes them.
+  int rc = 0;
+  while (!query && (rc = flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB)) < 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+  }
+  // Only now that the lock is ours may the file be emptied.
+  if (empty && S_ISREG(st->st_mode) && ftruncate(fd, 0) != 0) {
+    SetLastError(ErrorOf(errno));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 }  // namespace qv
 
@@ -166,76 +243,19 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     return INVALID_HANDLE_VALUE;
   }
   int flags;
-  if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
-    flags = O_RDWR;
-  else if (access & GENERIC_WRITE)
-    flags = O_WRONLY;
-  else
-    flags = O_RDONLY;
-
-  bool empty = false;
-  switch (disposition) {
-    case CREATE_NEW:
-      // Never through an existing name, a link (even a dangling one) included.
-      flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
-      break;
-    case CREATE_ALWAYS:
-      flags |= O_CREAT;
-      empty = true;
-      break;
-    case OPEN_EXISTING:
-      break;
-    case OPEN_ALWAYS:
-      flags |= O_CREAT;
-      break;
-    case TRUNCATE_EXISTING:
-      if (!(access & GENERIC_WRITE)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
-      }
-      empty = true;
-      break;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return INVALID_HANDLE_VALUE;
-  }
+  bool empty;
+  if (!FlagsOf(access, disposition, &flags, &empty)) return INVALID_HANDLE_VALUE;
 
   // A query-only open: O_PATH reads no data, so it needs no read permission,
   // never waits on a FIFO and keeps no lock from anyone.
   bool query = !(access & (GENERIC_READ | GENERIC_WRITE)) && disposition == OPEN_EXISTING;
   if (query) flags = O_PATH;
 
-  int fd = OpenNonBlocking(name, flags, 0666);
-  if (fd < 0) {
-    int err = errno;
-    struct stat folder;
-    if (err == ENOENT && (stat(FolderOf(name).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
-      SetLastError(ERROR_PATH_NOT_FOUND);  // the folder is missing, not just the file
-    else
-      SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrorOf(err));
-    return INVALID_HANDLE_VALUE;
-  }
+  int fd = OpenNamed(name, flags);
+  if (fd < 0) return INVALID_HANDLE_VALUE;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (!TakeOpened(fd, share, query, empty, &st)) {
     close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-  }
-  // Any sharing at all is granted as a shared lock: exclusive opens still
-  // exclude it, and it excludes them.
-  int rc = 0;
-  while (!query && (rc = flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB)) < 0 && errno == EINTR) {
-  }
-  if (rc != 0) {
-    close(fd);
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return INVALID_HANDLE_VALUE;
-  }
-  // Only now that the lock is ours may the file be emptied.
-  if (empty && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
-    int err = errno;
-    close(fd);
-    SetLastError(ErrorOf(err));
     return INVALID_HANDLE_VALUE;
   }
   HANDLE h = InsertHandle(std::make_shared<File>(fd, S_ISREG(st.st_mode)));
