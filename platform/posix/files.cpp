@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/posix/errors.h"
 #include "platform/posix/handles.h"
 
 namespace qv {
@@ -50,45 +51,8 @@ class File : public KernelObject {
   bool buffered_;
 };
 
-DWORD ErrorOf(int err) {
-  switch (err) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-    case ETXTBSY:
-    case EBADF:
-      return ERROR_ACCESS_DENIED;
-    case EWOULDBLOCK:
-      return ERROR_SHARING_VIOLATION;
-    case EMFILE:
-    case ENFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case EEXIST:
-    case ENOTEMPTY:
-      return ERROR_ALREADY_EXISTS;
-    case ENOSPC:
-    case EDQUOT:
-      return ERROR_DISK_FULL;
-    case EXDEV:
-      return ERROR_NOT_SAME_DEVICE;
-    case EINVAL:
-      return ERROR_INVALID_PARAMETER;
-    default:
-      return ERROR_ACCESS_DENIED;
-  }
-}
-
 BOOL Fail(int err) {
-  SetLastError(ErrorOf(err));
+  SetLastErrorFromErrno(err);
   return FALSE;
 }
 
@@ -202,7 +166,7 @@ int OpenNamed(const char* name, int flags) {
     if (err == ENOENT && (stat(FolderOf(name).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
       SetLastError(ERROR_PATH_NOT_FOUND);  // the folder is missing, not just the file
     else
-      SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrorOf(err));
+      SetLastErrorFromErrno(err, {{EEXIST, ERROR_FILE_EXISTS}});
   }
   return fd;
 }
@@ -225,7 +189,7 @@ bool TakeOpened(int fd, DWORD share, bool query, bool empty, struct stat* st) {
   }
   // Only now that the lock is ours may the file be emptied.
   if (empty && S_ISREG(st->st_mode) && ftruncate(fd, 0) != 0) {
-    SetLastError(ErrorOf(errno));
+    SetLastErrorFromErrno(errno);
     return false;
   }
   return true;
@@ -373,13 +337,13 @@ DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) 
     }
   }
   if (!f->Unread()) {
-    SetLastError(ErrorOf(errno));
+    SetLastErrorFromErrno(errno);
     return INVALID_SET_FILE_POINTER;
   }
   off_t before = lseek(f->fd(), 0, SEEK_CUR);
   off_t after = lseek(f->fd(), static_cast<off_t>(offset), whence);
   if (after < 0) {
-    SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : ErrorOf(errno));
+    SetLastErrorFromErrno(errno, {{EINVAL, ERROR_NEGATIVE_SEEK}});
     return INVALID_SET_FILE_POINTER;
   }
   // Without a high part the position must fit in the 32-bit result.
@@ -536,7 +500,7 @@ BOOL DeleteFileA(LPCSTR name) {
 DWORD GetFileAttributesA(LPCSTR name) {
   struct stat st;
   if (!name || !*name || lstat(name, &st) != 0) {
-    SetLastError(name && *name ? ErrorOf(errno) : ERROR_PATH_NOT_FOUND);
+    SetLastError(name && *name ? ErrorFromErrno(errno) : ERROR_PATH_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;
   }
   if (S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/posix/errors.h"
 #include "platform/posix/handles.h"
 #include "platform/posix/runtime.h"
 #include "platform/win.h"
@@ -81,7 +82,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
   std::string path = folder + "/" + FileNameOf(name);
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    SetLastError(errno == ENAMETOOLONG ? ERROR_FILENAME_EXCED_RANGE : ERROR_ACCESS_DENIED);
+    SetLastErrorFromErrno(errno, {{ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE}}, ERROR_ACCESS_DENIED);
     return nullptr;
   }
   struct stat st;

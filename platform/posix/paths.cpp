@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/errors.h"
 #include "platform/win.h"
 
 DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart) {
@@ -18,7 +19,7 @@ DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart) {
     std::vector<char> cwd(256);
     while (!getcwd(cwd.data(), cwd.size())) {
       if (errno != ERANGE) {
-        SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+        qv::SetLastErrorFromErrno(errno, {{ENOENT, ERROR_PATH_NOT_FOUND}}, ERROR_ACCESS_DENIED);
         return 0;
       }
       cwd.resize(cwd.size() * 2);
@@ -62,17 +63,8 @@ BOOL SetCurrentDirectoryA(LPCSTR name) {
     return FALSE;
   }
   if (chdir(name) == 0) return TRUE;
-  switch (errno) {
-    case ENOTDIR:
-      SetLastError(ERROR_DIRECTORY);
-      break;
-    case EACCES:
-    case EPERM:
-      SetLastError(ERROR_ACCESS_DENIED);
-      break;
-    default:
-      SetLastError(ERROR_PATH_NOT_FOUND);
-  }
+  qv::SetLastErrorFromErrno(errno, {{ENOTDIR, ERROR_DIRECTORY}, {EACCES, ERROR_ACCESS_DENIED}, {EPERM, ERROR_ACCESS_DENIED}},
+                            ERROR_PATH_NOT_FOUND);
   return FALSE;
 }
 

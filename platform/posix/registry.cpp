@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/errors.h"
 #include "platform/win.h"
 
 namespace {
@@ -26,20 +27,15 @@ namespace {
 HKEY const kRun = reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x52756e00));
 const char kRunPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
+// A key tells only a missing entry, a full disk, memory and a long name apart.
 LONG ErrorOf(int err) {
-  switch (err) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOSPC:
-    case EDQUOT:
-      return ERROR_DISK_FULL;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case ENAMETOOLONG:
-      return ERROR_FILENAME_EXCED_RANGE;
-    default:
-      return ERROR_ACCESS_DENIED;
-  }
+  return static_cast<LONG>(qv::ErrorFromErrno(err,
+                                              {{ENOENT, ERROR_FILE_NOT_FOUND},
+                                               {ENOSPC, ERROR_DISK_FULL},
+                                               {EDQUOT, ERROR_DISK_FULL},
+                                               {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+                                               {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE}},
+                                              ERROR_ACCESS_DENIED));
 }
 
 std::string ConfigHome() {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/posix/errors.h"
+
 namespace qv {
 namespace {
 
@@ -13,7 +15,7 @@ namespace {
 // enter is refused, since what is in it decides who may talk to us.
 bool OwnFolder(const std::string& path, DWORD* error) {
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    *error = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+    *error = ErrorFromErrno(errno, {{EACCES, ERROR_ACCESS_DENIED}}, ERROR_PATH_NOT_FOUND);
     return false;
   }
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/posix/errors.h"
 #include "platform/posix/handles.h"
 #include "platform/win.h"
 
@@ -128,9 +129,10 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
   }
   try {
     object->Start(start, param);
-  } catch (const std::system_error&) {
+  } catch (const std::system_error& e) {
     RemoveHandle(h);
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    // Whatever kept the thread from starting, the caller is told of memory.
+    SetLastErrorFromErrno(e.code().value(), {}, ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   pid_t tid = object->WaitStarted();

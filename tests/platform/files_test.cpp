@@ -474,3 +474,23 @@ TEST_F(Files, Delete) {
 }
 
 }  // namespace
+
+// A file and a missing name are told apart when the current folder is changed.
+TEST_F(Files, CurrentFolderRefusals) {
+  char saved[4096];
+  ASSERT_TRUE(getcwd(saved, sizeof saved));
+  Put(Path("file"), "x");
+  EXPECT_FALSE(SetCurrentDirectoryA(Path("file").c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_DIRECTORY), GetLastError());
+  EXPECT_FALSE(SetCurrentDirectoryA(Path("missing").c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), GetLastError());
+  EXPECT_FALSE(SetCurrentDirectoryA(Path("file/below").c_str()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_DIRECTORY), GetLastError());
+  EXPECT_FALSE(SetCurrentDirectoryA(""));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
+  ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
+  char now[4096];
+  ASSERT_TRUE(getcwd(now, sizeof now));
+  EXPECT_EQ(std::filesystem::canonical(dir_).string(), now);
+  ASSERT_TRUE(SetCurrentDirectoryA(saved));
+}
