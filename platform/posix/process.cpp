@@ -272,8 +272,11 @@ ThreadCache& KnownThreads() {
 }
 
 // A kept thread id that another process has taken since still answers an
-// affinity read; asking the process's own group tells.
-bool InGroup(pid_t pid, pid_t tid) { return syscall(SYS_tgkill, pid, tid, 0) == 0 || errno == EPERM; }
+// affinity read; asking the process's own group tells. The leader's id is
+// the process's own and stays taken while the process lives.
+bool InGroup(pid_t pid, pid_t tid) {
+  return tid == pid || syscall(SYS_tgkill, pid, tid, 0) == 0 || errno == EPERM;
+}
 
 // The union of the threads' masks; false when none could be read. ended:
 // some thread was gone. kept: the ids come from an earlier listing.
