@@ -97,6 +97,12 @@ void Command(HWND dlg, WPARAM wp) {
     case IDC_LIST:
       if (HIWORD(wp) == LBN_SELCHANGE) SelectionChanged(dlg);
       break;
+    case IDM_OPEN:
+    case IDM_RULES:
+    case IDM_LOGIN:
+    case IDM_EXIT:
+      TrayMenuCommand(dlg, LOWORD(wp));
+      break;
   }
 }
 

@@ -13,7 +13,28 @@ void ToggleStartAtLogin(HWND dlg, bool on) {
   MessageBoxA(dlg, text.c_str(), "Quorvane", MB_OK | MB_ICONERROR);
 }
 
+// The state the menu showed, which a pick turns over.
+bool shownLogin;
+
 }  // namespace
+
+void TrayMenuCommand(HWND dlg, UINT cmd) {
+  switch (cmd) {
+    case IDM_OPEN:
+      if (!IsWindowVisible(dlg)) SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
+      SetForegroundWindow(dlg);
+      break;
+    case IDM_RULES:
+      OpenRulesWindow();
+      break;
+    case IDM_LOGIN:
+      ToggleStartAtLogin(dlg, !shownLogin);
+      break;
+    case IDM_EXIT:
+      SendMessageA(dlg, WM_COMMAND, IDC_EXIT, 0);
+      break;
+  }
+}
 
 void TrayMenu(HWND dlg) {
   static bool open;  // a press while the menu is up must not stack another
@@ -24,6 +45,7 @@ void TrayMenu(HWND dlg) {
   AppendMenuA(menu, MF_STRING, IDM_RULES, "&Rules...");
   // What the system holds now: the entry may have been removed elsewhere.
   bool login = StartAtLoginEnabled();
+  shownLogin = login;
   AppendMenuA(menu, MF_STRING | (login ? MF_CHECKED : 0), IDM_LOGIN, "Start at &login");
   AppendMenuA(menu, MF_SEPARATOR, 0, NULL);
   AppendMenuA(menu, MF_STRING, IDM_EXIT, "E&xit");
@@ -36,19 +58,6 @@ void TrayMenu(HWND dlg) {
   PostMessageA(dlg, WM_NULL, 0, 0);
   DestroyMenu(menu);
   open = false;
-  switch (cmd) {
-    case IDM_OPEN:
-      if (!IsWindowVisible(dlg)) SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
-      SetForegroundWindow(dlg);
-      break;
-    case IDM_RULES:
-      OpenRulesWindow();
-      break;
-    case IDM_LOGIN:
-      ToggleStartAtLogin(dlg, !login);
-      break;
-    case IDM_EXIT:
-      SendMessageA(dlg, WM_COMMAND, IDC_EXIT, 0);
-      break;
-  }
+  // A host that shows the menu itself sends the pick later, as WM_COMMAND.
+  TrayMenuCommand(dlg, cmd);
 }

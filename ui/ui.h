@@ -48,6 +48,7 @@ bool ExitAfterRulesWindow();
 // Shows the icon's menu at the pointer and does what is picked, for the
 // main dialog dlg.
 void TrayMenu(HWND dlg);
+void TrayMenuCommand(HWND dlg, UINT cmd);  // a menu id, picked now or later
 BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip);
 
 // Gives the list box the horizontal extent of its widest entry, in its own

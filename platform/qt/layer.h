@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -59,7 +60,11 @@ struct Loop {
   unsigned id;
 };
 
+// While a tray host asks for its menu: TrackPopupMenu fills this one.
+extern QMenu* hostMenu;
+
 struct TrayIcon {
+  std::unique_ptr<QMenu> menu;  // the menu of a host that shows it itself; outlives the icon
   std::unique_ptr<QSystemTrayIcon> icon;
   UINT callback = 0;
   bool notify = false;

@@ -33,6 +33,9 @@ std::vector<MenuItem>* FindMenu(HMENU h) {
 }
 
 }  // namespace
+
+QMenu* hostMenu;
+
 }  // namespace qv::layer
 
 using namespace qv::layer;
@@ -64,7 +67,9 @@ BOOL GetCursorPos(LPPOINT point) {
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND wnd, const RECT*) {
   std::vector<MenuItem>* items = FindMenu(menu);
   if (!items || !Find(wnd) || !EnsureApp()) return FALSE;
-  QMenu popup;
+  QMenu own;
+  QMenu& popup = hostMenu ? *hostMenu : own;
+  if (hostMenu) popup.clear();
   // Qt writes mnemonics as the system does: "&x" marks x, "&&" is a plain '&'.
   for (const MenuItem& item : *items) {
     if (item.flags & MF_SEPARATOR) {
@@ -78,6 +83,16 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND wnd, const R
       a->setChecked(true);
     }
     if (item.flags & MF_GRAYED) a->setEnabled(false);
+    if (hostMenu) {
+      // The host shows it and the pick comes later, as for a menu tracked
+      // without TPM_RETURNCMD.
+      UINT_PTR id = item.id;
+      QObject::connect(a, &QAction::triggered, a, [wnd, id] { PostMessageA(wnd, WM_COMMAND, MAKEWPARAM(id, 0), 0); });
+    }
+  }
+  if (hostMenu) {
+    hostMenu = nullptr;
+    return 0;
   }
   QAction* picked = popup.exec(QPoint(x, y));
   UINT_PTR id = picked ? static_cast<UINT_PTR>(picked->data().toULongLong()) : 0;

@@ -35,6 +35,7 @@ void MatchTrayWindows() {
     if (!entry.second.sys) bare.push_back(&entry.second);
   if (loose.size() == 1 && bare.size() == 1) {
     bare[0]->sys = loose[0];
+    bare[0]->icon->setContextMenu(nullptr);  // an X11 tray's presses are passed on as they are
     loose[0]->setMouseTracking(true);  // moves over the icon are messages too
   }
 }
@@ -159,6 +160,22 @@ BOOL Shell_NotifyIconA(DWORD msg, PNOTIFYICONDATAA data) {
     t.icon->setIcon(icon);
   }
   if (data->uFlags & NIF_TIP) t.icon->setToolTip(QString::fromLocal8Bit(data->szTip, static_cast<int>(strnlen(data->szTip, sizeof data->szTip))));
+  if (!t.menu && !t.sys) {
+    // A host that shows the item's menu itself asks for it before showing
+    // it: the owner builds it then, as for a right press.
+    t.menu = std::make_unique<QMenu>();
+    HWND owner = data->hWnd;
+    UINT id = data->uID;
+    QMenu* menu = t.menu.get();
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [owner, id, menu] {
+      auto entry = S().trays.find(std::make_pair(reinterpret_cast<uintptr_t>(owner), id));
+      if (entry == S().trays.end() || !entry->second.notify) return;
+      hostMenu = menu;
+      SendMessageA(owner, entry->second.callback, id, WM_CONTEXTMENU);
+      hostMenu = nullptr;
+    });
+    t.icon->setContextMenu(menu);
+  }
   t.icon->show();  // shows once a notification area is there, if there is none yet
   MatchTrayWindows();
   return TRUE;

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# End to end: the icon's menu under a StatusNotifierItem host (lxqt-panel
+# with its statusnotifier plugin alone, on a private session bus). The menu
+# is opened and picked by the D-Bus calls a host makes: "&Open" shows the
+# dialog and "E&xit" ends the program with status 0.
+#   sni_menu.sh QUORVANE
+# Exit 0: passed; 1: failed.
+set -u
+
+QV=$(realpath "$1")
+if [ -z "${QV_PRIVATE_BUS:-}" ]; then
+  QV_PRIVATE_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
+fi
+
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+
+make_work sni
+start_xserver "$work" || exit 1
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/lxqt" "$work/run"
+printf '[General]\n__userfile__=true\n\n[panel1]\nplugins=sni\nposition=Top\n\n[sni]\ntype=statusnotifier\n' \
+  >"$XDG_CONFIG_HOME/lxqt/panel.conf"
+lxqt-panel >"$work/panel.log" 2>&1 &
+pids+=($!)
+watcher() {
+  gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null
+}
+poll 15 watcher >/dev/null || { fail "no StatusNotifierWatcher from the panel"; cat "$work/panel.log"; exit 1; }
+
+(cd "$work/run" && exec "$QV" >"$work/qv.out" 2>"$work/qv.err") &
+Q=$!
+pids+=("$Q")
+ITEM=
+poll 15 eval 'ITEM=$(watcher | grep -o "'"'"':[0-9.]*/" | tr -d "/'"'"'"); [ -n "$ITEM" ]' || { fail "the icon never reached the host"; exit 1; }
+MENU=$(gdbus call --session -d "$ITEM" -o /StatusNotifierItem -m org.freedesktop.DBus.Properties.Get \
+  org.kde.StatusNotifierItem Menu | grep -o "'/[^']*'" | tr -d "'")
+note "quorvane $Q, item $ITEM, menu $MENU"
+[ -n "$MENU" ] && [ "$MENU" != /NO_DBUSMENU ] || { fail "the item has no menu: '$MENU'"; exit 1; }
+
+menu_call() { gdbus call --session -d "$ITEM" -o "$MENU" -m "com.canonical.dbusmenu.$1" -- "${@:2}"; }
+layout=
+open_menu() {  # as a host does before it shows the menu
+  menu_call AboutToShow 0 >/dev/null || return 1
+  layout=$(menu_call GetLayout 0 -1 '[]')
+}
+id_of() {  # id_of LABEL: the item's id in the last layout
+  grep -o "<([0-9]*, {[^}]*'label': <'$1'>" <<<"$layout" | grep -o '^<([0-9]*' | tr -d '<('
+}
+pick() {  # pick LABEL
+  local id
+  open_menu || { fail "AboutToShow failed (for $1)"; return 1; }
+  id=$(id_of "$1")
+  [ -n "$id" ] || { fail "no item $1 in $layout"; return 1; }
+  menu_call Event "$id" clicked "<0>" 0 >/dev/null || fail "Event on $1 failed"
+}
+visible_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+
+open_menu || fail "AboutToShow failed"
+for label in _Open _Rules... 'Start at _login' E_xit; do
+  [ -n "$(id_of "$label")" ] || fail "the menu lacks $label: $layout"
+done
+grep -q "'type': <'separator'>" <<<"$layout" || fail "the menu lacks its separator: $layout"
+
+# ---- "&Open": the dialog ---------------------------------------------------------------
+sleep 1
+[ -z "$(visible_named "^QuorvaneResident$")" ] || fail "dialog up before \"&Open\""
+pick _Open
+poll 5 eval '[ -n "$(visible_named "^QuorvaneResident$")" ]' || fail "\"&Open\" did not show the dialog"
+
+# ---- "E&xit" -----------------------------------------------------------------------------
+pick E_xit
+if poll 10 eval '! kill -0 $Q 2>/dev/null'; then
+  wait "$Q"
+  rc=$?
+  [ $rc -eq 0 ] || fail "exit status $rc"
+else
+  fail "program did not end on \"E&xit\""
+fi
+[ -s "$work/qv.err" ] && { echo "program's standard error:"; cat "$work/qv.err"; }
+finish
