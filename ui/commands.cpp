@@ -57,8 +57,8 @@ int SetRule(const Options& options) {
   bool keep = mask != present;
   int removed = 0;
   bool refused = false;
-  // Made on the file as it is at the moment of the save, so that a copy
-  // saving meanwhile loses nothing and neither does this.
+  // Made on the file as it is just before the write, so that a running
+  // copy's save since the reading above is not undone.
   BOOL saved = ChangeRules(NULL, [&] {
     removed = 0;
     for (;;) {  // every rule of that path, as a hand-edited file may hold two

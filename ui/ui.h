@@ -89,8 +89,9 @@ unsigned long RulesLoads();
 // GetLastError saying so.
 BOOL SaveRules(HWND owner);
 // Reads data.txt again if it changed, makes the change on container (under
-// containerLock) and saves as SaveRules does, all under the file's lock, so
-// that nobody's save can come between the reading and the writing. A change
+// containerLock) and saves as SaveRules does, all under the file's lock: no
+// save of this program comes between the reading and the writing, and
+// another program's can only in the moment of the write itself. A change
 // that answers false writes nothing and returns FALSE.
 BOOL ChangeRules(HWND owner, const std::function<bool()>& change);
 // Reads data.txt again if it changed, replaces the rule of the entry's path
