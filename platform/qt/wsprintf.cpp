@@ -50,7 +50,7 @@ void Pad(std::string* out, const std::string& body, bool left, char fill, int wi
 
 // One conversion as written after its '%': flags, width, precision, size and
 // the conversion letter (0 where the format ended first).
-struct Spec {
+struct Conversion {
   bool left = false, zero = false, alt = false;
   int width = 0, prec = -1;
   enum Size { kDefault, kShort, kLong, kWide64 } size = kDefault;
@@ -59,7 +59,7 @@ struct Spec {
 
 // Reads the conversion that starts at f, just after the '%'; returns where
 // its letter stands.
-const char* ParseSpec(const char* f, Spec* sp) {
+const char* ParseConversion(const char* f, Conversion* sp) {
   for (;; ++f) {
     if (*f == '-') sp->left = true;
     else if (*f == '0') sp->zero = true;
@@ -72,16 +72,16 @@ const char* ParseSpec(const char* f, Spec* sp) {
     ++f;
     while (*f >= '0' && *f <= '9') sp->prec = sp->prec * 10 + (*f++ - '0');
   }
-  if (*f == 'h') sp->size = Spec::kShort, ++f;
-  else if (*f == 'l') sp->size = Spec::kLong, ++f;
-  else if (f[0] == 'I' && f[1] == '6' && f[2] == '4') sp->size = Spec::kWide64, f += 3;
+  if (*f == 'h') sp->size = Conversion::kShort, ++f;
+  else if (*f == 'l') sp->size = Conversion::kLong, ++f;
+  else if (f[0] == 'I' && f[1] == '6' && f[2] == '4') sp->size = Conversion::kWide64, f += 3;
   sp->conv = *f;
   return f;
 }
 
-void FormatChar(const Spec& sp, va_list* ap, std::string* s) {
+void FormatChar(const Conversion& sp, va_list* ap, std::string* s) {
   int c = va_arg(*ap, int);
-  if (sp.conv == 'C' || sp.size == Spec::kLong) {
+  if (sp.conv == 'C' || sp.size == Conversion::kLong) {
     WCHAR w[2] = {static_cast<WCHAR>(c), 0};
     Pad(s, Narrow(w, 1), sp.left, ' ', sp.width);
   } else {
@@ -89,10 +89,10 @@ void FormatChar(const Spec& sp, va_list* ap, std::string* s) {
   }
 }
 
-void FormatText(const Spec& sp, va_list* ap, std::string* s) {
+void FormatText(const Conversion& sp, va_list* ap, std::string* s) {
   // %s is 8-bit text unless widened by 'l'; %S is UTF-16 unless narrowed by 'h'.
-  bool wide = (sp.conv == 'S' && sp.size != Spec::kShort) ||
-              (sp.conv == 's' && sp.size == Spec::kLong);
+  bool wide = (sp.conv == 'S' && sp.size != Conversion::kShort) ||
+              (sp.conv == 's' && sp.size == Conversion::kLong);
   std::string body;
   if (wide) {
     body = Narrow(va_arg(*ap, const WCHAR*), sp.prec);
@@ -110,18 +110,18 @@ struct Integer {
   bool negative = false;
 };
 
-Integer ReadInteger(const Spec& sp, va_list* ap) {
+Integer ReadInteger(const Conversion& sp, va_list* ap) {
   Integer n;
   bool isSigned = sp.conv == 'd' || sp.conv == 'i';
   if (sp.conv == 'p') {
     n.magnitude = reinterpret_cast<uintptr_t>(va_arg(*ap, void*));
-  } else if (sp.size == Spec::kWide64) {
+  } else if (sp.size == Conversion::kWide64) {
     long long v = va_arg(*ap, long long);
     n.magnitude = static_cast<unsigned long long>(v);
     if (isSigned && v < 0) n.negative = true, n.magnitude = 0ull - n.magnitude;
   } else {
     int v = va_arg(*ap, int);  // h and l are 32 bits wide here, as on Windows
-    if (sp.size == Spec::kShort)
+    if (sp.size == Conversion::kShort)
       v = isSigned ? static_cast<short>(v) : static_cast<unsigned short>(v);
     n.magnitude = static_cast<unsigned int>(v);
     if (isSigned && v < 0) n.negative = true, n.magnitude = 0u - static_cast<unsigned int>(v);
@@ -130,7 +130,7 @@ Integer ReadInteger(const Spec& sp, va_list* ap) {
 }
 
 // The digits of u in the conversion's base, at least precision many.
-std::string Digits(const Spec& sp, unsigned long long u) {
+std::string Digits(const Conversion& sp, unsigned long long u) {
   char buf[64];
   if (sp.conv == 'p')
     snprintf(buf, sizeof buf, "%0*llX", static_cast<int>(sizeof(void*) * 2), u);
@@ -146,7 +146,7 @@ std::string Digits(const Spec& sp, unsigned long long u) {
   return digits;
 }
 
-void FormatNumber(const Spec& sp, va_list* ap, std::string* s) {
+void FormatNumber(const Conversion& sp, va_list* ap, std::string* s) {
   Integer n = ReadInteger(sp, ap);
   std::string digits = Digits(sp, n.magnitude);
   std::string prefix = n.negative ? "-" : "";
@@ -162,7 +162,7 @@ void FormatNumber(const Spec& sp, va_list* ap, std::string* s) {
   }
 }
 
-void Format(const Spec& sp, va_list* ap, std::string* s) {
+void Format(const Conversion& sp, va_list* ap, std::string* s) {
   switch (sp.conv) {
     case '%':
       *s += '%';
@@ -204,8 +204,8 @@ int wsprintfA(LPSTR out, LPCSTR fmt, ...) {
       s += *f;
       continue;
     }
-    Spec sp;
-    f = ParseSpec(f + 1, &sp);
+    Conversion sp;
+    f = ParseConversion(f + 1, &sp);
     if (!sp.conv) break;
     Format(sp, &ap, &s);
   }
