@@ -118,6 +118,41 @@ TEST_F(BinaryFile, ZeroLengthRecordsAndTrailingBytes) {
   EXPECT_EQ(0, size);
 }
 
+// Files that end exactly where their last record ends, with nothing in their
+// records: each length is all a record takes.
+TEST_F(BinaryFile, FilesOfOnlyEmptyRecords) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int count;
+    bool sorted;
+  } cases[] = {
+      {"saved empty array", U32(0) + std::string(1, '\0'), 0, false},
+      {"saved empty sorted array", U32(0) + std::string(1, '\x01'), 0, true},
+      {"one empty record", U32(1) + std::string(1, '\0') + U32(0), 1, false},
+      {"two empty records", U32(2) + std::string(1, '\0') + U32(0) + U32(0), 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string p = Path("empties");
+    Put(p, c.bytes);
+    DATA d;
+    Fill(d, {"old"});
+    std::string out;
+    EXPECT_NE(0, Load(d, p, &out));
+    EXPECT_EQ(c.count, d.count);
+    EXPECT_EQ(std::vector<std::string>(static_cast<size_t>(c.count)), Items(d));
+    EXPECT_EQ(0u, d.memused);
+    EXPECT_EQ(c.sorted, d.wantsorted);
+    EXPECT_EQ("STATS: count=" + std::to_string(c.count) + ", hmSize=" + std::to_string(8 * c.count) +
+                  ", memused=0, wantsorted=" + (c.sorted ? "1" : "0") + "\r\n",
+              out);
+    std::string again = Path("again");
+    ASSERT_NE(0, Save(d, again));
+    EXPECT_EQ(c.bytes, Get(again));
+  }
+}
+
 // Files that must fail like a short read: empty array, result 0, nothing on
 // standard output, whatever the array held before, the procedure kept.
 TEST_F(BinaryFile, BadFiles) {
