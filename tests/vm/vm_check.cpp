@@ -1,0 +1,208 @@
+// Runs as a virtual machine's only program, on more processors than a rule can
+// name: a rule confines a real process to its subset, freeing gives back every
+// online processor, the list's 32-bit view shows bits 0-31, and the pass sets
+// back only what it should. Each check prints what the kernel showed.
+//   qv_vm_check TARGET [PROCESSORS]
+// TARGET: a static qv_sleeper; PROCESSORS: how many the machine must have.
+#include <dirent.h>
+#include <sched.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win.h"
+#include "process/affinity.h"
+#include "process/enforce.h"
+#include "process/enum.h"
+#include "process/globals.h"
+#include "tests/support/process.h"
+
+namespace {
+
+// Far above any machine this runs on; the kernel refuses a set smaller than its own.
+constexpr int kMostCpus = 1024;
+using CpuSet = std::vector<bool>;
+
+int failures = 0, checks = 0;
+
+void Check(bool ok, const char* what, const std::string& saw) {
+  ++checks;
+  if (!ok) ++failures;
+  printf("QV-VM check %s: %s; saw %s\n", what, ok ? "ok" : "FAILED", saw.c_str());
+  fflush(stdout);
+}
+
+std::string ListOf(const CpuSet& set) {
+  std::string out;
+  for (int cpu = 0; cpu < kMostCpus; ++cpu) {
+    if (!set[cpu]) continue;
+    int last = cpu;
+    while (last + 1 < kMostCpus && set[last + 1]) ++last;
+    if (!out.empty()) out += ",";
+    out += std::to_string(cpu);
+    if (last > cpu) out += "-" + std::to_string(last);
+    cpu = last;
+  }
+  return out.empty() ? "none" : out;
+}
+
+CpuSet SetOf(std::initializer_list<int> cpus) {
+  CpuSet set(kMostCpus);
+  for (int cpu : cpus) set[cpu] = true;
+  return set;
+}
+
+// Read here, not through the layer under test.
+CpuSet Online() {
+  CpuSet set(kMostCpus);
+  std::ifstream in("/sys/devices/system/cpu/online");
+  std::string text;
+  std::getline(in, text);
+  const char* p = text.c_str();
+  while (*p >= '0' && *p <= '9') {
+    char* end;
+    long first = strtol(p, &end, 10), last = first;
+    if (*end == '-') last = strtol(end + 1, &end, 10);
+    for (long cpu = first; cpu <= last && cpu < kMostCpus; ++cpu) set[cpu] = true;
+    p = *end == ',' ? end + 1 : end;
+  }
+  return set;
+}
+
+bool GetThreadSet(pid_t tid, CpuSet* set) {
+  cpu_set_t* raw = CPU_ALLOC(kMostCpus);
+  const size_t size = CPU_ALLOC_SIZE(kMostCpus);
+  CPU_ZERO_S(size, raw);
+  bool ok = sched_getaffinity(tid, size, raw) == 0;
+  set->assign(kMostCpus, false);
+  for (int cpu = 0; ok && cpu < kMostCpus; ++cpu) (*set)[cpu] = CPU_ISSET_S(cpu, size, raw);
+  CPU_FREE(raw);
+  return ok;
+}
+
+bool SetThreadSet(pid_t tid, const CpuSet& set) {
+  cpu_set_t* raw = CPU_ALLOC(kMostCpus);
+  const size_t size = CPU_ALLOC_SIZE(kMostCpus);
+  CPU_ZERO_S(size, raw);
+  for (int cpu = 0; cpu < kMostCpus; ++cpu)
+    if (set[cpu]) CPU_SET_S(cpu, size, raw);
+  bool ok = sched_setaffinity(tid, size, raw) == 0;
+  CPU_FREE(raw);
+  return ok;
+}
+
+// Whether every thread of the process is on exactly `want`; saw tells each
+// thread's set.
+bool AllThreadsOn(pid_t pid, const CpuSet& want, std::string* saw) {
+  std::vector<pid_t> tids = qvtest::ThreadIds(pid);
+  bool all = tids.size() > 1;  // the sleeper runs several
+  *saw = std::to_string(tids.size()) + " threads:";
+  for (pid_t tid : tids) {
+    CpuSet set;
+    if (!GetThreadSet(tid, &set)) {
+      *saw += " " + std::to_string(tid) + "=unreadable";
+      all = false;
+      continue;
+    }
+    *saw += " " + std::to_string(tid) + "=" + ListOf(set);
+    if (set != want) all = false;
+  }
+  return all;
+}
+
+std::string Hex(DWORD v) {
+  char text[16];
+  snprintf(text, sizeof text, "0x%08X", v);
+  return text;
+}
+
+// As "&Save" gives the mask to every running instance of the selected program.
+void Apply(const char* path, DWORD mask) {
+  lstrcpynA(fname, path, sizeof fname);
+  EnumProcs(MyProcessEnumerator_Set, static_cast<LONG>(mask));
+}
+
+void AddRule(const char* path, DWORD mask) {
+  ENTRY e;
+  memset(&e, 0, sizeof e);
+  lstrcpynA(e.name, path, sizeof e.name);
+  e.mask = mask;
+  std::lock_guard<std::mutex> hold(containerLock);
+  container.Add(&e, sizeof e);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: %s TARGET [PROCESSORS]\n", argv[0]);
+    return 2;
+  }
+  const std::string target = argv[1];
+  const int wanted = argc > 2 ? atoi(argv[2]) : 40;
+  const CpuSet online = Online();
+  int count = 0;
+  for (bool on : online) count += on;
+
+  Check(count == wanted && count > 32, "machine", std::to_string(count) + " processors online: " + ListOf(online));
+  if (count <= 32) {
+    printf("QV-VM-RESULT: FAIL (no more than 32 processors: nothing here tells the fault)\n");
+    return 1;
+  }
+
+  // The ruled program, and one of another name that has no rule.
+  const std::string other = "/tmp/qv-other";
+  if (!qvtest::CopyExecutable(target, other)) {
+    printf("QV-VM-RESULT: FAIL (cannot copy %s to %s)\n", target.c_str(), other.c_str());
+    return 1;
+  }
+  qvtest::Child ruled(target, {"6"});
+  qvtest::Child unruled(other, {"6"});
+  if (ruled.pid() <= 0 || unruled.pid() <= 0) {
+    printf("QV-VM-RESULT: FAIL (the targets did not start)\n");
+    return 1;
+  }
+  std::string saw;
+  Check(AllThreadsOn(ruled.pid(), online, &saw), "start: the target runs on every processor", saw);
+
+  // (c) The list's item data, which ticks box i for bit i.
+  DWORD view = GetProcessAffinity(static_cast<DWORD>(ruled.pid()));
+  Check(view == 0xFFFFFFFFu, "(c) list view of a process on all: all 32 boxes", Hex(view));
+
+  // (a) A rule of processors 0 and 2, applied as "&Save" applies it.
+  const DWORD rule = 0x5;
+  Apply(target.c_str(), rule);
+  Check(AllThreadsOn(ruled.pid(), SetOf({0, 2}), &saw), "(a) rule 0,2 confines every thread", saw);
+  view = GetProcessAffinity(static_cast<DWORD>(ruled.pid()));
+  Check(view == rule, "(c) list view of the ruled process: boxes 0 and 2", Hex(view));
+
+  // (b) Freeing: the saved mask is the dialog's full mask.
+  const DWORD full = GetCPUMask();
+  Apply(target.c_str(), full);
+  Check(AllThreadsOn(ruled.pid(), online, &saw),
+        ("(b) freeing with the dialog's full mask " + Hex(full) + " gives every thread all processors").c_str(),
+        saw);
+  view = GetProcessAffinity(static_cast<DWORD>(ruled.pid()));
+  Check(view == 0xFFFFFFFFu, "(c) list view of the freed process: all 32 boxes", Hex(view));
+
+  // (d) The pass: the process with no rule stays on all; the ruled one,
+  // moved within 0-31 behind the program's back, is set back.
+  AddRule(target.c_str(), rule);
+  for (pid_t tid : qvtest::ThreadIds(ruled.pid())) SetThreadSet(tid, SetOf({1}));
+  Check(AllThreadsOn(ruled.pid(), SetOf({1}), &saw), "(d) setup: the ruled process moved to 1", saw);
+  EnumProcs(MyProcessEnumerator, 0);
+  Check(AllThreadsOn(unruled.pid(), online, &saw), "(d) the pass leaves a process with no rule on all", saw);
+  Check(AllThreadsOn(ruled.pid(), SetOf({0, 2}), &saw), "(d) the pass sets the ruled process back to 0,2", saw);
+
+  if (failures)
+    printf("QV-VM-RESULT: FAIL (%d of %d checks failed)\n", failures, checks);
+  else
+    printf("QV-VM-RESULT: PASS (%d checks)\n", checks);
+  fflush(stdout);
+  return failures ? 1 : 0;
+}
