@@ -80,7 +80,11 @@ started=$SECONDS
   -serial "file:$log" -kernel "$cache/vmlinuz" -initrd "$work/initrd.gz" \
   -append "console=ttyS0 quiet panic=-1" </dev/null >"$work/qemu.out" 2>&1 &
 qemu_pid=$!
-trap 'kill "$qemu_pid" 2>/dev/null || true' EXIT
+stop_qemu() {
+  kill "$qemu_pid" 2>/dev/null || true
+  wait "$qemu_pid" 2>/dev/null || true
+}
+trap stop_qemu EXIT
 
 # Waits until the log has the line or QEMU ends; false when seconds pass first.
 wait_for() {  # pattern seconds
@@ -111,8 +115,7 @@ if ! wait_for 'QV-VM-INIT: checks ended' "$run_seconds"; then
   exit 1
 fi
 wait_for 'reboot: Power down' 30 || true
-kill "$qemu_pid" 2>/dev/null || true
-wait "$qemu_pid" 2>/dev/null || true
+stop_qemu
 trap - EXIT
 show_log
 echo "machine ran $((SECONDS - started)) s in all"

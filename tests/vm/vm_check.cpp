@@ -121,6 +121,20 @@ std::string Hex(DWORD v) {
   return text;
 }
 
+std::string WideHex(DWORD_PTR v) {
+  char text[24];
+  snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
+  return text;
+}
+
+// The processors of the set that a mask as wide as DWORD_PTR has bits for.
+DWORD_PTR MaskOf(const CpuSet& set) {
+  DWORD_PTR mask = 0;
+  for (unsigned cpu = 0; cpu < 8 * sizeof mask; ++cpu)
+    if (set[cpu]) mask |= DWORD_PTR{1} << cpu;
+  return mask;
+}
+
 // As "&Save" gives the mask to every running instance of the selected program.
 void Apply(const char* path, DWORD mask) {
   lstrcpynA(fname, path, sizeof fname);
@@ -170,6 +184,15 @@ int main(int argc, char** argv) {
   std::string saw;
   Check(AllThreadsOn(ruled.pid(), online, &saw), "start: the target runs on every processor", saw);
 
+  // The layer's masks are as wide as DWORD_PTR, as Windows' are.
+  DWORD_PTR processMask = 0, systemMask = 0;
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(ruled.pid()));
+  BOOL read = process && GetProcessAffinityMask(process, &processMask, &systemMask);
+  if (process) CloseHandle(process);
+  Check(read && processMask == MaskOf(online) && systemMask == MaskOf(online),
+        ("layer: process and system mask of a process on all are " + WideHex(MaskOf(online))).c_str(),
+        read ? "process " + WideHex(processMask) + ", system " + WideHex(systemMask) : std::string("no reading"));
+
   // (c) The list's item data, which ticks box i for bit i.
   DWORD view = GetProcessAffinity(static_cast<DWORD>(ruled.pid()));
   Check(view == 0xFFFFFFFFu, "(c) list view of a process on all: all 32 boxes", Hex(view));
@@ -198,6 +221,18 @@ int main(int argc, char** argv) {
   EnumProcs(MyProcessEnumerator, 0);
   Check(AllThreadsOn(unruled.pid(), online, &saw), "(d) the pass leaves a process with no rule on all", saw);
   Check(AllThreadsOn(ruled.pid(), SetOf({0, 2}), &saw), "(d) the pass sets the ruled process back to 0,2", saw);
+
+  // (d) A ruled process that someone gave processors above 31 as well: the
+  // rule names none of them, and matches on those it names.
+  CpuSet wider = SetOf({0, 2});
+  for (int cpu = 32; cpu < kMostCpus; ++cpu) wider[cpu] = online[cpu];
+  for (pid_t tid : qvtest::ThreadIds(ruled.pid())) SetThreadSet(tid, wider);
+  view = GetProcessAffinity(static_cast<DWORD>(ruled.pid()));
+  Check(view == rule, ("(c) list view of the ruled process on " + ListOf(wider) + ": boxes 0 and 2").c_str(),
+        Hex(view));
+  EnumProcs(MyProcessEnumerator, 0);
+  Check(AllThreadsOn(ruled.pid(), wider, &saw),
+        ("(d) the pass leaves the ruled process on " + ListOf(wider)).c_str(), saw);
 
   if (failures)
     printf("QV-VM-RESULT: FAIL (%d of %d checks failed)\n", failures, checks);
