@@ -91,6 +91,55 @@ bool Contains(const std::vector<DWORD>& ids, DWORD id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// A thread that tells its id and waits until asked to end.
+struct Waiter {
+  std::atomic<pid_t> tid{0};
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  void Start() {
+    thread = std::thread([this] {
+      tid = static_cast<pid_t>(syscall(SYS_gettid));
+      while (!stop) usleep(1000);
+    });
+    while (!tid) usleep(100);
+  }
+  void End() {
+    stop = true;
+    thread.join();
+  }
+};
+
+bool PinTo(pid_t tid, uint32_t mask) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu = 0; cpu < 32; ++cpu)
+    if (mask & (1u << cpu)) CPU_SET(cpu, &set);
+  return sched_setaffinity(tid, sizeof set, &set) == 0;
+}
+
+// Run once, when a listing of this process's task folder through the
+// wrapped getdents64 below has come to its end.
+std::atomic<void (*)()> listingEnded{nullptr};
+Waiter* startedLate;
+
+}  // namespace
+
+extern "C" ssize_t __real_getdents64(int fd, void* buf, size_t size);
+extern "C" ssize_t __wrap_getdents64(int fd, void* buf, size_t size) {
+  ssize_t got = __real_getdents64(fd, buf, size);
+  if (got == 0 && listingEnded.load()) {
+    char link[64], path[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, path, sizeof path - 1);
+    path[n > 0 ? n : 0] = '\0';
+    if ("/proc/" + std::to_string(getpid()) + "/task" == path)
+      if (void (*run)() = listingEnded.exchange(nullptr)) run();
+  }
+  return got;
+}
+
+namespace {
+
 DWORD NeverAPid() {
   std::ifstream in("/proc/sys/kernel/pid_max");
   DWORD max = 4194304;
@@ -433,23 +482,6 @@ TEST_F(Layer, MaskReadSeesThroughAThreadIdTakenByAnotherProcess) {
     CPU_SET(cpu, &set);
     return sched_setaffinity(tid, sizeof set, &set) == 0;
   };
-  // A thread that tells its id and waits until asked to end.
-  struct Waiter {
-    std::atomic<pid_t> tid{0};
-    std::atomic<bool> stop{false};
-    std::thread thread;
-    void Start() {
-      thread = std::thread([this] {
-        tid = static_cast<pid_t>(syscall(SYS_gettid));
-        while (!stop) usleep(1000);
-      });
-      while (!tid) usleep(100);
-    }
-    void End() {
-      stop = true;
-      thread.join();
-    }
-  };
   Waiter kept, ending, later;
   kept.Start();
   ending.Start();
@@ -528,20 +560,33 @@ TEST_F(Layer, SetMaskReachesEveryThreadOrNone) {
   CloseHandle(h);
 }
 
+// A thread that starts after the set has listed the threads, from a thread
+// not yet set, has the old mask: the list is read again until it shows no
+// thread not yet set. The thread starts exactly there, when the first
+// listing of this process's task folder has come to its end (this program is
+// linked with getdents64 wrapped).
 TEST_F(Layer, SetMaskCatchesThreadsStartedDuringTheCall) {
   if (qvtest::OnlineCount() < 2) GTEST_SKIP() << "needs two processors";
-  Child churn(qvtest::SleeperPath(), {"3", "--churn"});
-  ASSERT_GT(churn.pid(), 0);
   uint32_t online = qvtest::OnlineMask();
   uint32_t a = 1u << __builtin_ctz(online), b = 1u << __builtin_ctz(online & ~a);
-  HANDLE h = OpenProcess(0x1F0FFF, FALSE, churn.pid());
+  for (pid_t tid : qvtest::ThreadIds(getpid())) ASSERT_TRUE(PinTo(tid, a));
+  HANDLE h = OpenProcess(0x1F0FFF, FALSE, GetCurrentProcessId());
   ASSERT_NE(h, nullptr);
-  for (int round = 0; round < 100; ++round) {
-    uint32_t mask = round % 2 ? a : b;
-    ASSERT_TRUE(setMask(h, mask));
-    for (uint32_t m : qvtest::ThreadMasks(churn.pid())) ASSERT_EQ(m, mask) << "round " << round;
-  }
+  Waiter late;
+  startedLate = &late;
+  listingEnded = [] { startedLate->Start(); };
+  BOOL set = setMask(h, b);
+  listingEnded = nullptr;
   CloseHandle(h);
+  const uint32_t lateMask = late.tid ? qvtest::ThreadMask(getpid(), late.tid) : 0;
+  const std::vector<uint32_t> masks = qvtest::ThreadMasks(getpid());
+  if (late.tid) late.End();
+  for (pid_t tid : qvtest::ThreadIds(getpid())) PinTo(tid, online);
+
+  EXPECT_TRUE(set);
+  ASSERT_NE(late.tid, 0) << "the set never came to the end of a listing of this process's threads";
+  EXPECT_EQ(lateMask, b) << "the thread started during the set kept the old mask";
+  EXPECT_EQ(masks, std::vector<uint32_t>(masks.size(), b));
 }
 
 TEST_F(Layer, SystemInfoCountsTheOnlineProcessors) {
