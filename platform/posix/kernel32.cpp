@@ -13,7 +13,8 @@ namespace {
 
 // Every thread of the process gets the mask. Threads that start meanwhile
 // inherit the mask of the thread that starts them, which may not be set yet,
-// so the task list is read again until it shows no thread not yet set.
+// so the task list is read again until it shows no thread not yet set. The
+// system mask frees: every online processor, also past a mask's width.
 BOOL WINAPI SetProcessAffinityMaskImpl(HANDLE process, DWORD_PTR mask) {
   std::shared_ptr<ProcessObject> object = ObjectOf<ProcessObject>(process);
   if (!object) return FALSE;
@@ -21,15 +22,14 @@ BOOL WINAPI SetProcessAffinityMaskImpl(HANDLE process, DWORD_PTR mask) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  const DWORD_PTR system = RecentOnlineProcessorMask();
+  cpu_set_t online;
+  const DWORD_PTR system = RecentOnlineProcessorMask(&online);
   if (mask == 0 || (mask & ~system) != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int cpu = 0; cpu < 32; ++cpu)
-    if (mask & (DWORD_PTR{1} << cpu)) CPU_SET(cpu, &set);
+  ProcessorsToSet(mask, system, online, &set);
 
   std::set<pid_t> done;
   std::vector<pid_t> tids;

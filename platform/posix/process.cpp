@@ -280,7 +280,7 @@ bool InGroup(pid_t pid, pid_t tid) {
 
 // The union of the threads' masks; false when none could be read. ended:
 // some thread was gone. kept: the ids come from an earlier listing.
-bool ReadThreadMasks(pid_t pid, const std::vector<pid_t>& tids, bool kept, DWORD* mask, bool* ended) {
+bool ReadThreadMasks(pid_t pid, const std::vector<pid_t>& tids, bool kept, DWORD_PTR* mask, bool* ended) {
   bool any = false;
   *mask = 0;
   *ended = false;
@@ -292,8 +292,7 @@ bool ReadThreadMasks(pid_t pid, const std::vector<pid_t>& tids, bool kept, DWORD
       continue;
     }
     any = true;
-    for (int cpu = 0; cpu < 32; ++cpu)
-      if (CPU_ISSET(cpu, &set)) *mask |= 1u << cpu;
+    *mask |= MaskOfSet(set);
   }
   return any;
 }
@@ -513,39 +512,69 @@ bool StatTaskFolder(pid_t pid, ino_t* folder, uid_t* owner, int* threads) {
   return true;
 }
 
-DWORD OnlineProcessorMask(DWORD* count) {
-  DWORD mask = 0;
-  std::string online;
-  if (ReadSmallFile("/sys/devices/system/cpu/online", &online)) {
-    // "0-3,5,8-9"
-    const char* p = online.c_str();
-    while (*p >= '0' && *p <= '9') {
-      char* end;
-      unsigned long first = strtoul(p, &end, 10), last = first;
-      if (*end == '-') last = strtoul(end + 1, &end, 10);
-      for (unsigned long cpu = first; cpu <= last && cpu < 32; ++cpu) mask |= 1u << cpu;
-      p = *end == ',' ? end + 1 : end;
-    }
+int ReadProcessorList(const char* text, size_t n, cpu_set_t* set) {
+  const char* p = text;
+  const char* end = text + n;
+  int taken = 0;
+  unsigned long long first, last;
+  while (Number(&p, end, 10, ~0ull, &first)) {
+    last = first;
+    if (Skip(&p, end, '-') && !Number(&p, end, 10, ~0ull, &last)) break;
+    for (unsigned long long cpu = first; cpu <= last && cpu < CPU_SETSIZE; ++cpu)
+      if (!CPU_ISSET(cpu, set)) {
+        CPU_SET(cpu, set);
+        ++taken;
+      }
+    if (!Skip(&p, end, ',')) break;
   }
-  if (!mask) {
-    long n = sysconf(_SC_NPROCESSORS_ONLN);
-    if (n < 1) n = 1;
-    mask = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1;
-  }
-  if (count) *count = static_cast<DWORD>(__builtin_popcount(mask));
+  return taken;
+}
+
+DWORD_PTR MaskOfSet(const cpu_set_t& set) {
+  DWORD_PTR mask = 0;
+  for (unsigned cpu = 0; cpu < 8 * sizeof mask; ++cpu)
+    if (CPU_ISSET(cpu, &set)) mask |= DWORD_PTR{1} << cpu;
   return mask;
 }
 
-DWORD RecentOnlineProcessorMask() {
+DWORD_PTR OnlineProcessorMask(DWORD* count, cpu_set_t* all) {
+  cpu_set_t online;
+  CPU_ZERO(&online);
+  std::string list;
+  if (!ReadSmallFile("/sys/devices/system/cpu/online", &list) ||
+      ReadProcessorList(list.data(), list.size(), &online) == 0) {
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    if (n < 1) n = 1;
+    for (long cpu = 0; cpu < n && cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &online);
+  }
+  DWORD_PTR mask = MaskOfSet(online);
+  if (count) *count = static_cast<DWORD>(__builtin_popcountll(mask));
+  if (all) *all = online;
+  return mask;
+}
+
+void ProcessorsToSet(DWORD_PTR mask, DWORD_PTR system, const cpu_set_t& online, cpu_set_t* set) {
+  if (mask == system) {
+    *set = online;
+    return;
+  }
+  CPU_ZERO(set);
+  for (unsigned cpu = 0; cpu < 8 * sizeof mask; ++cpu)
+    if (mask & (DWORD_PTR{1} << cpu)) CPU_SET(cpu, set);
+}
+
+DWORD_PTR RecentOnlineProcessorMask(cpu_set_t* all) {
   static std::mutex lock;
-  static DWORD mask = 0;
+  static DWORD_PTR mask = 0;
+  static cpu_set_t set;
   static std::chrono::steady_clock::time_point read;
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard<std::mutex> g(lock);
   if (!mask || now - read > std::chrono::milliseconds(100)) {
-    mask = OnlineProcessorMask(nullptr);
+    mask = OnlineProcessorMask(nullptr, &set);
     read = now;
   }
+  if (all) *all = set;
   return mask;
 }
 
@@ -616,7 +645,7 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
     KnownThreads().Keep(pid, folder, tids);
     listed = true;
   }
-  DWORD mask = 0;
+  DWORD_PTR mask = 0;
   bool ended = false;
   bool any = ReadThreadMasks(pid, tids, !listed, &mask, &ended);
   if (ended && !listed) {  // the threads known from before are not all there

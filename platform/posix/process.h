@@ -2,6 +2,7 @@
 // and "Kernel32.dll".
 #pragma once
 
+#include <sched.h>
 #include <stdint.h>
 #include <sys/types.h>
 
@@ -100,11 +101,21 @@ bool ListThreads(pid_t pid, std::vector<pid_t>* tids);
 // The inode of /proc/PID/task, its owner (the process's effective user) and
 // the thread count; false when the process is gone.
 bool StatTaskFolder(pid_t pid, ino_t* folder, uid_t* owner, int* threads);
-// The online processors, bits 0 to 31; count may be null.
-DWORD OnlineProcessorMask(DWORD* count);
+// The processors of a list as the kernel writes them ("0-3,5,8-9") added to
+// set, those past its room dropped; how many were added.
+int ReadProcessorList(const char* text, size_t n, cpu_set_t* set);
+// Processors 0 to 31, or to 63 on a 64-bit build, as Windows gives a mask.
+DWORD_PTR MaskOfSet(const cpu_set_t& set);
+// The online processors as a mask, and all of them in all when given; count
+// (the mask's processors) may be null.
+DWORD_PTR OnlineProcessorMask(DWORD* count, cpu_set_t* all = nullptr);
 // The same, read again only when the last reading is older than 100 ms: for
 // the system mask of affinity calls, which come by the thousand in a pass.
-DWORD RecentOnlineProcessorMask();
+DWORD_PTR RecentOnlineProcessorMask(cpu_set_t* all = nullptr);
+// What a process mask set gives each thread: its processors, but the system
+// mask stands for every online processor, those it has no bit for included,
+// so that setting it frees a process on a machine wider than a mask.
+void ProcessorsToSet(DWORD_PTR mask, DWORD_PTR system, const cpu_set_t& online, cpu_set_t* set);
 
 // Reads a whole small file of /proc or /sys; false when it cannot be opened.
 bool ReadSmallFile(const char* path, std::string* text);

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/process.h"
 #include "platform/win.h"
 #include "tests/support/process.h"
 
@@ -463,7 +465,7 @@ TEST_F(Layer, ProcessMaskIsTheUnionOfItsThreads) {
   DWORD_PTR pm = 0, sm = 0;
   ASSERT_TRUE(GetProcessAffinityMask(h, &pm, &sm));
   EXPECT_EQ(pm, (1u << first) | (1u << second));
-  EXPECT_EQ(sm, online);
+  EXPECT_EQ(sm, static_cast<DWORD_PTR>(qvtest::OnlineMask64()));
   CloseHandle(h);
 }
 
@@ -592,9 +594,85 @@ TEST_F(Layer, SetMaskCatchesThreadsStartedDuringTheCall) {
 TEST_F(Layer, SystemInfoCountsTheOnlineProcessors) {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
-  EXPECT_EQ(info.dwActiveProcessorMask, qvtest::OnlineMask());
-  EXPECT_EQ(static_cast<int>(info.dwNumberOfProcessors), qvtest::OnlineCount());
+  // As wide as the build's DWORD_PTR, as on Windows.
+  const DWORD_PTR online = static_cast<DWORD_PTR>(qvtest::OnlineMask64());
+  EXPECT_EQ(info.dwActiveProcessorMask, online);
+  EXPECT_EQ(static_cast<int>(info.dwNumberOfProcessors), __builtin_popcountll(online));
   EXPECT_GT(info.dwPageSize, 0u);
+}
+
+// The kernel's list of online processors, on machines of every width: the
+// mask holds what a DWORD_PTR can name, the set every processor.
+TEST(ProcessorList, ReadsEveryOnlineProcessor) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int count;
+    int highest;
+    uint64_t mask64;  // cut to 32 bits on a 32-bit build
+  };
+  const Case cases[] = {
+      {"fifteen", "0-14\n", 15, 14, 0x7FFF},
+      {"forty", "0-39\n", 40, 39, 0xFFFFFFFFFFull},
+      {"sixty-four", "0-63\n", 64, 63, ~0ull},
+      {"more than a mask", "0-127\n", 128, 127, ~0ull},
+      {"gaps past 31", "0,2,32-33,70\n", 5, 70, 0x300000005ull},
+      {"none below 32", "40-41", 2, 41, 0x30000000000ull},
+      {"junk ends the list", "0-3x5", 4, 3, 0xF},
+      {"empty", "", 0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    EXPECT_EQ(qv::ReadProcessorList(c.text, strlen(c.text), &set), c.count);
+    EXPECT_EQ(CPU_COUNT(&set), c.count);
+    int highest = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set)) highest = cpu;
+    EXPECT_EQ(highest, c.highest);
+    EXPECT_EQ(qv::MaskOfSet(set), static_cast<DWORD_PTR>(c.mask64));
+  }
+}
+
+// A set of the system mask frees on every online processor, also those it
+// has no bit for; any other mask sets just its own.
+TEST(ProcessorList, SystemMaskSetsEveryOnlineProcessor) {
+  const char wide[] = "0-127";
+  cpu_set_t online;
+  CPU_ZERO(&online);
+  ASSERT_EQ(qv::ReadProcessorList(wide, strlen(wide), &online), 128);
+  const DWORD_PTR system = qv::MaskOfSet(online);
+  cpu_set_t set;
+  qv::ProcessorsToSet(system, system, online, &set);
+  EXPECT_TRUE(CPU_EQUAL(&set, &online));
+  qv::ProcessorsToSet(0x9, system, online, &set);
+  EXPECT_EQ(CPU_COUNT(&set), 2);
+  EXPECT_TRUE(CPU_ISSET(0, &set) && CPU_ISSET(3, &set));
+  qv::ProcessorsToSet(system & ~DWORD_PTR{1}, system, online, &set);
+  EXPECT_EQ(CPU_COUNT(&set), static_cast<int>(8 * sizeof(DWORD_PTR)) - 1);
+  EXPECT_FALSE(CPU_ISSET(0, &set));
+}
+
+// Freeing as the program does it: the system mask that the read gives, set
+// back, gives every thread every online processor.
+TEST_F(Layer, SystemMaskFreesEveryThreadOnEveryOnlineProcessor) {
+  if (qvtest::OnlineCount() < 2) GTEST_SKIP() << "needs two processors";
+  Child sleeper(qvtest::SleeperPath(), {"4"});
+  ASSERT_GT(sleeper.pid(), 0);
+  HANDLE h = OpenProcess(0x1F0FFF, FALSE, sleeper.pid());
+  ASSERT_NE(h, nullptr);
+  ASSERT_TRUE(setMask(h, DWORD_PTR{1} << __builtin_ctz(qvtest::OnlineMask())));
+  DWORD_PTR pm = 0, sm = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(h, &pm, &sm));
+  EXPECT_EQ(sm, static_cast<DWORD_PTR>(qvtest::OnlineMask64()));
+  ASSERT_TRUE(setMask(h, sm));
+  const std::vector<std::string> lists = qvtest::ThreadLists(sleeper.pid());
+  ASSERT_GE(lists.size(), 4u);
+  for (const std::string& list : lists) EXPECT_EQ(list, qvtest::OnlineList());
+  ASSERT_TRUE(GetProcessAffinityMask(h, &pm, &sm));
+  EXPECT_EQ(pm, sm);
+  CloseHandle(h);
 }
 
 std::atomic<int> ran{0};

@@ -99,9 +99,9 @@ std::vector<pid_t> ThreadIds(pid_t pid) {
 
 namespace {
 
-// "0-3,5" -> bits 0 to 3 and 5.
-uint32_t ParseList(const std::string& list) {
-  uint32_t mask = 0;
+// "0-3,5" -> bits 0 to 3 and 5, up to bit width - 1.
+uint64_t ParseList(const std::string& list, int width = 32) {
+  uint64_t mask = 0;
   std::stringstream in(list);
   std::string part;
   while (std::getline(in, part, ',')) {
@@ -109,7 +109,7 @@ uint32_t ParseList(const std::string& list) {
     size_t dash = part.find('-');
     int first = atoi(part.c_str());
     int last = dash == std::string::npos ? first : atoi(part.c_str() + dash + 1);
-    for (int cpu = first; cpu <= last && cpu < 32; ++cpu) mask |= 1u << cpu;
+    for (int cpu = first; cpu <= last && cpu < width; ++cpu) mask |= uint64_t{1} << cpu;
   }
   return mask;
 }
@@ -138,8 +138,23 @@ uint32_t ThreadMask(pid_t pid, pid_t tid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("Cpus_allowed_list:", 0) == 0) return ParseList(line.substr(line.find(':') + 1));
+    if (line.rfind("Cpus_allowed_list:", 0) == 0)
+      return static_cast<uint32_t>(ParseList(line.substr(line.find(':') + 1)));
   return 0;
+}
+
+std::vector<std::string> ThreadLists(pid_t pid) {
+  std::vector<std::string> lists;
+  for (pid_t tid : ThreadIds(pid)) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("Cpus_allowed_list:", 0) == 0) {
+        size_t at = line.find_first_not_of(" \t", line.find(':') + 1);
+        lists.push_back(at == std::string::npos ? std::string() : line.substr(at));
+      }
+  }
+  return lists;
 }
 
 std::vector<uint32_t> ThreadMasks(pid_t pid) {
@@ -166,12 +181,16 @@ bool TasksetAll(pid_t pid, uint32_t mask) {
   return !Run("taskset -a -p " + std::string(hex) + " " + std::to_string(pid) + " 2>&1").empty();
 }
 
-uint32_t OnlineMask() {
+std::string OnlineList() {
   std::ifstream in("/sys/devices/system/cpu/online");
   std::string list;
   std::getline(in, list);
-  return ParseList(list);
+  return list;
 }
+
+uint32_t OnlineMask() { return static_cast<uint32_t>(ParseList(OnlineList())); }
+
+uint64_t OnlineMask64() { return ParseList(OnlineList(), 64); }
 
 int OnlineCount() { return __builtin_popcount(OnlineMask()); }
 

@@ -31,6 +31,13 @@ bool TasksetAll(pid_t pid, uint32_t mask);
 // Online processors from /sys, bits 0 to 31, and their number.
 uint32_t OnlineMask();
 int OnlineCount();
+// The same to bit 63, for masks as wide as a 64-bit build's.
+uint64_t OnlineMask64();
+// Every online processor as the kernel lists it ("0-39"), and each thread's
+// Cpus_allowed_list in the same form: a thread free on the whole machine has
+// the same text, whatever the number of processors.
+std::string OnlineList();
+std::vector<std::string> ThreadLists(pid_t pid);
 
 // Waits until /proc/PID/exe reads as nothing, as it does once the main thread
 // of a qv_sleeper --main-exits has ended; false after 10 s.
