@@ -30,7 +30,11 @@ DWORD GetProcessAffinity(DWORD pid) {
   return ok ? static_cast<DWORD>(mask) : 0;
 }
 
-void SetProcessAffinity(int pid, DWORD mask) {
+namespace {
+
+// The setter is looked up and the process opened anew for every set; with
+// all, the mask is the system mask as the process itself reads it.
+void SetMask(int pid, DWORD_PTR mask, bool all) {
   HMODULE kernel = LoadLibraryA("Kernel32.dll");
   if (!kernel) return;
   SetProcessAffinityMaskFn set = reinterpret_cast<SetProcessAffinityMaskFn>(
@@ -41,11 +45,21 @@ void SetProcessAffinity(int pid, DWORD mask) {
   }
   HANDLE process = OpenProcess(kFullAccess, FALSE, static_cast<DWORD>(pid));
   if (process) {
-    set(process, mask);
+    DWORD_PTR own = 0, system = 0;
+    // Windows reads 0 for a process whose threads span processor groups:
+    // that one is free beyond any one group already.
+    if (!all) set(process, mask);
+    else if (GetProcessAffinityMask(process, &own, &system) && system) set(process, system);
     CloseHandle(process);
   }
   FreeLibrary(kernel);
 }
+
+}  // namespace
+
+void SetProcessAffinity(int pid, DWORD mask) { SetMask(pid, mask, false); }
+
+void FreeProcessAffinity(int pid) { SetMask(pid, 0, true); }
 
 DWORD GetMask(const char* text, int length) {
   const int kRoom = 39;

@@ -4,13 +4,19 @@
 #include "platform/win.h"
 
 int GetCPUCount();
-// The system mask: a bit for each processor present.
+// The system mask: a bit for each processor present, cut to processors 0 to
+// 31, the ones a rule can name. Freeing a process is FreeProcessAffinity.
 DWORD GetCPUMask();
 // 0 when the mask cannot be read (the process cannot be opened with full access).
 DWORD GetProcessAffinity(DWORD pid);
 // The caller learns nothing of success; the system refuses 0 and masks that
 // name absent processors.
 void SetProcessAffinity(int pid, DWORD mask);
+// Frees the process on every processor the system gives it, also those above
+// 31 that no mask here names: its system mask as GetProcessAffinityMask reads
+// it (on Windows, the processors of its group), which the Linux layer takes
+// for every online processor. Nothing is reported, as for SetProcessAffinity.
+void FreeProcessAffinity(int pid);
 // A text of '0'/'1' read as processors 0, 1, 2...; missing positions count
 // as '1', any character but '0' as '1'. Texts and lengths above 39 are cut to
 // 39; positions from 32 on add nothing.

@@ -29,7 +29,7 @@ DWORD WINAPI Thread1(LPVOID) {
   // leave the allocator's lock held.
   while (!StopAsked(0)) {
     if (Thread1BeforePass) Thread1BeforePass();
-    EnumProcs(MyProcessEnumerator, 0);
+    EnforcementPass();
     if (StopAsked(Thread1Interval)) break;
   }
   return 0;
@@ -42,6 +42,8 @@ void StopThread1(HANDLE thread) {
   ResetEvent(stop);
 }
 
+int EnforcementPass() { return EnumProcs(MyProcessEnumerator, 0); }
+
 int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG) {
   if (!path[0]) return 1;
   DWORD mask;
@@ -50,6 +52,9 @@ int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG) {
     mask = container.Find(path);
   }
   if (!mask) return 1;
+  // Compared on processors 0 to 31, all a rule can name: processors above
+  // them that someone gave a process whose lower ones match stay; a process
+  // that differs below gets the rule alone, which drops any above.
   if (GetProcessAffinity(pid) == mask) return 1;
   SetProcessAffinity(static_cast<int>(pid), mask);
   return 1;
@@ -58,6 +63,11 @@ int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG) {
 int MyProcessEnumerator_Set(DWORD pid, WORD, const char* path, LONG user) {
   // An empty fname must not match every nameless process.
   if (!path[0]) return 1;
-  if (strcmpz(path, fname) == 0) SetProcessAffinity(static_cast<int>(pid), static_cast<DWORD>(user));
+  if (strcmpz(path, fname) != 0) return 1;
+  // Every present processor that a box names means free: also on those no
+  // box names, on a machine with more than 32.
+  DWORD mask = static_cast<DWORD>(user);
+  if (mask == GetCPUMask()) FreeProcessAffinity(static_cast<int>(pid));
+  else SetProcessAffinity(static_cast<int>(pid), mask);
   return 1;
 }

@@ -17,7 +17,12 @@ DWORD WINAPI Thread1(LPVOID);
 // request) and waits for it to end. One enforcement thread at a time.
 void StopThread1(HANDLE thread);
 
-// Applies the process's rule when it has one and its mask differs.
+// One pass of the thread: every running process with a rule in container
+// gets it; EnumProcs' result.
+int EnforcementPass();
+// Applies the process's rule when it has one and its mask differs in
+// processors 0 to 31.
 int MyProcessEnumerator(DWORD pid, WORD reserved, const char* path, LONG user);
-// Gives the mask in user to every process whose path equals fname.
+// Gives the mask in user to every process whose path equals fname; the mask
+// of every present processor (GetCPUMask) frees it (FreeProcessAffinity).
 int MyProcessEnumerator_Set(DWORD pid, WORD reserved, const char* path, LONG user);

@@ -210,6 +210,31 @@ TEST_F(Enforce, ApplyWalkSetsEveryInstanceOfFname) {
   fname[0] = '\0';
 }
 
+// Every present processor that a box names frees: each thread of each
+// instance on every online processor as the kernel lists them, which on a
+// machine with more than 32 includes those no box names.
+TEST_F(Enforce, ApplyWalkWithEveryPresentProcessorFreesOnTheWholeMachine) {
+  auto freed = [](pid_t pid) {
+    std::vector<std::string> lists = qvtest::ThreadLists(pid);
+    for (const std::string& list : lists)
+      if (list != qvtest::OnlineList()) return false;
+    return !lists.empty();
+  };
+  strcpy(fname, rule.c_str());
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator_Set, static_cast<LONG>(a)), 1);
+  ASSERT_TRUE(TargetsAre(a));
+  ASSERT_EQ(EnumProcs(MyProcessEnumerator_Set, static_cast<LONG>(GetCPUMask())), 1);
+  for (const Child& c : instances) EXPECT_TRUE(freed(c.pid())) << c.pid();
+  fname[0] = '\0';
+
+  pid_t pid = instances[0].pid();
+  SetProcessAffinity(pid, b);
+  ASSERT_TRUE(AllThreads(pid, b));
+  FreeProcessAffinity(pid);
+  EXPECT_TRUE(freed(pid));
+  EXPECT_TRUE(AllThreads(stranger.pid(), online));
+}
+
 // Stand-in "PSAPI.DLL" that lists the stranger without a path.
 DWORD namelessPid = 0;
 BOOL ListNameless(DWORD* ids, DWORD, DWORD* returned) {

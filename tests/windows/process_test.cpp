@@ -104,6 +104,33 @@ TEST_F(OtherProcess, ApplyWalkPinsEveryInstanceOfThePath) {
   fname[0] = '\0';
 }
 
+// Freeing gives the whole system mask the process reads, as wide as the
+// build's DWORD_PTR, not the 32 processors a box can name.
+TEST_F(OtherProcess, FreeingGivesTheProcessItsWholeSystemMask) {
+  qvtest::Child child(exe_, {"2"});
+  ASSERT_NE(child.pid(), 0u);
+  auto masks = [&](DWORD_PTR* process, DWORD_PTR* system) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, child.pid());
+    BOOL ok = h && GetProcessAffinityMask(h, process, system);
+    if (h) CloseHandle(h);
+    return ok != FALSE;
+  };
+  DWORD_PTR process = 0, system = 0;
+  SetProcessAffinity(static_cast<int>(child.pid()), lowest_);
+  ASSERT_TRUE(masks(&process, &system));
+  ASSERT_EQ(process, lowest_);
+  FreeProcessAffinity(static_cast<int>(child.pid()));
+  ASSERT_TRUE(masks(&process, &system));
+  EXPECT_EQ(process, system);
+
+  SetProcessAffinity(static_cast<int>(child.pid()), highest_);
+  strcpy(fname, Lower(exe_).c_str());
+  EXPECT_NE(EnumProcs(MyProcessEnumerator_Set, static_cast<LONG>(GetCPUMask())), 0);
+  fname[0] = '\0';
+  ASSERT_TRUE(masks(&process, &system));
+  EXPECT_EQ(process, system) << "the apply walk with every box's processor frees";
+}
+
 TEST_F(OtherProcess, EnforcementThreadPinsOldAndNewInstancesAndSetsMasksBack) {
   qvtest::Child before(exe_, {"2"});
   ASSERT_NE(before.pid(), 0u);
