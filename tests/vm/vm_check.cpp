@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
   AddRule(target.c_str(), rule);
   for (pid_t tid : qvtest::ThreadIds(ruled.pid())) SetThreadSet(tid, SetOf({1}));
   Check(AllThreadsOn(ruled.pid(), SetOf({1}), &saw), "(d) setup: the ruled process moved to 1", saw);
-  EnumProcs(MyProcessEnumerator, 0);
+  EnforcementPass();
   Check(AllThreadsOn(unruled.pid(), online, &saw), "(d) the pass leaves a process with no rule on all", saw);
   Check(AllThreadsOn(ruled.pid(), SetOf({0, 2}), &saw), "(d) the pass sets the ruled process back to 0,2", saw);
 
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
   view = GetProcessAffinity(static_cast<DWORD>(ruled.pid()));
   Check(view == rule, ("(c) list view of the ruled process on " + ListOf(wider) + ": boxes 0 and 2").c_str(),
         Hex(view));
-  EnumProcs(MyProcessEnumerator, 0);
+  EnforcementPass();
   Check(AllThreadsOn(ruled.pid(), wider, &saw),
         ("(d) the pass leaves the ruled process on " + ListOf(wider)).c_str(), saw);
 
