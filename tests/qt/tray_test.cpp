@@ -106,7 +106,20 @@ TEST(Tray, AddAndRemoveResults) {
     EXPECT_EQ(tips, (QStringList{"", "Quorvane"}));
     EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &one));
     EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &one));
-    EXPECT_TRUE(Shell_NotifyIconA(NIM_ADD, &one));  // back after removal
+    auto shown = [] {
+      QStringList tips;
+      for (QSystemTrayIcon* t : qApp->findChildren<QSystemTrayIcon*>())
+        if (t->isVisible()) tips << t->toolTip();
+      return tips;
+    };
+    EXPECT_EQ(shown(), QStringList{""});
+    // Only an add brings a removed icon back, as after a shell's restart.
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &one));
+    EXPECT_EQ(shown(), QStringList{""});
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_ADD, &one));
+    QStringList both = shown();
+    both.sort();
+    EXPECT_EQ(both, (QStringList{"", "Quorvane"}));
     EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &two));
     EXPECT_EQ(qApp->findChildren<QSystemTrayIcon*>().size(), 1);
     NOTIFYICONDATAA small = one;

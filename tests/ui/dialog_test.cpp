@@ -116,12 +116,12 @@ struct Script {
   // Hide the dialog before its first hide tick, as the dialog manager of a
   // busy machine leaves it: not yet shown when that tick comes.
   bool lateShow = false;
+  std::chrono::seconds stepDeadline = std::chrono::seconds(10);
 };
 Script* script;
 
 const UINT_PTR kStepTimer = 77;
 const UINT kNotYetShown = WM_USER + 77;
-const auto kStepDeadline = std::chrono::seconds(10);
 
 // MainDlgProc sees every message the dialog manager delivers; the script's
 // own timer drives the steps and ends with "&Exit".
@@ -132,7 +132,7 @@ INT_PTR CALLBACK Harness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       if (s.steps[s.at](dlg)) {
         s.at++;
         s.stepStart = Clock::now();
-      } else if (Clock::now() - s.stepStart > kStepDeadline) {
+      } else if (Clock::now() - s.stepStart > s.stepDeadline) {
         ADD_FAILURE() << "step " << s.at << " did not finish in time";
         s.timedOut = true;
         s.at = s.steps.size();
@@ -161,8 +161,10 @@ INT_PTR CALLBACK Harness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 // endsItself: the dialog is to end by itself before the script's last step.
-INT_PTR RunDialog(std::vector<Step> steps, bool dropIcon = true, bool lateShow = false, bool endsItself = false) {
+INT_PTR RunDialog(std::vector<Step> steps, bool dropIcon = true, bool lateShow = false, bool endsItself = false,
+                  std::chrono::seconds stepDeadline = std::chrono::seconds(10)) {
   Script s;
+  s.stepDeadline = stepDeadline;
   s.steps = std::move(steps);
   s.dropIcon = dropIcon;
   s.lateShow = lateShow;
@@ -687,6 +689,28 @@ TEST_F(Dialog, ExitStepsTellAFailedSaveAndGiveItsStatus) {
   EXPECT_EQ(ExitSteps(NULL), 0);
   EXPECT_EQ(seen.texts.size(), 1u);
   EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/other|0002\r\n");
+}
+
+// A restarted shell has lost every icon: the tray timer puts the icon back,
+// and again after each loss.
+TEST_F(Dialog, TrayTimerPutsBackALostIcon) {
+  // A change succeeds only on an icon that is there, and adds none.
+  auto present = [](HWND dlg) { return TrayMessage(dlg, NIM_MODIFY, 1, icon, "Quorvane ") != FALSE; };
+  RunDialog({
+                // The fixture took the icon away as the dialog began.
+                [&](HWND dlg) {
+                  EXPECT_FALSE(present(dlg));
+                  return true;
+                },
+                present,
+                [&](HWND dlg) {
+                  EXPECT_TRUE(TrayMessage(dlg, NIM_DELETE, 1, icon, "Quorvane "));
+                  EXPECT_FALSE(present(dlg));
+                  return true;
+                },
+                present,
+            },
+            true, false, false, std::chrono::seconds(40));
 }
 
 bool ThreadRuns(DWORD tid) { return access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) == 0; }
