@@ -2,8 +2,6 @@
 // record as its length (4 bytes) and its bytes; little-endian, no gaps.
 #include <stdio.h>
 
-#include <new>
-
 #include "rules/data.h"
 
 namespace {
@@ -85,6 +83,7 @@ int DATA::Load(const char* name) {
     hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(n) * sizeof(INDEX));
     items = hMem ? static_cast<INDEX*>(GlobalLock(hMem)) : nullptr;
     ok = items != nullptr;
+    if (ok) capacity = n;
   }
   if (ok) {
     wantsorted = sorted != 0;
@@ -98,7 +97,7 @@ int DATA::Load(const char* name) {
       ok = false;
       break;
     }
-    char* p = new (std::nothrow) char[size ? size : 1];
+    char* p = NewPayload(size);
     if (!p) {
       ok = false;
       break;

@@ -1,16 +1,126 @@
 #include "rules/data.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include <atomic>
+#include <functional>
 #include <new>
 #include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ASAN 1
+#endif
+#endif
+#ifdef QV_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 // hmSize must stay a 32-bit count of 8-byte slots.
 constexpr int kMostItems = 0x1FFFFFFF;
 std::atomic<unsigned long long> changes{0};
+
+// What is not a live payload cannot be read under AddressSanitizer, and a
+// gap there follows every payload, so that a read past one is still caught.
+#ifdef QV_ASAN
+constexpr size_t kGap = 8;
+void Hide(const char* p, size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void Show(const char* p, size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+constexpr size_t kGap = 0;
+void Hide(const char*, size_t) {}
+void Show(const char*, size_t) {}
+#endif
 }  // namespace
+
+// Payloads are cut in turn from blocks that grow with the array: many small
+// records cost a few allocations and one release each block, not one each.
+// A block goes once every payload cut from it has gone.
+struct Payloads {
+  struct Block {
+    char* base;
+    size_t size, used, live;
+  };
+  static constexpr size_t kFirst = 4096, kLargest = 1 << 20;
+  std::vector<Block> blocks;  // in address order
+  size_t current = 0;         // the block being cut, when there is one
+  size_t held = 0;            // bytes in all blocks
+
+  ~Payloads() {
+    for (Block& b : blocks) Drop(b);
+  }
+
+  static void Drop(Block& b) {
+    Show(b.base, b.size);
+    delete[] b.base;
+  }
+
+  char* Take(size_t bytes) {
+    if (bytes > SIZE_MAX - 16 - kGap) return nullptr;
+    size_t need = ((bytes + 7) & ~size_t(7)) + kGap;
+    if (blocks.empty() || blocks[current].size - blocks[current].used < need) {
+      // The blocks double the total held, up to a size past which doubling
+      // saves nothing.
+      size_t size = held < kFirst ? kFirst : held < kLargest ? held : kLargest;
+      if (size < need) size = need;
+      char* base = new (std::nothrow) char[size];
+      if (!base) return nullptr;
+      auto at = blocks.begin();
+      while (at != blocks.end() && std::less<const char*>()(at->base, base)) ++at;
+      try {
+        at = blocks.insert(at, Block{base, size, 0, 0});
+      } catch (const std::bad_alloc&) {
+        delete[] base;
+        return nullptr;
+      }
+      Hide(base, size);
+      current = static_cast<size_t>(at - blocks.begin());
+      held += size;
+    }
+    Block& b = blocks[current];
+    char* p = b.base + b.used;
+    b.used += need;
+    ++b.live;
+    Show(p, bytes);
+    return p;
+  }
+
+  void Give(void* payload, size_t bytes) {
+    const char* p = static_cast<const char*>(payload);
+    std::less<const char*> before;
+    size_t lo = 0, hi = blocks.size();  // the last block that starts at or before p
+    while (hi - lo > 1) {
+      size_t mid = (lo + hi) / 2;
+      (before(p, blocks[mid].base) ? hi : lo) = mid;
+    }
+    if (blocks.empty() || before(p, blocks[lo].base) || !before(p, blocks[lo].base + blocks[lo].size)) return;
+    Block& b = blocks[lo];
+    Hide(p, bytes);
+    if (--b.live) return;
+    if (lo == current) {
+      b.used = 0;  // cut again from its start
+      return;
+    }
+    held -= b.size;
+    Drop(b);
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(lo));
+    if (lo < current) --current;
+  }
+};
+
+char* DATA::NewPayload(DWORD size) {
+  if (!store) store = new (std::nothrow) Payloads;
+  return store ? store->Take(size ? size : 1) : nullptr;
+}
+
+void DATA::Release(void* payload, DWORD size) {
+  if (store && payload) store->Give(payload, size ? size : 1);
+}
 
 unsigned long long DataChanges() { return changes.load(std::memory_order_acquire); }
 void NoteDataChange() { changes.fetch_add(1, std::memory_order_acq_rel); }
@@ -24,7 +134,9 @@ DATA::DATA()
       count(0),
       memused(0),
       iterPos(0),
-      iterForward(true) {}
+      iterForward(true),
+      capacity(0),
+      store(nullptr) {}
 
 DATA::~DATA() { Clear(); }
 
@@ -36,15 +148,14 @@ void DATA::Swap(DATA& other) {
   std::swap(count, other.count);
   std::swap(memused, other.memused);
   std::swap(iterPos, other.iterPos);
+  std::swap(capacity, other.capacity);
+  std::swap(store, other.store);
 }
 
 void DATA::Clear() {
   NoteDataChange();
-  for (int i = 0; i < count; ++i) {
-    delete[] static_cast<char*>(items[i].data);
-    items[i].data = nullptr;
-    items[i].size = 0;
-  }
+  delete store;  // every payload at once
+  store = nullptr;
   if (hMem) {
     GlobalUnlock(hMem);
     GlobalFree(hMem);
@@ -52,6 +163,7 @@ void DATA::Clear() {
   hMem = nullptr;
   items = nullptr;
   hmSize = 0;
+  capacity = 0;
   count = 0;
   memused = 0;
   iterPos = 0;
@@ -63,7 +175,7 @@ void DATA::Clear() {
 // use, so that n adds cost O(n) slot copies in all rather than a copy of the
 // whole block each; the spare slots stay zero.
 bool DATA::Resize(int slots) {
-  SIZE_T have = hMem ? GlobalSize(hMem) / sizeof(INDEX) : 0;
+  SIZE_T have = hMem ? static_cast<SIZE_T>(capacity) : 0;
   SIZE_T need = static_cast<SIZE_T>(slots);
   if (hMem && need <= have && (need == 0 ? have == 0 : need * 4 > have)) return true;
   SIZE_T bytes = need * 2 * sizeof(INDEX);
@@ -71,11 +183,15 @@ bool DATA::Resize(int slots) {
     hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
     if (!hMem) return false;
     items = static_cast<INDEX*>(GlobalLock(hMem));
+    capacity = static_cast<int>(need * 2);
     return true;
   }
   GlobalUnlock(hMem);
   HGLOBAL moved = GlobalReAlloc(hMem, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT);
-  if (moved) hMem = moved;
+  if (moved) {
+    hMem = moved;
+    capacity = static_cast<int>(need * 2);
+  }
   items = static_cast<INDEX*>(GlobalLock(hMem));
   // A shrink that could not be made leaves the larger block, which serves.
   return moved != nullptr || need <= have;
@@ -83,12 +199,12 @@ bool DATA::Resize(int slots) {
 
 int DATA::Add(void* data, unsigned long size) {
   if (size == 0 || !data || count >= kMostItems || (size >> 16 >> 16) != 0) return -1;
-  char* copy = new (std::nothrow) char[size];
+  char* copy = NewPayload(static_cast<DWORD>(size));
   if (!copy) return -1;
   memcpy(copy, data, size);
   bool first = !hMem;
   if (!Resize(count + 1)) {
-    delete[] copy;
+    Release(copy, static_cast<DWORD>(size));
     return -1;
   }
   hmSize = static_cast<DWORD>(count + 1) * kSlotBytes;
@@ -124,7 +240,7 @@ int DATA::Add(void* data, unsigned long size) {
 bool DATA::Del(int pos) {
   if (!hMem || pos < 0 || pos >= count || !items[pos].data) return false;
   memused -= items[pos].size;
-  delete[] static_cast<char*>(items[pos].data);
+  Release(items[pos].data, items[pos].size);
   memmove(items + pos, items + pos + 1, static_cast<size_t>(count - 1 - pos) * sizeof(INDEX));
   items[count - 1] = INDEX{nullptr, 0};
   --count;

@@ -1,8 +1,11 @@
 // The record array: variable-length items, each a private heap copy of the
 // caller's bytes, in one movable block of slots; optionally kept in order.
+// The copies are cut from larger blocks of the array's own.
 #pragma once
 
 #include "platform/win.h"
+
+struct Payloads;
 
 struct INDEX {
   void* data;  // null marks an empty slot
@@ -60,8 +63,18 @@ class DATA {
   void Clear();
 
  private:
+  // Past the fields above, which keep their places: the slots the block
+  // holds, so that an Add needs no look-up of the block's size; and the
+  // store that the payloads are cut from, null until the first.
+  int capacity;
+  Payloads* store;
+
   bool Resize(int slots);
   void* ReadAt(int* size);
+  // A payload of that many bytes (at least one), 8-byte aligned; null when
+  // there is no memory. Only Release, with the same size, gives it back.
+  char* NewPayload(DWORD size);
+  void Release(void* payload, DWORD size);
 };
 
 // Text payloads in strcmp order (unsigned bytes), bounded by their sizes.

@@ -78,18 +78,19 @@ void MYDATA::AddLine(const char* raw, size_t length) {
   --bar;
   size_t nameLength = static_cast<size_t>(bar - raw);
   ENTRY e;
-  if (nameLength >= sizeof e.name) return;
+  // What Add would refuse: no terminator left, or a CR (the line has no LF).
+  if (nameLength >= sizeof e.name || memchr(raw, '\r', nameLength)) return;
   char maskText[kLineBytes];
   size_t maskLength = len - nameLength - 1;
   memcpy(maskText, bar + 1, maskLength);
   maskText[maskLength] = '\0';
-  memset(&e, 0, sizeof e);
   if (!ParseMask(maskText, &e.mask)) return;
   for (size_t i = 0; i < nameLength; ++i) {
     char c = raw[i];
     e.name[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  Add(&e, sizeof e);
+  memset(e.name + nameLength, 0, sizeof e.name - nameLength);
+  DATA::Add(&e, sizeof e);
 }
 
 int MYDATA::Load(const char* name) {

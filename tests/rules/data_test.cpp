@@ -1,8 +1,10 @@
 #include "rules/data.h"
 
 #include <gtest/gtest.h>
+#include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -259,3 +261,48 @@ TEST(Data, BlockResizesAreFew) {
 }
 
 }  // namespace
+
+// Payloads share larger blocks: through adds, removals that empty whole
+// blocks, and a swap, every payload keeps its address and its bytes, and no
+// two live payloads overlap.
+TEST(Data, PayloadsStayPutAndApart) {
+  DATA e;
+  std::vector<std::string> model;
+  std::vector<const void*> where;
+  {
+    DATA d;
+    auto AddOne = [&](int i) {
+      std::string s(1 + (i * 37) % 600, static_cast<char>('a' + i % 26));
+      s[0] = static_cast<char>(i);
+      ASSERT_EQ(static_cast<int>(model.size()), AddText(d, s));
+      model.push_back(s);
+      where.push_back(d.items[d.count - 1].data);
+    };
+    for (int i = 0; i < 3000; ++i) AddOne(i);
+    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(d.Del(0));  // the first blocks go whole
+    model.erase(model.begin(), model.begin() + 2000);
+    where.erase(where.begin(), where.begin() + 2000);
+    for (int i = 3000; i < 3500; ++i) AddOne(i);
+    for (int i = 0; i < 300; ++i) {  // every other one of a stretch
+      ASSERT_TRUE(d.Del(1 + i));
+      model.erase(model.begin() + 1 + i);
+      where.erase(where.begin() + 1 + i);
+    }
+    e.Swap(d);  // the payloads go with their records, and outlive d
+    EXPECT_EQ(0, d.count);
+  }
+  EXPECT_TRUE(e.Del(0));
+  model.erase(model.begin());
+  where.erase(where.begin());
+  ASSERT_EQ(model, Items(e));
+  std::vector<std::pair<uintptr_t, DWORD>> spans;
+  for (int i = 0; i < e.count; ++i) {
+    EXPECT_EQ(where[static_cast<size_t>(i)], e.items[i].data) << i;
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(e.items[i].data) % 8) << i;
+    spans.emplace_back(reinterpret_cast<uintptr_t>(e.items[i].data), e.items[i].size);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i)
+    EXPECT_LE(spans[i - 1].first + spans[i - 1].second, spans[i].first) << "overlap";
+  ExpectConsistent(e);
+}
