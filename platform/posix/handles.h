@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <typeinfo>
 
 #include "platform/win.h"
 
@@ -29,7 +30,9 @@ void UnlockHandles();
 template <class T>
 std::shared_ptr<T> ObjectOf(HANDLE h) {
   std::shared_ptr<KernelObject>* slot = nullptr;
-  T* object = dynamic_cast<T*>(LookupHandleLocked(h, &slot));
+  KernelObject* found = LookupHandleLocked(h, &slot);
+  // Nearly always of the very type asked, which is cheaper to tell than to cast.
+  T* object = found && typeid(*found) == typeid(T) ? static_cast<T*>(found) : dynamic_cast<T*>(found);
   std::shared_ptr<T> out = object ? std::shared_ptr<T>(*slot, object) : nullptr;
   UnlockHandles();
   if (!out) SetLastError(ERROR_INVALID_HANDLE);

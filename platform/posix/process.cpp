@@ -81,8 +81,16 @@ bool ProcessObject::MainPath(std::string* path) {
 
 namespace {
 
-// "/proc/<pid>/<leaf>" without the cost of a formatted print: this runs for
-// every process of every pass.
+// /proc held open, so that the names a pass asks for by the thousand are
+// looked up from it, one step shorter. -1 when it cannot be opened: names
+// are then written whole, and the calls that take a folder ignore it.
+int ProcFolder() {
+  static const int folder = open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return folder;
+}
+
+// "<pid>/<leaf>" below ProcFolder() (or "/proc/<pid>/<leaf>") without the
+// cost of a formatted print: this runs for every process of every pass.
 void ProcPath(char* out, pid_t pid, const char* leaf) {
   char digits[16];
   int n = 0;
@@ -91,8 +99,10 @@ void ProcPath(char* out, pid_t pid, const char* leaf) {
     digits[n++] = static_cast<char>('0' + v % 10);
     v /= 10;
   } while (v);
-  memcpy(out, "/proc/", 6);
-  out += 6;
+  if (ProcFolder() < 0) {
+    memcpy(out, "/proc/", 6);
+    out += 6;
+  }
   while (n) *out++ = digits[--n];
   *out++ = '/';
   strcpy(out, leaf);
@@ -127,22 +137,21 @@ dev_t MemfdDevice(bool* known) {
 // stat is the image itself. The kernel marks a removed file with " (deleted)",
 // but a file may be called that: the mark goes only when the path does not
 // lead to the image.
-bool NameImage(const char* link, const ExeLink& text, std::string* path) {
-  if (!text.absolute) return false;
-  if (!text.deletedMark && !text.memfdName) {
-    path->assign(text.path);
+bool NameImage(const char* link, const char* text, size_t n, const ExeLinkMarks& marks, std::string* path) {
+  if (!marks.absolute) return false;
+  if (!marks.deletedMark && !marks.memfdName) {
+    path->assign(text, n);
     return true;
   }
   struct stat image;
-  if (stat(link, &image) != 0) return false;  // the process ended
+  if (fstatat(ProcFolder(), link, &image, 0) != 0) return false;  // the process ended
   bool known;
   dev_t memfd = MemfdDevice(&known);
-  if (text.memfdName && known && image.st_dev == memfd) return false;  // no file
+  if (marks.memfdName && known && image.st_dev == memfd) return false;  // no file
+  path->assign(text, n);
   struct stat named;
-  if (text.deletedMark && !(stat(text.path.c_str(), &named) == 0 && SameFile(named, image)))
-    path->assign(text.path, 0, text.path.size() - kDeletedLength);
-  else
-    path->assign(text.path);
+  if (marks.deletedMark && !(stat(path->c_str(), &named) == 0 && SameFile(named, image)))
+    path->resize(n - kDeletedLength);
   return true;
 }
 
@@ -156,8 +165,12 @@ ExeName NameFromThreads(pid_t pid, std::string* path, bool* there) {
   pid_t group = getpgid(pid);
   if (there) *there = group >= 0;
   if (group <= 0) return ExeName::kUnread;
-  DIR* tasks = opendir(dir);
-  if (!tasks) return ExeName::kUnread;
+  int fd = openat(ProcFolder(), dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* tasks = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!tasks) {
+    if (fd >= 0) close(fd);
+    return ExeName::kUnread;
+  }
   ExeName result = ExeName::kUnread;
   while (dirent* e = readdir(tasks)) {
     if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
@@ -304,7 +317,7 @@ constexpr DWORD kReadRights =
 }  // namespace
 
 bool ReadSmallFile(const char* path, std::string* text) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = openat(ProcFolder(), path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   text->clear();
   char buf[4096];
@@ -318,23 +331,29 @@ bool ReadSmallFile(const char* path, std::string* text) {
   return true;
 }
 
+ExeLinkMarks MarksOfExeLink(const char* text, size_t n) {
+  ExeLinkMarks marks;
+  // The kernel writes no NUL into a path; a text that has one is no path.
+  marks.absolute = n > 0 && text[0] == '/' && !memchr(text, '\0', n);
+  marks.deletedMark = EndsDeleted(text, n);
+  marks.memfdName = n >= 7 && memcmp(text, "/memfd:", 7) == 0;
+  return marks;
+}
+
 ExeLink ReadExeLinkText(const char* text, size_t n) {
   ExeLink link;
   link.path.assign(text, n);
-  // The kernel writes no NUL into a path; a text that has one is no path.
-  link.absolute = n > 0 && text[0] == '/' && !memchr(text, '\0', n);
-  link.deletedMark = EndsDeleted(text, n);
-  link.memfdName = n >= 7 && memcmp(text, "/memfd:", 7) == 0;
+  static_cast<ExeLinkMarks&>(link) = MarksOfExeLink(text, n);
   return link;
 }
 
 ExeName NameExeLink(const char* link, std::string* path) {
   char buf[4096];
-  ssize_t n = readlink(link, buf, sizeof buf);
+  ssize_t n = readlinkat(ProcFolder(), link, buf, sizeof buf);
   if (n <= 0) return ExeName::kUnread;
   if (static_cast<size_t>(n) >= sizeof buf) return ExeName::kNoFile;  // cut
-  return NameImage(link, ReadExeLinkText(buf, static_cast<size_t>(n)), path) ? ExeName::kNamed
-                                                                             : ExeName::kNoFile;
+  const size_t length = static_cast<size_t>(n);
+  return NameImage(link, buf, length, MarksOfExeLink(buf, length), path) ? ExeName::kNamed : ExeName::kNoFile;
 }
 
 bool ReadExePath(pid_t pid, std::string* path, bool* there) {
@@ -481,7 +500,7 @@ bool ReadMappedModules(pid_t pid, const std::string& exe, std::vector<ModuleInfo
 bool ListThreads(pid_t pid, std::vector<pid_t>* tids) {
   char path[48];
   ProcPath(path, pid, "task");
-  int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = openat(ProcFolder(), path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   tids->clear();
   alignas(dirent64) char buf[4096];
@@ -505,7 +524,7 @@ bool StatTaskFolder(pid_t pid, ino_t* folder, uid_t* owner, int* threads) {
   ProcPath(path, pid, "task");
   struct stat st;
   // Two links and one for each thread; a process with none left is gone.
-  if (stat(path, &st) != 0 || st.st_nlink < 3) return false;
+  if (fstatat(ProcFolder(), path, &st, 0) != 0 || st.st_nlink < 3) return false;
   *folder = st.st_ino;
   *owner = st.st_uid;
   *threads = static_cast<int>(st.st_nlink - 2);

@@ -31,6 +31,10 @@ class ProcessObject : public KernelObject {
   // its life, so the handle keeps the path.
   void KeepMainPath(std::string path, bool refused);
   bool MainPath(std::string* path);
+  // Hands the path to use(const std::string&) with no copy, under the
+  // object's lock; false when there is none.
+  template <class F>
+  bool WithMainPath(F use);
 
   // The module list that the last full module request found, so that naming
   // those modules needs no second read of the map.
@@ -56,22 +60,41 @@ class ProcessObject : public KernelObject {
   std::chrono::steady_clock::time_point taskSeenAt_;
 };
 
+template <class F>
+bool ProcessObject::WithMainPath(F use) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (mainState_ == kKnown) {
+      use(mainPath_);
+      return true;
+    }
+  }
+  std::string path;
+  if (!MainPath(&path)) return false;
+  use(path);
+  return true;
+}
+
 // The handle of the main module. Not an address: no mapping starts at an odd
 // address, so it cannot clash with the other modules' handles, and naming the
 // main module needs no read of the map.
 inline HMODULE MainModuleHandle() { return reinterpret_cast<HMODULE>(uintptr_t{1}); }
 
 // What the text of an exe link says before anything is looked at on disk.
-struct ExeLink {
-  std::string path;          // the text as read
+struct ExeLinkMarks {
   bool absolute = false;     // a path at all ("anon_inode:..." is none)
   bool deletedMark = false;  // ends in " (deleted)", with something before it
   bool memfdName = false;    // named as an anonymous memory file is
 };
+ExeLinkMarks MarksOfExeLink(const char* text, size_t n);
+struct ExeLink : ExeLinkMarks {
+  std::string path;  // the text as read
+};
 ExeLink ReadExeLinkText(const char* text, size_t n);
 
 // What an exe link (/proc/PID/exe, /proc/PID/task/TID/exe) names: a path,
-// an image that is no file, or nothing readable (errno says why).
+// an image that is no file, or nothing readable (errno says why). A relative
+// link is taken from /proc.
 enum class ExeName { kNamed, kNoFile, kUnread };
 ExeName NameExeLink(const char* link, std::string* path);
 
@@ -117,7 +140,8 @@ DWORD_PTR RecentOnlineProcessorMask(cpu_set_t* all = nullptr);
 // so that setting it frees a process on a machine wider than a mask.
 void ProcessorsToSet(DWORD_PTR mask, DWORD_PTR system, const cpu_set_t& online, cpu_set_t* set);
 
-// Reads a whole small file of /proc or /sys; false when it cannot be opened.
+// Reads a whole small file of /proc or /sys, a relative path taken from
+// /proc; false when it cannot be opened.
 bool ReadSmallFile(const char* path, std::string* text);
 
 }  // namespace qv

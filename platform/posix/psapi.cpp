@@ -139,6 +139,13 @@ DWORD CopyOut(const char* text, size_t length, LPSTR out, DWORD size) {
 DWORD WINAPI GetModuleFileNameExAImpl(HANDLE process, HMODULE module, LPSTR out, DWORD size) {
   std::shared_ptr<ProcessObject> object = Readable(process);
   if (!object) return 0;
+  if (!module || module == MainModuleHandle()) {  // asked for every process of every pass
+    DWORD copied = 0;
+    if (object->WithMainPath([&](const std::string& path) { copied = CopyOut(path.data(), path.size(), out, size); }))
+      return copied;
+    SetLastError(ERROR_PARTIAL_COPY);
+    return 0;
+  }
   std::string path;
   if (!ModulePath(*object, module, &path)) {
     SetLastError(ERROR_PARTIAL_COPY);
