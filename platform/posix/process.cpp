@@ -46,12 +46,12 @@ void ProcessObject::KeepMainPath(std::string path, bool refused) {
   mainPath_ = std::move(path);
 }
 
-void ProcessObject::KeepTaskFolder(ino_t folder, int threads) {
+void ProcessObject::KeepTaskFolder(ino_t folder, int threads, std::chrono::steady_clock::time_point seen) {
   std::lock_guard<std::mutex> g(lock_);
   taskSeen_ = true;
   taskFolder_ = folder;
   threads_ = threads;
-  taskSeenAt_ = std::chrono::steady_clock::now();
+  taskSeenAt_ = seen;
 }
 
 bool ProcessObject::TakeTaskFolder(ino_t* folder, int* threads) {
@@ -201,14 +201,13 @@ Credentials own{0, false};
 std::chrono::steady_clock::time_point ownRead;
 std::atomic<bool> ownKnown{false};
 
-Credentials OwnCredentials() {
+Credentials OwnCredentials(std::chrono::steady_clock::time_point now) {
   static const bool hooked =
       pthread_atfork([] { credentialsLock.lock(); }, [] { credentialsLock.unlock(); },
                      [] {
                        ownKnown = false;
                        credentialsLock.unlock();
                      }) == 0;
-  const auto now = std::chrono::steady_clock::now();
   std::lock_guard<std::mutex> g(credentialsLock);
   if (!hooked || !ownKnown || now - ownRead > std::chrono::milliseconds(100)) {
     own = Credentials{geteuid(), HasSysNice()};
@@ -229,8 +228,9 @@ bool MayChange(pid_t pid, ProcessObject* object) {
   uid_t owner;
   int threads;
   if (!StatTaskFolder(pid, &folder, &owner, &threads)) return false;
-  object->KeepTaskFolder(folder, threads);
-  const Credentials own = OwnCredentials();
+  const auto now = std::chrono::steady_clock::now();
+  object->KeepTaskFolder(folder, threads, now);
+  const Credentials own = OwnCredentials(now);
   const uid_t me = own.euid;
   if (owner == me) return true;
   if (own.sysNice) return true;
@@ -298,8 +298,7 @@ bool ReadThreadMasks(pid_t pid, const std::vector<pid_t>& tids, bool kept, DWORD
   *mask = 0;
   *ended = false;
   for (pid_t tid : tids) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
+    cpu_set_t set;  // all of it written by a read that succeeds
     if ((kept && !InGroup(pid, tid)) || sched_getaffinity(tid, sizeof set, &set) != 0) {
       *ended = true;
       continue;
@@ -550,10 +549,10 @@ int ReadProcessorList(const char* text, size_t n, cpu_set_t* set) {
 }
 
 DWORD_PTR MaskOfSet(const cpu_set_t& set) {
-  DWORD_PTR mask = 0;
-  for (unsigned cpu = 0; cpu < 8 * sizeof mask; ++cpu)
-    if (CPU_ISSET(cpu, &set)) mask |= DWORD_PTR{1} << cpu;
-  return mask;
+  // The set's first word holds processors 0 on, in bit order, and is as wide
+  // as a mask; taken whole, as every thread of every ruled process comes here.
+  static_assert(sizeof set.__bits[0] == sizeof(DWORD_PTR), "a mask is one word of a processor set");
+  return static_cast<DWORD_PTR>(set.__bits[0]);
 }
 
 DWORD_PTR OnlineProcessorMask(DWORD* count, cpu_set_t* all) {
@@ -654,7 +653,8 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
       return FALSE;
     }
   }
-  std::vector<pid_t> tids;
+  // Kept from call to call, so that a read of known threads allocates nothing.
+  thread_local std::vector<pid_t> tids;
   bool listed = false;
   if (!KnownThreads().Find(pid, folder, threads, &tids)) {
     if (!ListThreads(pid, &tids)) {

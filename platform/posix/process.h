@@ -44,7 +44,7 @@ class ProcessObject : public KernelObject {
   // What the open for full access saw of /proc/PID/task (its inode and the
   // thread count), for the first affinity read on this handle soon after;
   // taken once.
-  void KeepTaskFolder(ino_t folder, int threads);
+  void KeepTaskFolder(ino_t folder, int threads, std::chrono::steady_clock::time_point seen);
   bool TakeTaskFolder(ino_t* folder, int* threads);
 
  private:
