@@ -38,15 +38,18 @@ void Show(const char*, size_t) {}
 #endif
 }  // namespace
 
-// Payloads are cut in turn from blocks that grow with the array: many small
-// records cost a few allocations and one release each block, not one each.
+// Payloads are cut in turn from blocks of pages that grow with the array:
+// many small records cost a few allocations and one release each block, not
+// one each, and a large array is filled with the system's cheapest pages.
 // A block goes once every payload cut from it has gone.
 struct Payloads {
   struct Block {
     char* base;
     size_t size, used, live;
   };
-  static constexpr size_t kFirst = 4096, kLargest = 1 << 20;
+  // The least that the system reserves, and the size past which doubling
+  // saves nothing.
+  static constexpr size_t kFirst = 64 << 10, kLargest = 4 << 20;
   std::vector<Block> blocks;  // in address order
   size_t current = 0;         // the block being cut, when there is one
   size_t held = 0;            // bytes in all blocks
@@ -57,25 +60,25 @@ struct Payloads {
 
   static void Drop(Block& b) {
     Show(b.base, b.size);
-    delete[] b.base;
+    VirtualFree(b.base, 0, MEM_RELEASE);
   }
 
   char* Take(size_t bytes) {
-    if (bytes > SIZE_MAX - 16 - kGap) return nullptr;
+    if (bytes > SIZE_MAX - kFirst - 16 - kGap) return nullptr;
     size_t need = ((bytes + 7) & ~size_t(7)) + kGap;
     if (blocks.empty() || blocks[current].size - blocks[current].used < need) {
       // The blocks double the total held, up to a size past which doubling
       // saves nothing.
       size_t size = held < kFirst ? kFirst : held < kLargest ? held : kLargest;
-      if (size < need) size = need;
-      char* base = new (std::nothrow) char[size];
+      if (size < need) size = (need + kFirst - 1) & ~(kFirst - 1);
+      char* base = static_cast<char*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
       if (!base) return nullptr;
       auto at = blocks.begin();
       while (at != blocks.end() && std::less<const char*>()(at->base, base)) ++at;
       try {
         at = blocks.insert(at, Block{base, size, 0, 0});
       } catch (const std::bad_alloc&) {
-        delete[] base;
+        VirtualFree(base, 0, MEM_RELEASE);
         return nullptr;
       }
       Hide(base, size);

@@ -74,6 +74,11 @@ HANDLE GetProcessHeap(void);
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID mem);
 
+// Pages: new read-write pages only, reserved and committed together, zero
+// until written; released whole (MEM_RELEASE with size 0), never decommitted.
+LPVOID VirtualAlloc(LPVOID address, SIZE_T bytes, DWORD type, DWORD protect);
+BOOL VirtualFree(LPVOID address, SIZE_T bytes, DWORD type);
+
 // Run-time libraries: built-in modules looked up by name, ignoring case.
 HMODULE LoadLibraryA(LPCSTR name);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <thread>
@@ -191,6 +192,104 @@ TEST(Text, Lstrcpyn) {
   EXPECT_EQ(0, lstrlenA(nullptr));
   EXPECT_EQ(0, lstrlenA(""));
   EXPECT_EQ(8, lstrlenA("Quorvane"));
+}
+
+const DWORD kNewPages = MEM_COMMIT | MEM_RESERVE;
+
+// New pages read as zero, take writes to their last byte, and go whole.
+TEST(Pages, ZeroWritableReleasedWhole) {
+  const SIZE_T sizes[] = {1, 4096, (64 << 10) + 1, SIZE_T(2) << 20, (SIZE_T(5) << 20) + 3};
+  for (SIZE_T size : sizes) {
+    char* p = static_cast<char*>(VirtualAlloc(nullptr, size, kNewPages, PAGE_READWRITE));
+    ASSERT_NE(nullptr, p) << size;
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 4096) << size;
+    EXPECT_TRUE(AllZero(p, 0, size)) << size;
+    memset(p, 0xAB, size);
+    EXPECT_EQ(char(0xAB), p[size - 1]);
+    EXPECT_TRUE(VirtualFree(p, 0, MEM_RELEASE)) << size;
+    SetLastError(0);
+    EXPECT_FALSE(VirtualFree(p, 0, MEM_RELEASE)) << "released once only";
+    EXPECT_EQ(DWORD(ERROR_INVALID_ADDRESS), GetLastError());
+  }
+}
+
+// A block of a large page or more starts on a large-page boundary and is
+// marked for large pages ("hg" among its flags in /proc/self/smaps).
+TEST(Pages, LargeBlocksAskForLargePages) {
+  FILE* f = fopen("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", "r");
+  if (!f) GTEST_SKIP() << "no transparent large pages in this kernel";
+  unsigned long long large = 0;
+  ASSERT_EQ(1, fscanf(f, "%llu", &large));
+  fclose(f);
+  for (SIZE_T size : {SIZE_T(large), SIZE_T(3 * large + 5)}) {
+    char* p = static_cast<char*>(VirtualAlloc(nullptr, size, kNewPages, PAGE_READWRITE));
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % large);
+    FILE* maps = fopen("/proc/self/smaps", "r");
+    ASSERT_NE(nullptr, maps);
+    char line[512];
+    bool inside = false, found = false, marked = false;
+    while (fgets(line, sizeof line, maps)) {
+      unsigned long long from, to;
+      if (sscanf(line, "%llx-%llx ", &from, &to) == 2) {  // the first line of a mapping
+        inside = from <= reinterpret_cast<uintptr_t>(p) && reinterpret_cast<uintptr_t>(p) < to;
+        found = found || inside;
+      } else if (inside && strncmp(line, "VmFlags:", 8) == 0) {
+        marked = strstr(line, " hg") != nullptr;
+      }
+    }
+    fclose(maps);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(marked) << size;
+    EXPECT_TRUE(VirtualFree(p, 0, MEM_RELEASE));
+  }
+  char* small = static_cast<char*>(VirtualAlloc(nullptr, 64 << 10, kNewPages, PAGE_READWRITE));
+  ASSERT_NE(nullptr, small);
+  EXPECT_TRUE(VirtualFree(small, 0, MEM_RELEASE));
+}
+
+TEST(Pages, Refusals) {
+  char* p = static_cast<char*>(VirtualAlloc(nullptr, 8192, kNewPages, PAGE_READWRITE));
+  ASSERT_NE(nullptr, p);
+  struct Alloc {
+    const char* what;
+    LPVOID address;
+    SIZE_T size;
+    DWORD type, protect;
+  } allocs[] = {
+      {"at an address", p, 4096, kNewPages, PAGE_READWRITE},
+      {"no bytes", nullptr, 0, kNewPages, PAGE_READWRITE},
+      {"reserved only", nullptr, 4096, MEM_RESERVE, PAGE_READWRITE},
+      {"read-only", nullptr, 4096, kNewPages, 0x02},
+      {"another kind", nullptr, 4096, kNewPages | 0x00080000, PAGE_READWRITE},
+  };
+  for (const Alloc& a : allocs) {
+    SetLastError(0);
+    EXPECT_EQ(nullptr, VirtualAlloc(a.address, a.size, a.type, a.protect)) << a.what;
+    EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError()) << a.what;
+  }
+  SetLastError(0);
+  EXPECT_EQ(nullptr, VirtualAlloc(nullptr, SIZE_T(1) << 41, kNewPages, PAGE_READWRITE));
+  EXPECT_EQ(DWORD(ERROR_NOT_ENOUGH_MEMORY), GetLastError());
+  struct Free {
+    const char* what;
+    LPVOID address;
+    SIZE_T size;
+    DWORD type;
+    DWORD error;
+  } frees[] = {
+      {"a size with release", p, 4096, MEM_RELEASE, ERROR_INVALID_PARAMETER},
+      {"decommit", p, 4096, MEM_DECOMMIT, ERROR_NOT_SUPPORTED},
+      {"inside a block", p + 4096, 0, MEM_RELEASE, ERROR_INVALID_ADDRESS},
+      {"null", nullptr, 0, MEM_RELEASE, ERROR_INVALID_ADDRESS},
+  };
+  for (const Free& f : frees) {
+    SetLastError(0);
+    EXPECT_FALSE(VirtualFree(f.address, f.size, f.type)) << f.what;
+    EXPECT_EQ(f.error, GetLastError()) << f.what;
+  }
+  p[8191] = 1;  // still there after every refusal
+  EXPECT_TRUE(VirtualFree(p, 0, MEM_RELEASE));
 }
 
 }  // namespace
