@@ -19,12 +19,6 @@ run_seconds=${QV_VM_RUN_SECONDS:-300}
 skip() { echo "SKIP: $*"; exit 77; }
 
 qemu=$(command -v qemu-system-x86_64) || skip "no qemu-system-x86_64 (Debian's qemu-system-x86)"
-busybox=/bin/busybox
-[ -x "$busybox" ] || skip "no $busybox (Debian's busybox-static)"
-# The dynamic busybox would find no libraries in the machine.
-if readelf -l "$busybox" 2>/dev/null | grep 'program interpreter' >/dev/null; then
-  skip "$busybox is not static (Debian's busybox-static)"
-fi
 for tool in cpio gzip; do
   command -v "$tool" >/dev/null || skip "no $tool"
 done
@@ -53,24 +47,11 @@ if [ ! -s "$cache/vmlinuz" ]; then
 fi
 echo "kernel: $(cat "$cache/package" 2>/dev/null || echo unknown) (cached in $cache)"
 
-# The initramfs: busybox, the two programs, and an /init that runs the checks.
+# The initramfs: the check program as its init, and the target.
 rm -rf "$work"
 mkdir -p "$work/root/bin" "$work/root/proc" "$work/root/sys" "$work/root/dev" "$work/root/tmp"
-cp "$busybox" "$work/root/bin/busybox"
-cp "$check" "$work/root/bin/qv-check"
+cp "$check" "$work/root/init"
 cp "$target" "$work/root/bin/qv-target"
-cat >"$work/root/init" <<EOF
-#!/bin/busybox sh
-/bin/busybox --install -s /bin
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs devtmpfs /dev
-echo "QV-VM-INIT: up, processors online \$(cat /sys/devices/system/cpu/online)"
-/bin/qv-check /bin/qv-target $cpus
-echo "QV-VM-INIT: checks ended with status \$?"
-poweroff -f
-EOF
-chmod 755 "$work/root/init"
 (cd "$work/root" && find . | cpio -o -H newc --quiet | gzip -1 >"$work/initrd.gz")
 
 log=$work/serial.log
@@ -78,7 +59,7 @@ log=$work/serial.log
 started=$SECONDS
 "$qemu" -accel tcg,thread=multi -smp "$cpus" -m 1024 -display none -nodefaults -no-reboot \
   -serial "file:$log" -kernel "$cache/vmlinuz" -initrd "$work/initrd.gz" \
-  -append "console=ttyS0 quiet panic=-1" </dev/null >"$work/qemu.out" 2>&1 &
+  -append "console=ttyS0 quiet panic=-1 -- /bin/qv-target $cpus" </dev/null >"$work/qemu.out" 2>&1 &
 qemu_pid=$!
 stop_qemu() {
   kill "$qemu_pid" 2>/dev/null || true

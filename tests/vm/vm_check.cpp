@@ -4,11 +4,17 @@
 // back only what it should. Each check prints what the kernel showed.
 //   qv_vm_check TARGET [PROCESSORS]
 // TARGET: a static qv_sleeper; PROCESSORS: how many the machine must have.
+// As the machine's first process it is its init too: it mounts what the
+// checks read, runs them, and powers the machine off.
 #include <dirent.h>
+#include <errno.h>
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
+#include <sys/reboot.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <mutex>
@@ -152,7 +158,7 @@ void AddRule(const char* path, DWORD mask) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunChecks(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr, "usage: %s TARGET [PROCESSORS]\n", argv[0]);
     return 2;
@@ -240,4 +246,27 @@ int main(int argc, char** argv) {
     printf("QV-VM-RESULT: PASS (%d checks)\n", checks);
   fflush(stdout);
   return failures ? 1 : 0;
+}
+
+int main(int argc, char** argv) {
+  if (getpid() != 1) return RunChecks(argc, argv);
+  // The kernel hands init the words after "--" on its command line.
+  const bool mounted = mount("proc", "/proc", "proc", 0, nullptr) == 0 &&
+                       mount("sysfs", "/sys", "sysfs", 0, nullptr) == 0 &&
+                       mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr) == 0 &&
+                       mount("tmpfs", "/tmp", "tmpfs", 0, nullptr) == 0;
+  if (!mounted) {
+    printf("QV-VM-INIT: cannot mount /proc, /sys, /dev and /tmp: %s\n", strerror(errno));
+  } else {
+    std::string online;
+    std::ifstream("/sys/devices/system/cpu/online") >> online;
+    printf("QV-VM-INIT: up, processors online %s\n", online.c_str());
+    fflush(stdout);
+    const int status = RunChecks(argc, argv);
+    printf("QV-VM-INIT: checks ended with status %d\n", status);
+  }
+  fflush(stdout);
+  sync();
+  reboot(RB_POWER_OFF);
+  return 1;  // init's end would panic the kernel, which also stops the machine
 }
