@@ -63,7 +63,7 @@ bool WriteAll(HANDLE h, const std::string& s) {
 
 }  // namespace
 
-void MYDATA::AddLine(const char* raw, size_t length) {
+void MYDATA::AddLine(const char* raw, size_t length, ENTRY* e) {
   // What the line reader would leave of it: a line that does not fit is cut
   // and skipped, a comment is skipped, the text ends at a NUL.
   if (length >= kLineBytes || (length && raw[0] == ';')) return;
@@ -77,20 +77,19 @@ void MYDATA::AddLine(const char* raw, size_t length) {
   if (bar == raw) return;
   --bar;
   size_t nameLength = static_cast<size_t>(bar - raw);
-  ENTRY e;
   // What Add would refuse: no terminator left, or a CR (the line has no LF).
-  if (nameLength >= sizeof e.name || memchr(raw, '\r', nameLength)) return;
+  if (nameLength >= sizeof e->name || memchr(raw, '\r', nameLength)) return;
   char maskText[kLineBytes];
   size_t maskLength = len - nameLength - 1;
   memcpy(maskText, bar + 1, maskLength);
   maskText[maskLength] = '\0';
-  if (!ParseMask(maskText, &e.mask)) return;
+  if (!ParseMask(maskText, &e->mask)) return;
   for (size_t i = 0; i < nameLength; ++i) {
     char c = raw[i];
-    e.name[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    e->name[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  memset(e.name + nameLength, 0, sizeof e.name - nameLength);
-  DATA::Add(&e, sizeof e);
+  DATA::Add(e, sizeof *e);
+  memset(e->name, 0, nameLength);  // zero again as the next line expects it
 }
 
 int MYDATA::Load(const char* name) {
@@ -110,6 +109,8 @@ int MYDATA::Load(const char* name) {
   // The lines as LeeLineaBisN reads them into a buffer of kLineBytes, but
   // split here from large blocks: a load needs no file position per line.
   std::vector<char> block(1 << 16);
+  ENTRY e;  // each rule built here, all zero but its name and mask
+  memset(&e, 0, sizeof e);
   size_t have = 0;     // bytes of an unfinished line at the start of block
   bool over = false;   // that line is already longer than a line may be
   for (;;) {
@@ -119,7 +120,7 @@ int MYDATA::Load(const char* name) {
     const char* end = block.data() + have + got;
     for (const char* nl; (nl = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start))));
          start = nl + 1) {
-      if (!over) AddLine(start, static_cast<size_t>(nl - start));
+      if (!over) AddLine(start, static_cast<size_t>(nl - start), &e);
       over = false;
     }
     have = static_cast<size_t>(end - start);

@@ -37,8 +37,9 @@ class MYDATA : public DATA {
   void Print();
 
  private:
-  // One line of the file, its line feed taken off.
-  void AddLine(const char* raw, size_t length);
+  // One line of the file, its line feed taken off, built in *e, whose name
+  // is all zero before and after.
+  void AddLine(const char* raw, size_t length, ENTRY* e);
 };
 static_assert(sizeof(MYDATA) == sizeof(DATA), "the rule list adds no fields");
 
