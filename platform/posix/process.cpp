@@ -17,9 +17,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <unordered_map>
 
 #include "platform/win.h"
 
@@ -249,34 +249,69 @@ bool MayChange(pid_t pid, ProcessObject* object) {
 // still there, takes them without listing the folder again: a new thread
 // changes the count; an ended one fails its read, also when another process
 // has taken its id meanwhile, since each kept id is asked of this process's
-// thread group.
+// thread group. Kept in pid order, as /proc lists processes and so a pass
+// asks for them: the one after the last found is nearly always the next
+// asked for, and is at hand in memory.
 class ThreadCache {
  public:
   bool Find(pid_t pid, ino_t folder, int threads, std::vector<pid_t>* tids) {
     std::lock_guard<std::mutex> g(lock_);
-    auto it = known_.find(pid);
-    if (it == known_.end() || it->second.folder != folder ||
-        it->second.tids.size() != static_cast<size_t>(threads))
-      return false;
-    *tids = it->second.tids;
+    const Known* k = Locate(pid);
+    if (!k || k->folder != folder || k->count != threads) return false;
+    const pid_t* ids = k->count <= kInline ? k->few : k->many.data();
+    tids->assign(ids, ids + k->count);
     return true;
   }
   void Keep(pid_t pid, ino_t folder, const std::vector<pid_t>& tids) {
     std::lock_guard<std::mutex> g(lock_);
-    if (known_.size() >= kMost && !known_.count(pid)) known_.clear();  // ended processes go too
-    Known& k = known_[pid];
-    k.folder = folder;
-    k.tids = tids;
+    Known* k = Locate(pid);
+    if (!k) {
+      if (known_.size() >= kMost) known_.clear();  // ended processes go too
+      auto at = std::lower_bound(known_.begin(), known_.end(), pid, Before);
+      at = known_.insert(at, Known());
+      at->pid = pid;
+      k = &*at;
+      next_ = static_cast<size_t>(at - known_.begin()) + 1;
+    }
+    k->folder = folder;
+    k->count = static_cast<int>(tids.size());
+    if (tids.size() <= kInline) {
+      std::copy(tids.begin(), tids.end(), k->few);
+      k->many.clear();
+    } else {
+      k->many = tids;
+    }
   }
 
  private:
   static constexpr size_t kMost = 16384;
+  static constexpr int kInline = 5;  // a cache line holds the entry of a process with so few
   struct Known {
+    pid_t pid;
+    int count;
     ino_t folder;
-    std::vector<pid_t> tids;
+    pid_t few[kInline];
+    std::vector<pid_t> many;
   };
+  static bool Before(const Known& k, pid_t pid) { return k.pid < pid; }
+
+  // Looked for a few steps on from the last one found (past ended
+  // processes), then by halves.
+  Known* Locate(pid_t pid) {
+    size_t i = next_;
+    for (int step = 0; step < 4 && i < known_.size() && known_[i].pid < pid; ++step) ++i;
+    if (i >= known_.size() || known_[i].pid != pid) {
+      auto at = std::lower_bound(known_.begin(), known_.end(), pid, Before);
+      if (at == known_.end() || at->pid != pid) return nullptr;
+      i = static_cast<size_t>(at - known_.begin());
+    }
+    next_ = i + 1;
+    return &known_[i];
+  }
+
   std::mutex lock_;
-  std::unordered_map<pid_t, Known> known_;
+  std::vector<Known> known_;  // by pid
+  size_t next_ = 0;
 };
 
 ThreadCache& KnownThreads() {
