@@ -641,8 +641,9 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
     return nullptr;
   }
   pid_t p = static_cast<pid_t>(pid);
-  auto object = std::make_shared<ProcessObject>(p, access);
+  std::shared_ptr<ProcessObject> object;
   if (access & ~kReadRights) {
+    object = std::make_shared<ProcessObject>(p, access);
     if (!MayChange(p, object.get())) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
@@ -654,9 +655,9 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
     std::string path;
     bool there = false;
     if (ReadExePath(p, &path, &there)) {
-      object->KeepMainPath(std::move(path), false);
+      object = std::make_shared<ProcessObject>(p, access, std::move(path), false);
     } else if (there || kill(p, 0) == 0 || errno != ESRCH) {  // asked only when the reading did not tell
-      object->KeepMainPath(std::string(), true);
+      object = std::make_shared<ProcessObject>(p, access, std::string(), true);
     } else {
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;

@@ -23,6 +23,9 @@ struct ModuleInfo {
 class ProcessObject : public KernelObject {
  public:
   ProcessObject(pid_t pid, DWORD access) : pid_(pid), access_(access) {}
+  // With the main module's path as an open for reading found it.
+  ProcessObject(pid_t pid, DWORD access, std::string mainPath, bool refused)
+      : pid_(pid), access_(access), mainState_(refused ? kRefused : kKnown), mainPath_(std::move(mainPath)) {}
   pid_t pid() const { return pid_; }
   bool Allows(DWORD rights) const { return (access_ & rights) == rights; }
 
