@@ -29,3 +29,9 @@ typedef HANDLE HTHEME;
 #include "platform/linux/user.h"
 
 #endif
+
+// Not in the system: the end of the session reaches the console handler
+// installed with SetConsoleCtrlHandler as CTRL_LOGOFF_EVENT or
+// CTRL_SHUTDOWN_EVENT, also in a program that has loaded user32 (Windows then
+// sends it no such event, only messages to its top-level windows).
+BOOL ForwardSessionEnd(PHANDLER_ROUTINE handler);

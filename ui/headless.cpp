@@ -36,6 +36,10 @@ int RunHeadless() {
     Complain("cannot wait for the end: " + ErrorText(GetLastError()));
     return 1;
   }
+  if (!ForwardSessionEnd(OnControl)) {
+    Complain("cannot watch for the end of the session: " + ErrorText(GetLastError()));
+    return 1;
+  }
   LoadRules();
   Thread1BeforePass = BeforePass;
   thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);

@@ -114,3 +114,10 @@ BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
   handlers.push_back(handler);
   return TRUE;
 }
+
+// SIGTERM, the end a shutdown asks for, reaches the handlers already.
+BOOL ForwardSessionEnd(PHANDLER_ROUTINE handler) {
+  if (handler) return TRUE;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}

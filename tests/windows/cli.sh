@@ -3,9 +3,9 @@
 # --list and --remove on data.txt and on a running helper; refused input
 # (status 2, nothing changed); --headless pinning a helper started after it,
 # taking a --set made while it runs, and ending on Ctrl+C from its console
-# with the rules saved. Checked against the kernel's view of the helper's
-# threads (Wine runs Windows threads as Linux threads) and the bytes of
-# data.txt.
+# and, run again, at the end of the session, with the rules saved. Checked
+# against the kernel's view of the helper's threads (Wine runs Windows
+# threads as Linux threads) and the bytes of data.txt.
 #   cli.sh win32|win64 QUORVANE_EXE HELPER_EXE
 # Exit 0: passed; 1: failed; 77: skipped (needs processors 0 and 1).
 set -u
@@ -32,6 +32,15 @@ before_cleanup() { [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null; }
 
 wineboot -i </dev/null >"$work/wineboot.log" 2>&1
 [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "no prefix made"; cat "$work/wineboot.log"; exit 1; }
+# With no display, windows are made by the null driver: --headless needs one
+# to be told of the end of the session.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >>"$work/wineboot.log" 2>&1 ||
+  { echo "cannot choose the null driver"; cat "$work/wineboot.log"; exit 1; }
+# A desktop takes its driver when it is made, and one made before this
+# choice (while the prefix was made) lives on as long as programs of the
+# prefix follow each other closely: only once this server has ended is the
+# next desktop sure to take the null driver.
+wineserver -w
 note "$ARCH prefix made"
 
 mkdir -p "$work/app" "$work/folder" "$work/home"
@@ -112,7 +121,11 @@ exe=$(winepath -w "$QV")
 (cd "$work/home" && exec wine cmd /c start /wait /b "$exe" --dir 'R:\' --headless) </dev/null \
   >"$work/headless.out" 2>"$work/headless.err" &
 pids+=($!)
-poll 60 linux_pid 'quorvane.exe' >/dev/null || { fail "headless did not start"; prefix_processes >&2; exit 1; }
+poll 60 linux_pid 'quorvane.exe' >/dev/null || {
+  fail "headless did not start: $(cat "$work/headless.out" "$work/headless.err")"
+  prefix_processes >&2
+  exit 1
+}
 q=$(linux_pid 'quorvane.exe')
 note "headless: Linux pid $q"
 run "second headless" 1 --dir 'R:\' --headless
@@ -134,5 +147,42 @@ printf '%s|0002\r\n\\\\server\\share\\tool.exe|0003\r\n' "$rule" | cmp -s - "$wo
   fail "headless: data.txt holds '$(cat -A "$work/folder/data.txt")'"
 [ -s "$work/headless.err" ] && fail "headless wrote: $(cat "$work/headless.err")"
 note "headless checked"
+
+# Headless again, until the end of the session: a program with windows gets
+# no console event for it, only the messages to its top-level windows.
+run "set for the session" 0 --dir 'R:\' --set "$target" 0
+(cd "$work/home" && exec wine "$QV" --dir 'R:\' --headless) </dev/null \
+  >"$work/session.out" 2>"$work/session.err" &
+session_job=$!
+pids+=($session_job)
+poll 60 linux_pid 'quorvane.exe' >/dev/null || {
+  fail "headless did not start again: $(cat "$work/session.out" "$work/session.err")"
+  prefix_processes >&2
+  exit 1
+}
+q=$(linux_pid 'quorvane.exe')
+helper || exit 1
+h4=$started
+poll 30 all_threads "$h4" 1 || fail "session: new helper not pinned: $(masks_of "$h4")"
+run "set beside the session" 0 --dir 'R:\' --set "$target" 1
+helper || exit 1
+h5=$started
+poll 30 all_threads "$h5" 2 || fail "session: the --set not taken: $(masks_of "$h5")"
+inode=$(stat -c %i "$work/folder/data.txt")
+wine wineboot --end-session </dev/null >"$work/endsession.out" 2>&1
+if poll 30 ended "$q"; then
+  wait "$session_job"
+  status=$?
+  [ "$status" -eq 0 ] || fail "session: ended with status $status"
+else
+  fail "session: still runs after the end of the session"
+  status=none
+fi
+[ "$(stat -c %i "$work/folder/data.txt")" != "$inode" ] || fail "session: no save at its end"
+printf '%s|0002\r\n\\\\server\\share\\tool.exe|0003\r\n' "$rule" | cmp -s - "$work/folder/data.txt" ||
+  printf '\\\\server\\share\\tool.exe|0003\r\n%s|0002\r\n' "$rule" | cmp -s - "$work/folder/data.txt" ||
+  fail "session: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+[ -s "$work/session.err" ] && fail "session wrote: $(cat "$work/session.err")"
+note "end of the session checked (status $status)"
 
 finish
