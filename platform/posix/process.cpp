@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <unordered_map>
 
 #include "platform/win.h"
 
@@ -155,15 +156,74 @@ bool NameImage(const char* link, const char* text, size_t n, const ExeLinkMarks&
   return true;
 }
 
+// The kernel threads (processes of no group) found so far, by pid with their
+// folder's inode, and the inodes that the last listing of /proc saw. One
+// that the last second's listing saw with the folder it had when it was found
+// is the same kernel thread: a pass then needs no call to tell it, for each
+// of the hundred or more.
+class KernelThreads {
+ public:
+  void Listed(const std::vector<DWORD>& ids, const std::vector<ino_t>& folders) {
+    std::lock_guard<std::mutex> g(lock_);
+    listed_.clear();
+    for (size_t i = 0; i < ids.size() && i < folders.size(); ++i)
+      listed_.push_back(Seen{static_cast<pid_t>(ids[i]), folders[i]});
+    auto byPid = [](const Seen& a, const Seen& b) { return a.pid < b.pid; };
+    if (!std::is_sorted(listed_.begin(), listed_.end(), byPid)) std::sort(listed_.begin(), listed_.end(), byPid);
+    listedAt_ = std::chrono::steady_clock::now();
+  }
+  bool Still(pid_t pid) {
+    std::lock_guard<std::mutex> g(lock_);
+    ino_t folder;
+    auto it = kept_.find(pid);
+    return it != kept_.end() && ListedFolder(pid, &folder) && folder == it->second;
+  }
+  void Keep(pid_t pid) {
+    std::lock_guard<std::mutex> g(lock_);
+    ino_t folder;
+    if (!ListedFolder(pid, &folder)) return;
+    if (kept_.size() >= 4096) kept_.clear();
+    kept_[pid] = folder;
+  }
+
+ private:
+  struct Seen {
+    pid_t pid;
+    ino_t folder;
+  };
+  bool ListedFolder(pid_t pid, ino_t* folder) const {
+    if (std::chrono::steady_clock::now() - listedAt_ > std::chrono::seconds(1)) return false;
+    auto it = std::lower_bound(listed_.begin(), listed_.end(), pid,
+                               [](const Seen& s, pid_t p) { return s.pid < p; });
+    if (it == listed_.end() || it->pid != pid || it->folder == 0) return false;
+    *folder = it->folder;
+    return true;
+  }
+  std::mutex lock_;
+  std::vector<Seen> listed_;
+  std::chrono::steady_clock::time_point listedAt_;
+  std::unordered_map<pid_t, ino_t> kept_;
+};
+
+KernelThreads& KnownKernelThreads() {
+  static KernelThreads* known = new KernelThreads;  // outlives every thread that opens processes
+  return *known;
+}
+
 // After the main thread has ended the process's own link reads as nothing;
 // its live threads still have theirs.
 ExeName NameFromThreads(pid_t pid, std::string* path, bool* there) {
   char dir[48];
   ProcPath(dir, pid, "task");
+  if (KnownKernelThreads().Still(pid)) {
+    if (there) *there = true;
+    return ExeName::kUnread;
+  }
   // Kernel threads, most of the nameless, have no process group: one cheap
   // call spares them the listing, and tells that the process is there.
   pid_t group = getpgid(pid);
   if (there) *there = group >= 0;
+  if (group == 0) KnownKernelThreads().Keep(pid);
   if (group <= 0) return ExeName::kUnread;
   int fd = openat(ProcFolder(), dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* tasks = fd >= 0 ? fdopendir(fd) : nullptr;
@@ -349,6 +409,10 @@ constexpr DWORD kReadRights =
     PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE;
 
 }  // namespace
+
+void KeepListing(const std::vector<DWORD>& ids, const std::vector<ino_t>& folders) {
+  KnownKernelThreads().Listed(ids, folders);
+}
 
 bool ReadSmallFile(const char* path, std::string* text) {
   int fd = openat(ProcFolder(), path, O_RDONLY | O_CLOEXEC);

@@ -143,6 +143,10 @@ DWORD_PTR RecentOnlineProcessorMask(cpu_set_t* all = nullptr);
 // so that setting it frees a process on a machine wider than a mask.
 void ProcessorsToSet(DWORD_PTR mask, DWORD_PTR system, const cpu_set_t& online, cpu_set_t* set);
 
+// What a listing of /proc saw: each process's id and its folder's inode,
+// which a process that ends and one that takes its id never share.
+void KeepListing(const std::vector<DWORD>& ids, const std::vector<ino_t>& folders);
+
 // Reads a whole small file of /proc or /sys, a relative path taken from
 // /proc; false when it cannot be opened.
 bool ReadSmallFile(const char* path, std::string* text);

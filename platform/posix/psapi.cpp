@@ -26,14 +26,19 @@ std::shared_ptr<ProcessObject> Readable(HANDLE process) {
 bool ListProcesses(std::vector<DWORD>* ids) {
   DIR* proc = opendir("/proc");
   if (!proc) return false;
+  std::vector<ino_t> folders;
+  folders.reserve(ids->capacity());
   while (dirent* e = readdir(proc)) {
     const char* p = e->d_name;
     if (*p < '1' || *p > '9') continue;
     DWORD id = 0;
     while (*p >= '0' && *p <= '9') id = id * 10 + static_cast<DWORD>(*p++ - '0');
-    if (!*p) ids->push_back(id);
+    if (*p) continue;
+    ids->push_back(id);
+    folders.push_back(e->d_ino);
   }
   closedir(proc);
+  KeepListing(*ids, folders);
   return true;
 }
 
