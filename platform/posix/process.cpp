@@ -195,7 +195,8 @@ class KernelThreads {
     if (std::chrono::steady_clock::now() - listedAt_ > std::chrono::seconds(1)) return false;
     auto it = std::lower_bound(listed_.begin(), listed_.end(), pid,
                                [](const Seen& s, pid_t p) { return s.pid < p; });
-    if (it == listed_.end() || it->pid != pid || it->folder == 0) return false;
+    // A listing that could not make a process's inode writes 1 in its place.
+    if (it == listed_.end() || it->pid != pid || it->folder <= 1) return false;
     *folder = it->folder;
     return true;
   }
