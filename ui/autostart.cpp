@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "util/cmdline.h"
 
 namespace {
 
@@ -51,24 +52,6 @@ std::string ValueName(const std::string& folder) {
   return name;
 }
 
-// One argument as the C runtime's command-line split reads it back:
-// backslashes count only before a quote, which they then escape.
-std::string Quoted(const std::string& arg) {
-  std::string out = "\"";
-  size_t slashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
-      ++slashes;
-      continue;
-    }
-    out.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
-    slashes = 0;
-    out += c;
-  }
-  out.append(slashes * 2, '\\');
-  return out + "\"";
-}
-
 }  // namespace
 
 bool StartAtLoginEnabled() {
@@ -93,7 +76,7 @@ bool SetStartAtLogin(bool on) {
   }
   std::string name = ValueName(folder);
   if (on) {
-    std::string command = Quoted(exe) + " --dir " + Quoted(folder);
+    std::string command = QuoteArgument(exe) + " --dir " + QuoteArgument(folder);
     rc = RegSetValueExA(key, name.c_str(), 0, REG_SZ, (const BYTE*)command.c_str(), (DWORD)command.size() + 1);
   } else {
     rc = RegDeleteValueA(key, name.c_str());

@@ -21,6 +21,7 @@
 
 #include "platform/posix/errors.h"
 #include "platform/win.h"
+#include "util/cmdline.h"
 
 namespace {
 
@@ -125,19 +126,7 @@ std::string JoinCommand(const std::vector<std::string>& args) {
   std::string out;
   for (const std::string& a : args) {
     if (!out.empty()) out += ' ';
-    out += '"';
-    size_t slashes = 0;
-    for (char c : a) {
-      if (c == '\\') {
-        ++slashes;
-        continue;
-      }
-      out.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
-      slashes = 0;
-      out += c;
-    }
-    out.append(slashes * 2, '\\');
-    out += '"';
+    out += QuoteArgument(a);
   }
   return out;
 }
