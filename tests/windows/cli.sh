@@ -115,37 +115,52 @@ run "remove of no rule" 1 --dir 'R:\' --remove "$target"
 [[ "$err" == *"no rule for $rule"* ]] || fail "remove of no rule: stderr '$err'"
 note "set, list, remove and refused input checked"
 
+# A --headless started in the background: its Linux pid in $q.
+headless_started() {  # failure-text out-file err-file
+  poll 60 linux_pid 'quorvane.exe' >/dev/null || {
+    fail "$1: $(cat "$2" "$3")"
+    prefix_processes >&2
+    exit 1
+  }
+  q=$(linux_pid 'quorvane.exe')
+}
+# Beside a running --headless, a new helper is pinned to the rule (processors
+# 1), and a --set is taken at once (2); the helpers' pids in $first, $second.
+pins_beside_headless() {  # what
+  helper || exit 1
+  first=$started
+  poll 30 all_threads "$first" 1 || fail "$1: new helper not pinned: $(masks_of "$first")"
+  run "set beside $1" 0 --dir 'R:\' --set "$target" 1
+  helper || exit 1
+  second=$started
+  poll 30 all_threads "$second" 2 || fail "$1: the --set not taken: $(masks_of "$second")"
+}
+# At its end, a --headless wrote data.txt anew with both rules, in either
+# order, and wrote nothing to its standard error.
+saved_at_end() {  # what inode-before err-file
+  [ "$(stat -c %i "$work/folder/data.txt")" != "$2" ] || fail "$1: no save at its end"
+  printf '%s|0002\r\n\\\\server\\share\\tool.exe|0003\r\n' "$rule" | cmp -s - "$work/folder/data.txt" ||
+    printf '\\\\server\\share\\tool.exe|0003\r\n%s|0002\r\n' "$rule" | cmp -s - "$work/folder/data.txt" ||
+    fail "$1: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+  if [ -s "$3" ]; then fail "$1 wrote: $(cat "$3")"; fi
+}
+
 # Headless, with a console (that of cmd) whose Ctrl+C ends it.
 run "set for headless" 0 --dir 'R:\' --set "$target" 0
 exe=$(winepath -w "$QV")
 (cd "$work/home" && exec wine cmd /c start /wait /b "$exe" --dir 'R:\' --headless) </dev/null \
   >"$work/headless.out" 2>"$work/headless.err" &
 pids+=($!)
-poll 60 linux_pid 'quorvane.exe' >/dev/null || {
-  fail "headless did not start: $(cat "$work/headless.out" "$work/headless.err")"
-  prefix_processes >&2
-  exit 1
-}
-q=$(linux_pid 'quorvane.exe')
+headless_started "headless did not start" "$work/headless.out" "$work/headless.err"
 note "headless: Linux pid $q"
 run "second headless" 1 --dir 'R:\' --headless
 [[ "$err" == *"already runs in this folder"* ]] || fail "second headless: stderr '$err'"
-helper || exit 1
-h2=$started
-poll 30 all_threads "$h2" 1 || fail "headless: new helper not pinned: $(masks_of "$h2")"
-run "set beside headless" 0 --dir 'R:\' --set "$target" 1
-helper || exit 1
-h3=$started
-poll 30 all_threads "$h3" 2 || fail "headless: the --set not taken: $(masks_of "$h3")"
-all_threads "$h2" 2 || fail "headless: the old rule put back: $(masks_of "$h2")"
+pins_beside_headless headless
+all_threads "$first" 2 || fail "headless: the old rule put back: $(masks_of "$first")"
 inode=$(stat -c %i "$work/folder/data.txt")
 kill -INT "$q"
 poll 30 ended "$q" || fail "headless: still runs after Ctrl+C"
-[ "$(stat -c %i "$work/folder/data.txt")" != "$inode" ] || fail "headless: no save at its end"
-printf '%s|0002\r\n\\\\server\\share\\tool.exe|0003\r\n' "$rule" | cmp -s - "$work/folder/data.txt" ||
-  printf '\\\\server\\share\\tool.exe|0003\r\n%s|0002\r\n' "$rule" | cmp -s - "$work/folder/data.txt" ||
-  fail "headless: data.txt holds '$(cat -A "$work/folder/data.txt")'"
-[ -s "$work/headless.err" ] && fail "headless wrote: $(cat "$work/headless.err")"
+saved_at_end headless "$inode" "$work/headless.err"
 note "headless checked"
 
 # Headless again, until the end of the session: a program with windows gets
@@ -155,19 +170,8 @@ run "set for the session" 0 --dir 'R:\' --set "$target" 0
   >"$work/session.out" 2>"$work/session.err" &
 session_job=$!
 pids+=($session_job)
-poll 60 linux_pid 'quorvane.exe' >/dev/null || {
-  fail "headless did not start again: $(cat "$work/session.out" "$work/session.err")"
-  prefix_processes >&2
-  exit 1
-}
-q=$(linux_pid 'quorvane.exe')
-helper || exit 1
-h4=$started
-poll 30 all_threads "$h4" 1 || fail "session: new helper not pinned: $(masks_of "$h4")"
-run "set beside the session" 0 --dir 'R:\' --set "$target" 1
-helper || exit 1
-h5=$started
-poll 30 all_threads "$h5" 2 || fail "session: the --set not taken: $(masks_of "$h5")"
+headless_started "headless did not start again" "$work/session.out" "$work/session.err"
+pins_beside_headless session
 inode=$(stat -c %i "$work/folder/data.txt")
 wine wineboot --end-session </dev/null >"$work/endsession.out" 2>&1
 if poll 30 ended "$q"; then
@@ -178,11 +182,7 @@ else
   fail "session: still runs after the end of the session"
   status=none
 fi
-[ "$(stat -c %i "$work/folder/data.txt")" != "$inode" ] || fail "session: no save at its end"
-printf '%s|0002\r\n\\\\server\\share\\tool.exe|0003\r\n' "$rule" | cmp -s - "$work/folder/data.txt" ||
-  printf '\\\\server\\share\\tool.exe|0003\r\n%s|0002\r\n' "$rule" | cmp -s - "$work/folder/data.txt" ||
-  fail "session: data.txt holds '$(cat -A "$work/folder/data.txt")'"
-[ -s "$work/session.err" ] && fail "session wrote: $(cat "$work/session.err")"
+saved_at_end session "$inode" "$work/session.err"
 note "end of the session checked (status $status)"
 
 finish
