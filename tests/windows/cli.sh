@@ -17,18 +17,8 @@ HELPER_EXE=$(realpath "$3")
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/prefix.sh"
 
-T0=$(now_ms)
-note() { echo "[+$(($(now_ms) - T0)) ms] $*"; }
-all=$(online_mask)
-if [ $((all & 3)) -ne 3 ]; then
-  echo "SKIP: needs processors 0 and 1"
-  exit 77
-fi
-
-make_work wincli
-export WINEPREFIX="$work/prefix" WINEARCH="$ARCH" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+prefix_work wincli
 unset DISPLAY WAYLAND_DISPLAY
-before_cleanup() { [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null; }
 
 wineboot -i </dev/null >"$work/wineboot.log" 2>&1
 [ -d "$WINEPREFIX/drive_c/windows" ] || { echo "no prefix made"; cat "$work/wineboot.log"; exit 1; }
@@ -108,7 +98,7 @@ run "missing folder" 2 --dir 'R:\none' --list
 all_threads "$h1" 2 || fail "refused input changed the helper: $(masks_of "$h1")"
 
 run "remove" 0 --dir 'R:\' --remove 'A:\QVHELPER.EXE'
-all_threads "$h1" "$all" || fail "remove: helper not freed: $(masks_of "$h1")"
+all_threads "$h1" "$online" || fail "remove: helper not freed: $(masks_of "$h1")"
 printf '\\\\server\\share\\tool.exe|0003\r\n' | cmp -s - "$work/folder/data.txt" ||
   fail "remove: data.txt holds '$(cat -A "$work/folder/data.txt")'"
 run "remove of no rule" 1 --dir 'R:\' --remove "$target"

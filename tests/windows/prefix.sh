@@ -25,3 +25,21 @@ prefix_processes() {  # for failure reports
 ended() {  # gone, or a zombie
   [ ! -e "/proc/$1" ] || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]
 }
+
+# The start of a script's run in a prefix of its own: notes timed from here;
+# a skip unless processors 0 and 1 are online (the scripts' rules pin to
+# them), with the online mask in $online; and the prefix in a new work
+# folder, whose Wine server and Windows processes, and nothing else, end with
+# the script.
+T0=$(now_ms)
+note() { echo "[+$(($(now_ms) - T0)) ms] $*"; }
+prefix_work() {  # name of the work folder
+  online=$(online_mask)
+  if [ $((online & 3)) -ne 3 ]; then
+    echo "SKIP: needs processors 0 and 1"
+    exit 77
+  fi
+  make_work "$1"
+  export WINEPREFIX="$work/prefix" WINEARCH="$ARCH" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  before_cleanup() { [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null; }
+}

@@ -17,20 +17,9 @@ ART=$(realpath "$4")
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/prefix.sh"
 
-# Notes tell the time since the start: Wine's steps are what takes long.
-T0=$(now_ms)
-note() { echo "[+$(($(now_ms) - T0)) ms] $*"; }
-# The rule pins to processor 1, the dialog then to processor 0.
-online=$(online_mask)
-if [ $((online & 3)) -ne 3 ]; then
-  echo "SKIP: needs processors 0 and 1"
-  exit 77
-fi
-
-make_work winsmoke
-export WINEPREFIX="$work/prefix" WINEARCH="$ARCH" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Ends this prefix's server and every Windows process in it, and nothing else.
-before_cleanup() { [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null; }
+# Notes tell the time since the start (Wine's steps are what takes long). The
+# rule pins to processor 1, the dialog then to processor 0.
+prefix_work winsmoke
 
 # ---- display and tray host ----------------------------------------------------
 start_display "$work" || exit 1
