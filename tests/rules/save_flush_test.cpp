@@ -88,23 +88,20 @@ int __wrap_renameat(int fromDir, const char* from, int toDir, const char* to) {
 
 namespace {
 
-class SaveFlush : public qvtest::Scratch {
+class SaveFlush : public qvtest::EnteredScratch {
  protected:
   void SetUp() override {
-    Scratch::SetUp();
+    EnteredScratch::SetUp();
+    if (HasFatalFailure()) return;
     char buf[PATH_MAX];
     ASSERT_NE(nullptr, realpath(dir_.c_str(), buf));
     real_ = buf;
-    ASSERT_NE(nullptr, getcwd(buf, sizeof buf));
-    oldCwd_ = buf;
-    ASSERT_EQ(0, chdir(dir_.c_str()));
   }
   void TearDown() override {
     recording = false;
-    EXPECT_EQ(0, chdir(oldCwd_.c_str()));
-    Scratch::TearDown();
+    EnteredScratch::TearDown();
   }
-  std::string real_, oldCwd_;
+  std::string real_;
 };
 
 // As the program saves: "data.txt" in the working folder, over the file of

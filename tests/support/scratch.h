@@ -1,4 +1,5 @@
-// A fresh folder per test, removed afterwards, and whole-file helpers.
+// A fresh folder per test, removed afterwards, and whole-file helpers; or
+// that folder entered as the working folder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,6 +36,30 @@ class Scratch : public ::testing::Test {
   static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
   std::string dir_;
+};
+
+// The scratch folder as the working folder, where the program keeps its
+// data.txt; the folder of before is entered again afterwards.
+class EnteredScratch : public Scratch {
+ protected:
+  void SetUp() override {
+    Scratch::SetUp();
+    if (HasFatalFailure()) return;
+    std::error_code e;
+    before_ = std::filesystem::current_path(e);
+    ASSERT_FALSE(e) << "no working folder";
+    std::filesystem::current_path(dir_, e);
+    ASSERT_FALSE(e) << "cannot enter " << dir_;
+  }
+  void TearDown() override {
+    std::error_code e;
+    std::filesystem::current_path(before_, e);
+    if (e) ADD_FAILURE() << "cannot go back to " << before_;
+    Scratch::TearDown();
+  }
+
+ private:
+  std::filesystem::path before_;
 };
 
 }  // namespace qvtest

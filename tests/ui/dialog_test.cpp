@@ -23,6 +23,7 @@
 
 #include "platform/linux/testing.h"
 #include "tests/support/process.h"
+#include "tests/support/scratch.h"
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
@@ -223,13 +224,11 @@ void Command(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN
 // Ways for a save to fail that hold for root too.
 enum class Failure { kHeldOpen, kFolderInItsPlace };
 
-class Dialog : public ::testing::Test {
+class Dialog : public qvtest::EnteredScratch {
  protected:
   void SetUp() override {
-    dir_ = qvtest::MakeTempDir("qv-ui-");
-    ASSERT_FALSE(dir_.empty());
-    ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    EnteredScratch::SetUp();
+    if (HasFatalFailure()) return;
     while (container.GetCount() > 0) container.Del(0);
     fname[0] = 0;
     ventana = NULL;
@@ -244,8 +243,7 @@ class Dialog : public ::testing::Test {
     QvSetModuleAbsent("PSAPI.DLL", false);
     QvAnswerMessageBoxes(nullptr, nullptr);
     if (hold_ != INVALID_HANDLE_VALUE) CloseHandle(hold_);
-    if (chdir(oldCwd_) != 0) ADD_FAILURE() << "cannot go back to " << oldCwd_;
-    qvtest::RemoveTree(dir_);
+    EnteredScratch::TearDown();
   }
 
   // A copy of the helper program under a name with capitals, so that the
@@ -286,9 +284,7 @@ class Dialog : public ::testing::Test {
     }
   }
 
-  std::string dir_;
   HANDLE hold_ = INVALID_HANDLE_VALUE;
-  char oldCwd_[PATH_MAX];
   std::vector<pid_t> children_;
   DWORD system_ = 0;
 };

@@ -16,7 +16,7 @@
 #include "platform/win.h"
 #include "process/enforce.h"
 #include "process/globals.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/scratch.h"
 #include "ui/ui.h"
 
 namespace {
@@ -33,13 +33,10 @@ int Answer(const QvMessageBoxSeen* box, void* context) {
   return IDOK;
 }
 
-class Reload : public ::testing::Test {
+class Reload : public qvtest::EnteredScratch {
  protected:
   void SetUp() override {
-    dir_ = qvtest::MakeTempDir("qv-reload-");
-    ASSERT_FALSE(dir_.empty());
-    ASSERT_NE(nullptr, getcwd(saved_, sizeof saved_));
-    ASSERT_EQ(0, chdir(dir_.c_str()));
+    EnteredScratch::SetUp();
     QvAnswerMessageBoxes(Answer, &boxes_);
   }
   void TearDown() override {
@@ -49,8 +46,7 @@ class Reload : public ::testing::Test {
       MYDATA empty;
       container.Swap(empty);
     }
-    EXPECT_EQ(0, chdir(saved_));
-    qvtest::RemoveTree(dir_);
+    EnteredScratch::TearDown();
   }
 
   static std::string Get() {
@@ -89,8 +85,6 @@ class Reload : public ::testing::Test {
     return e;
   }
 
-  std::string dir_;
-  char saved_[4096];
   Boxes boxes_;
 };
 

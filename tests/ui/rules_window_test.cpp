@@ -17,6 +17,7 @@
 #include "process/affinity.h"
 #include "process/globals.h"
 #include "tests/support/process.h"
+#include "tests/support/scratch.h"
 #include "ui/ui.h"
 
 namespace {
@@ -99,13 +100,11 @@ int Answer(const QvMessageBoxSeen* box, void* context) {
   return IDOK;
 }
 
-class RulesWindow : public ::testing::Test {
+class RulesWindow : public qvtest::EnteredScratch {
  protected:
   void SetUp() override {
-    dir_ = qvtest::MakeTempDir("qv-rules-window-");
-    ASSERT_FALSE(dir_.empty());
-    ASSERT_NE(getcwd(oldCwd_, sizeof oldCwd_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    EnteredScratch::SetUp();
+    if (HasFatalFailure()) return;
     while (container.GetCount() > 0) container.Del(0);
     fname[0] = 0;
   }
@@ -114,8 +113,7 @@ class RulesWindow : public ::testing::Test {
     while (container.GetCount() > 0) container.Del(0);
     QvAnswerMessageBoxes(nullptr, nullptr);
     if (hold_ != INVALID_HANDLE_VALUE) CloseHandle(hold_);
-    if (chdir(oldCwd_) != 0) ADD_FAILURE() << "cannot go back";
-    qvtest::RemoveTree(dir_);
+    EnteredScratch::TearDown();
   }
   void WriteRules(const std::string& bytes) {
     std::ofstream(dir_ + "/data.txt", std::ios::binary) << bytes;
@@ -130,8 +128,6 @@ class RulesWindow : public ::testing::Test {
     PinAll(helper_.pid(), 1);
     return path;
   }
-  std::string dir_;
-  char oldCwd_[PATH_MAX];
   qvtest::Child helper_;
   HANDLE hold_ = INVALID_HANDLE_VALUE;
 };
