@@ -2,6 +2,7 @@
 // on which thread, and when the process ends as the signal would end it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 
 #include <atomic>
 #include <chrono>
@@ -58,37 +59,29 @@ TEST(ConsoleControl, CtrlCReachesTheHandlersLastAddedFirstOnAThreadOfTheirOwn) {
 
 BOOL WINAPI Refuses(DWORD) { return FALSE; }
 
-TEST(ConsoleControlDeathTest, AnEventNoHandlerTakesEndsTheProcessAsTheSignalWould) {
+// In a child: with the handler installed, the signal ends the process as the
+// signal itself would, once the handler has had its say.
+void EndsAsTheSignal(PHANDLER_ROUTINE handler, int signal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        SetConsoleCtrlHandler(Refuses, TRUE);
-        raise(SIGINT);
+        SetConsoleCtrlHandler(handler, TRUE);
+        raise(signal);
         std::this_thread::sleep_for(std::chrono::seconds(10));
         _exit(0);
       },
-      testing::KilledBySignal(SIGINT), "");
+      testing::KilledBySignal(signal), "")
+      << strsignal(signal);
+}
+
+TEST(ConsoleControlDeathTest, AnEventNoHandlerTakesEndsTheProcessAsTheSignalWould) {
+  EndsAsTheSignal(Refuses, SIGINT);
 }
 
 TEST(ConsoleControlDeathTest, SigtermIsShutdownAndEndsTheProcessOnceTheHandlerReturns) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        SetConsoleCtrlHandler(Takes, TRUE);
-        raise(SIGTERM);
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        _exit(0);
-      },
-      testing::KilledBySignal(SIGTERM), "");
+  EndsAsTheSignal(Takes, SIGTERM);
   // SIGHUP, a closed terminal, is the console's closing: the same ending.
-  EXPECT_EXIT(
-      {
-        SetConsoleCtrlHandler(Takes, TRUE);
-        raise(SIGHUP);
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        _exit(0);
-      },
-      testing::KilledBySignal(SIGHUP), "");
+  EndsAsTheSignal(Takes, SIGHUP);
 }
 
 }  // namespace
