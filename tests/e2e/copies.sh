@@ -14,12 +14,10 @@ QV=$(realpath "$1")
 end_signal=KILL
 make_work copies
 
-start_display "$work" || exit 1
-unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+start_x11_tray
 # A runtime folder of the test's own: the copies find each other there only.
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-note "display $DISPLAY"
 
 dialog_of() { xdotool search --all --pid "$1" --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
 shown_of() { xdotool search --all --onlyvisible --pid "$1" --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
@@ -31,9 +29,7 @@ stamp() { stat -c '%i %s %y' "$1"; }
 # hidden); its pid in $started.
 start_copy() {
   mkdir -p "$work/$1"
-  (cd "$work/$1" && exec "$QV" >"$work/$1.out" 2>"$work/$1.err") &
-  started=$!
-  pids+=("$started")
+  start_program "$work/$1" "$1"
   poll 15 tray_icon_of "$started" >/dev/null || fail "copy in $1: icon never embedded"
   poll 10 hidden_of "$started" || fail "copy in $1: dialog not hidden after start"
 }
@@ -73,18 +69,11 @@ ended "$B" && fail "copy in b did not stay"
 # The rules are saved again (data.txt taken away before), the icon goes, and
 # the status is 0.
 end_by() {  # end_by SIGNAL PID FOLDER EXPECTED_OD
-  local sig=$1 pid=$2 folder=$3 want=$4 icon was=$failures
+  local sig=$1 pid=$2 folder=$3 want=$4 icon rc was=$failures
   icon=$(tray_icon_of "$pid")
   rm -f "$work/$folder/data.txt"
   kill -"$sig" "$pid"
-  if poll 10 ended "$pid"; then
-    wait "$pid"
-    local rc=$?
-    [ $rc -eq 0 ] || fail "SIG$sig: status $rc"
-  else
-    fail "SIG$sig did not end the copy in $folder"
-    return
-  fi
+  await_exit "$pid" 0 "SIG$sig did not end the copy in $folder" "SIG$sig: status %s" || return
   [ -f "$work/$folder/data.txt" ] && [ "$(od -An -c "$work/$folder/data.txt")" = "$want" ] ||
     fail "SIG$sig: data.txt not saved: $(od -An -c "$work/$folder/data.txt" 2>&1)"
   [ -n "$icon" ] && xwininfo -id "$icon" >/dev/null 2>&1 && fail "SIG$sig: icon still there"
@@ -113,7 +102,6 @@ pids+=("$holder")
 poll 5 eval '[ -n "$(shown_of $D)" ]' || fail "copy in d not shown"
 DLG=$(shown_of "$D")
 press_control 350 222 50 14         # &Exit
-box_of() { xdotool search --all --onlyvisible --pid "$1" --name '^Quorvane$' 2>/dev/null | head -n1; }
 if poll 10 eval '[ -n "$(box_of $D)" ]'; then
   BOX=$(box_of "$D")
   note "a failed save at exit shows a box: $(geometry "$BOX")"
@@ -123,13 +111,7 @@ if poll 10 eval '[ -n "$(box_of $D)" ]'; then
 else
   fail "no message box for a failed save at exit"
 fi
-if poll 10 ended "$D"; then
-  wait "$D"
-  rc=$?
-  [ $rc -eq 1 ] || fail "exit whose save failed: status $rc, not 1"
-else
-  fail "copy in d did not end after its box"
-fi
+await_exit "$D" 1 "copy in d did not end after its box" "exit whose save failed: status %s, not 1"
 want="Could not save the rules to $work/d/data.txt: The file is in use by another process."
 grep -qxF "$want" "$work/d.err" || fail "standard error after a failed save: $(cat "$work/d.err")"
 [ "$(od -An -c "$work/d/data.txt")" = "$rule" ] || fail "the held data.txt changed"

@@ -13,21 +13,12 @@ ART=$(realpath "$3")
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-ALL=$(online_mask)
-if [ $((ALL & 3)) -ne 3 ]; then
-  echo "SKIP: needs processors 0 and 1"
-  exit 77
-fi
+need_two_processors
 
 make_work e2e
 
 # ---- display and tray host -------------------------------------------------
-start_display "$work" || exit 1
-unset QT_QPA_PLATFORM
-# No session bus: the icon goes to the X11 tray.
-unset DBUS_SESSION_BUS_ADDRESS
-note "display $DISPLAY"
-
+start_x11_tray
 
 # ---- targets: a copy of the helper under a name with capitals ----------------
 mkdir -p "$work/Bin" "$work/run"
@@ -36,11 +27,7 @@ cp "$SLEEPER" "$helper"
 rule=$(printf '%s' "$helper" | tr 'A-Z' 'a-z')
 
 start_helper() {  # start_helper NAME: pid in $started
-  local log="$work/$1.out"
-  "$helper" 4 --max-seconds 300 >"$log" 2>&1 &
-  started=$!
-  pids+=("$started")
-  poll 20 grep -q ready "$log" || fail "helper $1 not ready"
+  run_helper "$helper" 4 300 "$work/$1.out" || fail "helper $1 not ready"
 }
 
 describe() { echo "pid $1 masks: $(masks_of "$1" | tr '\n' ' ')"; }
@@ -52,9 +39,7 @@ all_threads "$A" $ALL && all_threads "$B" $ALL || fail "helpers do not start on 
 # ---- start with a rule already in data.txt ------------------------------------
 printf '%s|0002\r\n' "$rule" >"$work/run/data.txt"
 t0=$(now_ms)
-(cd "$work/run" && exec "$QV" >"$work/qv.out" 2>"$work/qv.err") &
-Q=$!
-pids+=("$Q")
+start_program "$work/run"; Q=$started
 note "quorvane pid $Q"
 
 if poll 5 eval 'all_threads $A 2 && all_threads $B 2'; then
@@ -64,7 +49,6 @@ else
 fi
 
 dialog_ids() { xdotool search --name '^QuorvaneResident$' 2>/dev/null; }
-visible_dialog() { xdotool search --onlyvisible --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
 is_shown() { [ -n "$(visible_dialog)" ]; }
 is_hidden() { [ -n "$(dialog_ids)" ] && [ -z "$(visible_dialog)" ]; }
 
@@ -92,9 +76,7 @@ else
 fi
 
 # ---- a left press shows the dialog, list filled ---------------------------------
-press_icon
-if poll 5 is_shown; then
-  DLG=$(visible_dialog)
+if show_dialog; then
   note "dialog $DLG shown: $(geometry "$DLG")"
 else
   fail "left press on the icon did not show the dialog"
@@ -144,9 +126,7 @@ else
 fi
 
 # ---- Escape hides, and the program goes on ------------------------------------------
-press_icon
-poll 5 is_shown || fail "dialog not shown again"
-DLG=$(visible_dialog)
+show_dialog || fail "dialog not shown again"
 press_control 11 20 383 10
 xdotool key Escape
 poll 3 is_hidden || fail "Escape did not hide the dialog"
@@ -154,21 +134,13 @@ sleep 0.5
 kill -0 "$Q" 2>/dev/null || fail "program ended on Escape"
 
 # ---- "&Exit" ends with status 0, rules written, icon gone --------------------------------
-press_icon
-poll 5 is_shown || fail "dialog not shown for exit"
-DLG=$(visible_dialog)
+show_dialog || fail "dialog not shown for exit"
 press_control 350 222 50 14         # &Exit
-if poll 10 eval '! kill -0 $Q 2>/dev/null'; then
-  wait "$Q"
-  rc=$?
-  [ $rc -eq 0 ] || fail "exit status $rc"
-else
-  fail "program did not end on \"&Exit\""
-fi
+await_exit "$Q" 0 "program did not end on \"&Exit\""
 actual=$(od -An -c "$work/run/data.txt")
 [ "$actual" = "$expected" ] || fail "data.txt after exit:$actual; expected:$expected"
 xwininfo -id "$ICON" >/dev/null 2>&1 && fail "tray icon window still there"
-[ -s "$work/qv.err" ] && { echo "program's standard error:"; cat "$work/qv.err"; }
+show_program_stderr
 
 # ---- no display: the exit steps still run, and the status says it failed -------------
 mkdir -p "$work/nodisplay"

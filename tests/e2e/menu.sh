@@ -15,39 +15,27 @@ SHOT=${3:-}
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-ALL=$(online_mask)
-if [ $((ALL & 3)) -ne 3 ]; then
-  echo "SKIP: needs processors 0 and 1"
-  exit 77
-fi
+need_two_processors
 
 make_work menu
-start_display "$work" || exit 1
-unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+start_x11_tray
 export XDG_CONFIG_HOME="$work/config"
-note "display $DISPLAY"
 
 mkdir -p "$work/Bin" "$work/run"
 cp "$SLEEPER" "$work/Bin/QvPinned"
-"$work/Bin/QvPinned" 2 --max-seconds 300 >"$work/pinned.out" 2>&1 &
-H=$!
-pids+=("$H")
-poll 20 grep -q ready "$work/pinned.out" || fail "helper not ready"
+run_helper "$work/Bin/QvPinned" 2 300 "$work/pinned.out" || fail "helper not ready"
+H=$started
 pinned=$(printf '%s' "$work/Bin/QvPinned" | tr 'A-Z' 'a-z')
 data="$work/run/data.txt"
 # A rule of a program that does not run, with '&' and bytes beyond ASCII.
 other=$'/opt/a&b/\xc3\xa9t\xc3\xa9|0103'
 printf '%s|0002\r\n%s\r\n' "$pinned" "$other" >"$data"
 
-(cd "$work/run" && exec "$QV" >"$work/qv.out" 2>"$work/qv.err") &
-Q=$!
-pids+=("$Q")
-ICON=
-poll 15 eval 'ICON=$(tray_icon_of $Q)' || { fail "tray icon never embedded"; exit 1; }
+start_program "$work/run"; Q=$started
+await_icon "$Q"
 note "quorvane $Q, icon $ICON"
 poll 13 all_threads "$H" 2 || fail "rule not in force at start: $(masks_of "$H" | tr '\n' ' ')"
 
-visible_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 # The menu is a window of the program's that is neither the icon nor a dialog.
 menu_window() {
   local w
@@ -106,13 +94,7 @@ poll 5 eval '[ -z "$(entries)" ]' || fail "\"Start at &login\" picked again left
 
 # ---- "E&xit" ------------------------------------------------------------------------------
 pick x
-if poll 10 eval '! kill -0 $Q 2>/dev/null'; then
-  wait "$Q"
-  rc=$?
-  [ $rc -eq 0 ] || fail "exit status $rc"
-else
-  fail "program did not end on \"E&xit\""
-fi
+await_exit "$Q" 0 "program did not end on \"E&xit\""
 [ "$(cat "$data")" = "$other"$'\r' ] || fail "data.txt after exit: $(od -c "$data" | head)"
-[ -s "$work/qv.err" ] && { echo "program's standard error:"; cat "$work/qv.err"; }
+show_program_stderr
 finish

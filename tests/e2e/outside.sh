@@ -14,25 +14,16 @@ SLEEPER=$(realpath "$2")
 
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-ALL=$(online_mask)
-if [ $((ALL & 3)) -ne 3 ]; then
-  echo "SKIP: needs processors 0 and 1"
-  exit 77
-fi
+need_two_processors
 
 make_work outside
 
-start_display "$work" || exit 1
-unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
-note "display $DISPLAY"
+start_x11_tray
 
 mkdir -p "$work/Bin" "$work/run"
 start_helper() {  # start_helper NAME: a copy of the helper of that name; pid in $started
   cp "$SLEEPER" "$work/Bin/$1"
-  "$work/Bin/$1" 2 --max-seconds 300 >"$work/$1.out" 2>&1 &
-  started=$!
-  pids+=("$started")
-  poll 20 grep -q ready "$work/$1.out" || fail "helper $1 not ready"
+  run_helper "$work/Bin/$1" 2 300 "$work/$1.out" || fail "helper $1 not ready"
 }
 lower() { printf '%s' "$1" | tr 'A-Z' 'a-z'; }
 describe() { echo "pid $1 masks: $(masks_of "$1" | tr '\n' ' ')"; }
@@ -42,11 +33,8 @@ start_helper QvPicked; P=$started
 data="$work/run/data.txt"
 printf '/opt/at/start|0002\r\n' >"$data"
 
-(cd "$work/run" && exec "$QV" >"$work/qv.out" 2>"$work/qv.err") &
-Q=$!
-pids+=("$Q")
-ICON=
-poll 15 eval 'ICON=$(tray_icon_of $Q)' || { fail "tray icon never embedded"; exit 1; }
+start_program "$work/run"; Q=$started
+await_icon "$Q"
 note "quorvane $Q, icon $ICON"
 
 # ---- an edit in place: in force by the next pass -----------------------------------
@@ -59,10 +47,7 @@ else
 fi
 
 # ---- an edit while the dialog is up, then "&Save" for another program ---------------
-visible_dialog() { xdotool search --onlyvisible --name '^QuorvaneResident$' 2>/dev/null | head -n1; }
-press_icon
-poll 5 eval '[ -n "$(visible_dialog)" ]' || { fail "left press did not show the dialog"; exit 1; }
-DLG=$(visible_dialog)
+show_dialog || { fail "left press did not show the dialog"; exit 1; }
 press_control 11 20 383 10          # first row: the list has the focus
 xdotool type --delay 15 "$work/Bin/QvPicked"
 sleep 0.3
@@ -89,19 +74,11 @@ kill "$holder"
 wait "$holder" 2>/dev/null
 
 # ---- a replace by rename, then "&Exit" ------------------------------------------------
-press_icon
-poll 5 eval '[ -n "$(visible_dialog)" ]' || fail "dialog not shown for exit"
-DLG=$(visible_dialog)
+show_dialog || fail "dialog not shown for exit"
 { cat "$data"; printf '/opt/before/exit|0008\r\n'; } >"$work/run/edited"
 mv "$work/run/edited" "$data"
 press_control 350 222 50 14         # &Exit
-if poll 10 eval '! kill -0 $Q 2>/dev/null'; then
-  wait "$Q"
-  rc=$?
-  [ $rc -eq 0 ] || fail "exit status $rc"
-else
-  fail "program did not end on \"&Exit\""
-fi
+await_exit "$Q" 0 "program did not end on \"&Exit\""
 
 # ---- every rule is in the file ----------------------------------------------------------
 for line in "/opt/at/start|0002" "$(lower "$work/Bin/QvByHand")|0001" "/opt/while/shown|0004" \
@@ -110,6 +87,6 @@ for line in "/opt/at/start|0002" "$(lower "$work/Bin/QvByHand")|0001" "/opt/whil
 done
 [ "$(wc -l <"$data")" -eq 6 ] || fail "data.txt holds other lines: $(od -c "$data")"
 [ "$(ls -A "$work/run")" = "data.txt" ] || fail "left in the folder: $(ls -A "$work/run")"
-[ -s "$work/qv.err" ] && { echo "program's standard error:"; cat "$work/qv.err"; }
+show_program_stderr
 
 finish

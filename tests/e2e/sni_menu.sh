@@ -28,9 +28,7 @@ watcher() {
 }
 poll 15 watcher >/dev/null || { fail "no StatusNotifierWatcher from the panel"; cat "$work/panel.log"; exit 1; }
 
-(cd "$work/run" && exec "$QV" >"$work/qv.out" 2>"$work/qv.err") &
-Q=$!
-pids+=("$Q")
+start_program "$work/run"; Q=$started
 ITEM=
 poll 15 eval 'ITEM=$(watcher | grep -o "'"'"':[0-9.]*/" | tr -d "/'"'"'"); [ -n "$ITEM" ]' || { fail "the icon never reached the host"; exit 1; }
 MENU=$(gdbus call --session -d "$ITEM" -o /StatusNotifierItem -m org.freedesktop.DBus.Properties.Get \
@@ -54,7 +52,6 @@ pick() {  # pick LABEL
   [ -n "$id" ] || { fail "no item $1 in $layout"; return 1; }
   menu_call Event "$id" clicked "<0>" 0 >/dev/null || fail "Event on $1 failed"
 }
-visible_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 
 open_menu || fail "AboutToShow failed"
 for label in _Open _Rules... 'Start at _login' E_xit; do
@@ -70,12 +67,6 @@ poll 5 eval '[ -n "$(visible_named "^QuorvaneResident$")" ]' || fail "\"&Open\" 
 
 # ---- "E&xit" -----------------------------------------------------------------------------
 pick E_xit
-if poll 10 eval '! kill -0 $Q 2>/dev/null'; then
-  wait "$Q"
-  rc=$?
-  [ $rc -eq 0 ] || fail "exit status $rc"
-else
-  fail "program did not end on \"E&xit\""
-fi
-[ -s "$work/qv.err" ] && { echo "program's standard error:"; cat "$work/qv.err"; }
+await_exit "$Q" 0 "program did not end on \"E&xit\""
+show_program_stderr
 finish

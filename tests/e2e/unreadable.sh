@@ -16,13 +16,10 @@ QV=$(realpath "$1")
 end_signal=KILL
 make_work unreadable
 
-start_display "$work" || exit 1
-unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+start_x11_tray
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-note "display $DISPLAY"
 
-ended() { ! kill -0 "$1" 2>/dev/null; }
 what_is_there() {  # the kind of data.txt, and the bytes of a regular one
   if [ -p "$1" ]; then echo fifo; elif [ -f "$1" ]; then od -An -c "$1"; else echo "nothing"; fi
 }
@@ -31,9 +28,8 @@ run_case() {  # run_case NAME REASON: data.txt already set up in $work/NAME
   local name=$1 reason=$2 dir="$work/$1" before told rc
   before=$(what_is_there "$dir/data.txt")
   told="Could not read the rules in $dir/data.txt: $reason"
-  (cd "$dir" && exec "$QV" >"$work/$name.out" 2>"$work/$name.err") &
-  local Q=$!
-  pids+=("$Q")
+  start_program "$dir" "$name"
+  local Q=$started
   if ! answer_box "$Q"; then
     fail "$name: no message box at start"
   else
@@ -42,13 +38,7 @@ run_case() {  # run_case NAME REASON: data.txt already set up in $work/NAME
   poll 15 tray_icon_of "$Q" >/dev/null || fail "$name: icon never embedded after the message"
   kill -TERM "$Q"
   answer_box "$Q" || fail "$name: the refused save on the way out was not told"
-  if poll 10 ended "$Q"; then
-    wait "$Q"
-    rc=$?
-    [ $rc -eq 1 ] || fail "$name: status $rc after a refused save; expected 1"
-  else
-    fail "$name: did not end"
-  fi
+  await_exit "$Q" 1 "$name: did not end" "$name: status %s after a refused save; expected 1"
   # Held to the end: once it can be read, it is read again before a save.
   [ -n "${holder:-}" ] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null
   holder=

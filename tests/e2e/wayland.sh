@@ -11,11 +11,7 @@ QV=$(realpath "$1")
 SLEEPER=$(realpath "$2")
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
-ALL=$(online_mask)
-if [ $((ALL & 3)) -ne 3 ]; then
-  echo "SKIP: needs processors 0 and 1"
-  exit 77
-fi
+need_two_processors
 
 make_work e2e-wayland
 
@@ -36,15 +32,11 @@ start_weston "$work" || exit 1
 mkdir -p "$work/run"
 helper="$work/QvSleeper"
 cp "$SLEEPER" "$helper"
-"$helper" 2 --max-seconds 120 >"$work/helper.out" 2>&1 &
-H=$!
-pids+=("$H")
-poll 20 grep -q ready "$work/helper.out" || fail "helper not ready"
+run_helper "$helper" 2 120 "$work/helper.out" || fail "helper not ready"
+H=$started
 printf '%s|0002\r\n' "$(printf '%s' "$helper" | tr 'A-Z' 'a-z')" >"$work/run/data.txt"
 
-(cd "$work/run" && exec "$QV" >"$work/qv.out" 2>"$work/qv.err") &
-Q=$!
-pids+=("$Q")
+start_program "$work/run"; Q=$started
 poll 10 all_threads "$H" 2 || fail "the rule was not enforced under Wayland: $(masks_of "$H" | tr '\n' ' ')"
 # Some seconds later it still runs: the dialog and the enforcement are up.
 sleep 3

@@ -165,3 +165,81 @@ answer_box() {  # answer_box PID [SECONDS]: Return on its message box; false whe
   xdotool key Return
   poll 5 eval '[ -z "$(box_of '"$1"')" ]'
 }
+
+# ---- the setup and end shared by the end-to-end scripts ----
+
+# Sets ALL to the system mask; exits 77 (skipped) unless processors 0 and 1 are there.
+need_two_processors() {
+  ALL=$(online_mask)
+  if [ $((ALL & 3)) -ne 3 ]; then
+    echo "SKIP: needs processors 0 and 1"
+    exit 77
+  fi
+}
+
+# Xvfb and trayer for $work, and no session bus: the icon goes to the X11 tray.
+start_x11_tray() {
+  start_display "$work" || exit 1
+  unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+  note "display $DISPLAY"
+}
+
+# run_helper EXE THREADS MAX_SECONDS LOG: the helper, its id in $started and
+# in `pids`; false when it does not say ready.
+run_helper() {
+  "$1" "$2" --max-seconds "$3" >"$4" 2>&1 &
+  started=$!
+  pids+=("$started")
+  poll 20 grep -q ready "$4"
+}
+
+# start_program FOLDER [NAME]: $QV in FOLDER, its output in $work/NAME.out
+# and .err (qv unless given); its id in $started and in `pids`.
+start_program() {
+  local log="$work/${2:-qv}"
+  (cd "$1" && exec "$QV" >"$log.out" 2>"$log.err") &
+  started=$!
+  pids+=("$started")
+}
+
+# await_icon PID: the program's tray icon in $ICON; the run ends without one.
+await_icon() {
+  ICON=
+  poll 15 eval 'ICON=$(tray_icon_of '"$1"')' || { fail "tray icon never embedded"; exit 1; }
+}
+
+visible_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
+visible_dialog() { visible_named '^QuorvaneResident$'; }
+# show_dialog: a press on the icon; the dialog in $DLG, false when it did not show.
+show_dialog() {
+  local rc
+  press_icon
+  poll 5 eval '[ -n "$(visible_dialog)" ]'
+  rc=$?
+  DLG=$(visible_dialog)
+  return $rc
+}
+
+# await_exit PID STATUS NOT_ENDED [WRONG_STATUS]: the process ends within
+# 10 s with STATUS; its status in $rc. NOT_ENDED is the failure when it does
+# not end (then false), WRONG_STATUS a printf format of the status for the
+# failure when it ends otherwise.
+await_exit() {
+  if poll 10 eval '! kill -0 '"$1"' 2>/dev/null'; then
+    wait "$1"
+    rc=$?
+    # shellcheck disable=SC2059
+    [ $rc -eq "$2" ] || fail "$(printf "${4:-exit status %s}" "$rc")"
+  else
+    fail "$3"
+    return 1
+  fi
+}
+
+# The program's standard error, when it wrote any.
+show_program_stderr() {
+  if [ -s "$work/qv.err" ]; then
+    echo "program's standard error:"
+    cat "$work/qv.err"
+  fi
+}
