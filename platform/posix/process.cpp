@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/syscall.h>
@@ -278,32 +279,6 @@ Credentials OwnCredentials(std::chrono::steady_clock::time_point now) {
   return own;
 }
 
-// The kernel lets a caller change another process's affinity when its
-// effective user is the target's real or effective user, or with CAP_SYS_NICE.
-// The task folder's owner is the target's effective user (dumpable or not, as
-// for every folder of /proc/PID that all may read), so the stat that counts
-// its threads settles nearly every case; status is read for the real user
-// only when it does not.
-bool MayChange(pid_t pid, ProcessObject* object) {
-  ino_t folder;
-  uid_t owner;
-  int threads;
-  if (!StatTaskFolder(pid, &folder, &owner, &threads)) return false;
-  const auto now = std::chrono::steady_clock::now();
-  object->KeepTaskFolder(folder, threads, now);
-  const Credentials own = OwnCredentials(now);
-  const uid_t me = own.euid;
-  if (owner == me) return true;
-  if (own.sysNice) return true;
-  char path[48];
-  ProcPath(path, pid, "status");
-  std::string status;
-  if (!ReadSmallFile(path, &status)) return false;
-  uint32_t real, effective;
-  if (!ReadStatusUids(status.data(), status.size(), &real, &effective)) return false;
-  return me == real || me == effective;
-}
-
 // Thread ids of the processes whose masks were read, by pid, with the inode
 // of the task folder they were listed from. A read that finds the same folder
 // (so the same process) with as many threads as were listed, each of them
@@ -313,28 +288,64 @@ bool MayChange(pid_t pid, ProcessObject* object) {
 // thread group. Kept in pid order, as /proc lists processes and so a pass
 // asks for them: the one after the last found is nearly always the next
 // asked for, and is at hand in memory.
+//
+// The task folder that was listed stays open, while the open-file limit has
+// room: its stat then needs no look-up by path, which costs nearly three
+// times as much, and it can only ever speak of the process it was opened for (once
+// that one has ended it counts no thread, whoever has the pid now). A
+// process that a fresh listing of /proc no longer shows, or whose masks no
+// read has asked for in a minute (six passes), is let go.
 class ThreadCache {
  public:
+  // The held folder's inode, owner and thread count; false when none is held
+  // or its process has ended (the folder is then let go).
+  bool Held(pid_t pid, ino_t* folder, uid_t* owner, int* threads) {
+    std::lock_guard<std::mutex> g(lock_);
+    Known* k = Locate(pid);
+    if (!k || k->task < 0) return false;
+    struct stat st;
+    if (fstat(k->task, &st) != 0 || st.st_nlink < 3) {
+      LetGo(k);
+      return false;
+    }
+    k->asked = listedAt_;
+    *folder = st.st_ino;
+    *owner = st.st_uid;
+    *threads = static_cast<int>(st.st_nlink - 2);
+    return true;
+  }
   bool Find(pid_t pid, ino_t folder, int threads, std::vector<pid_t>* tids) {
     std::lock_guard<std::mutex> g(lock_);
-    const Known* k = Locate(pid);
+    Known* k = Locate(pid);
     if (!k || k->folder != folder || k->count != threads) return false;
+    k->asked = listedAt_;
     const pid_t* ids = k->count <= kInline ? k->few : k->many.data();
     tids->assign(ids, ids + k->count);
     return true;
   }
-  void Keep(pid_t pid, ino_t folder, const std::vector<pid_t>& tids) {
+  // task: the folder the ids were listed from, open, or -1; taken over.
+  void Keep(pid_t pid, ino_t folder, const std::vector<pid_t>& tids, int task) {
     std::lock_guard<std::mutex> g(lock_);
     Known* k = Locate(pid);
     if (!k) {
-      if (known_.size() >= kMost) known_.clear();  // ended processes go too
+      if (known_.size() >= kMost) Clear();
       auto at = std::lower_bound(known_.begin(), known_.end(), pid, Before);
       at = known_.insert(at, Known());
       at->pid = pid;
       k = &*at;
       next_ = static_cast<size_t>(at - known_.begin()) + 1;
     }
+    if (task >= 0 && k->task < 0 && held_ >= Budget()) {
+      close(task);
+      task = -1;
+    }
+    if (task >= 0 || k->task >= 0) {
+      if (k->task >= 0) LetGo(k);
+      k->task = task;
+      if (task >= 0) ++held_;
+    }
     k->folder = folder;
+    k->asked = listedAt_;
     k->count = static_cast<int>(tids.size());
     if (tids.size() <= kInline) {
       std::copy(tids.begin(), tids.end(), k->few);
@@ -343,22 +354,66 @@ class ThreadCache {
       k->many = tids;
     }
   }
+  // A fresh listing of every process, in pid order.
+  void Listed(const std::vector<DWORD>& ids) {
+    std::lock_guard<std::mutex> g(lock_);
+    listedAt_ = std::chrono::steady_clock::now();
+    budget_ = -1;
+    size_t i = 0, kept = 0;
+    for (Known& k : known_) {
+      while (i < ids.size() && static_cast<pid_t>(ids[i]) < k.pid) ++i;
+      if (i == ids.size() || static_cast<pid_t>(ids[i]) != k.pid || listedAt_ - k.asked > kUnread) {
+        LetGo(&k);
+        continue;
+      }
+      if (&known_[kept] != &k) known_[kept] = std::move(k);
+      ++kept;
+    }
+    known_.resize(kept);
+    next_ = 0;
+  }
 
  private:
   static constexpr size_t kMost = 16384;
   static constexpr int kInline = 5;  // a cache line holds the entry of a process with so few
+  static constexpr std::chrono::seconds kUnread{60};
   struct Known {
     pid_t pid;
     int count;
     ino_t folder;
     pid_t few[kInline];
+    int task = -1;
+    std::chrono::steady_clock::time_point asked;  // the listing before the last read
     std::vector<pid_t> many;
   };
   static bool Before(const Known& k, pid_t pid) { return k.pid < pid; }
 
-  // Looked for a few steps on from the last one found (past ended
-  // processes), then by halves.
+  void LetGo(Known* k) {
+    if (k->task < 0) return;
+    close(k->task);
+    k->task = -1;
+    --held_;
+    k->count = -1;  // read afresh
+  }
+  void Clear() {
+    for (Known& k : known_) LetGo(&k);
+    known_.clear();  // ended processes go too
+  }
+  // Half the open-file limit, read again after each listing: the other half
+  // stays for the program.
+  size_t Budget() {
+    if (budget_ < 0) {
+      struct rlimit limit;
+      rlim_t room = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
+      budget_ = static_cast<long>(std::min<rlim_t>(room / 2, kMost));
+    }
+    return static_cast<size_t>(budget_);
+  }
+
+  // The last one found again (asked for twice in a read), else looked for a
+  // few steps on from it (past ended processes), then by halves.
   Known* Locate(pid_t pid) {
+    if (next_ > 0 && next_ <= known_.size() && known_[next_ - 1].pid == pid) return &known_[next_ - 1];
     size_t i = next_;
     for (int step = 0; step < 4 && i < known_.size() && known_[i].pid < pid; ++step) ++i;
     if (i >= known_.size() || known_[i].pid != pid) {
@@ -373,11 +428,55 @@ class ThreadCache {
   std::mutex lock_;
   std::vector<Known> known_;  // by pid
   size_t next_ = 0;
+  size_t held_ = 0;     // folders open
+  long budget_ = -1;    // -1: not read since the last listing
+  std::chrono::steady_clock::time_point listedAt_;
 };
 
 ThreadCache& KnownThreads() {
   static ThreadCache* cache = new ThreadCache;  // outlives every thread that reads masks
   return *cache;
+}
+
+// The task folder's state from the held folder, else by path. held: it came
+// from the held one.
+bool TaskFolderState(pid_t pid, ino_t* folder, uid_t* owner, int* threads, bool* held) {
+  *held = KnownThreads().Held(pid, folder, owner, threads);
+  return *held || StatTaskFolder(pid, folder, owner, threads);
+}
+
+// The kernel lets a caller change another process's affinity when its
+// effective user is the target's real or effective user, or with CAP_SYS_NICE.
+// The task folder's owner is the target's effective user (dumpable or not, as
+// for every folder of /proc/PID that all may read), so the stat that counts
+// its threads settles nearly every case; status is read for the real user
+// only when it does not. A held folder's owner is as of its last look-up by
+// path: a "no" from it is asked again by path. A stale "yes" (the process has
+// since become another user's) costs nothing: the kernel refuses the set.
+bool MayChange(pid_t pid, ProcessObject* object) {
+  ino_t folder;
+  uid_t owner;
+  int threads;
+  bool held = false;
+  if (!TaskFolderState(pid, &folder, &owner, &threads, &held)) return false;
+  const auto now = std::chrono::steady_clock::now();
+  object->KeepTaskFolder(folder, threads, now);
+  const Credentials own = OwnCredentials(now);
+  const uid_t me = own.euid;
+  if (owner == me) return true;
+  if (own.sysNice) return true;
+  if (held) {
+    if (!StatTaskFolder(pid, &folder, &owner, &threads)) return false;
+    object->KeepTaskFolder(folder, threads, now);
+    if (owner == me) return true;
+  }
+  char path[48];
+  ProcPath(path, pid, "status");
+  std::string status;
+  if (!ReadSmallFile(path, &status)) return false;
+  uint32_t real, effective;
+  if (!ReadStatusUids(status.data(), status.size(), &real, &effective)) return false;
+  return me == real || me == effective;
 }
 
 // A kept thread id that another process has taken since still answers an
@@ -413,6 +512,13 @@ constexpr DWORD kReadRights =
 
 void KeepListing(const std::vector<DWORD>& ids, const std::vector<ino_t>& folders) {
   KnownKernelThreads().Listed(ids, folders);
+  if (std::is_sorted(ids.begin(), ids.end())) {
+    KnownThreads().Listed(ids);
+  } else {
+    std::vector<DWORD> sorted(ids);
+    std::sort(sorted.begin(), sorted.end());
+    KnownThreads().Listed(sorted);
+  }
 }
 
 bool ReadSmallFile(const char* path, std::string* text) {
@@ -596,7 +702,7 @@ bool ReadMappedModules(pid_t pid, const std::string& exe, std::vector<ModuleInfo
   return true;
 }
 
-bool ListThreads(pid_t pid, std::vector<pid_t>* tids) {
+bool ListThreads(pid_t pid, std::vector<pid_t>* tids, int* task, ino_t* folder) {
   char path[48];
   ProcPath(path, pid, "task");
   int fd = openat(ProcFolder(), path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -614,9 +720,24 @@ bool ListThreads(pid_t pid, std::vector<pid_t>* tids) {
       tids->push_back(static_cast<pid_t>(atoi(e->d_name)));
     }
   }
+  if (tids->empty()) {
+    close(fd);
+    return false;
+  }
+  if (task) {
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+      *task = fd;
+      *folder = st.st_ino;
+      return true;
+    }
+    *task = -1;
+  }
   close(fd);
-  return !tids->empty();
+  return true;
 }
+
+bool ListThreads(pid_t pid, std::vector<pid_t>* tids) { return ListThreads(pid, tids, nullptr, nullptr); }
 
 bool StatTaskFolder(pid_t pid, ino_t* folder, uid_t* owner, int* threads) {
   char path[48];
@@ -749,31 +870,36 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
   int threads;
   if (!object->TakeTaskFolder(&folder, &threads)) {
     uid_t owner;
-    if (!StatTaskFolder(pid, &folder, &owner, &threads)) {
+    bool held;
+    if (!TaskFolderState(pid, &folder, &owner, &threads, &held)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
   }
   // Kept from call to call, so that a read of known threads allocates nothing.
   thread_local std::vector<pid_t> tids;
+  auto list = [&] {
+    int task;
+    if (!ListThreads(pid, &tids, &task, &folder)) return false;
+    KnownThreads().Keep(pid, folder, tids, task);
+    return true;
+  };
   bool listed = false;
   if (!KnownThreads().Find(pid, folder, threads, &tids)) {
-    if (!ListThreads(pid, &tids)) {
+    if (!list()) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    KnownThreads().Keep(pid, folder, tids);
     listed = true;
   }
   DWORD_PTR mask = 0;
   bool ended = false;
   bool any = ReadThreadMasks(pid, tids, !listed, &mask, &ended);
   if (ended && !listed) {  // the threads known from before are not all there
-    if (!ListThreads(pid, &tids)) {
+    if (!list()) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    KnownThreads().Keep(pid, folder, tids);
     any = ReadThreadMasks(pid, tids, false, &mask, &ended);
   }
   if (!any) {

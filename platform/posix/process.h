@@ -124,6 +124,9 @@ bool ReadStatusUids(const char* text, size_t n, uint32_t* real, uint32_t* effect
 bool ReadMappedModules(pid_t pid, const std::string& exe, std::vector<ModuleInfo>* modules);
 // The ids of the process's threads; false when the process is gone.
 bool ListThreads(pid_t pid, std::vector<pid_t>* tids);
+// The same, with the task folder they were listed from left open in *task
+// for the caller, and its inode.
+bool ListThreads(pid_t pid, std::vector<pid_t>* tids, int* task, ino_t* folder);
 // The inode of /proc/PID/task, its owner (the process's effective user) and
 // the thread count; false when the process is gone.
 bool StatTaskFolder(pid_t pid, ino_t* folder, uid_t* owner, int* threads);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -533,6 +536,141 @@ TEST_F(Layer, MaskReadSeesThroughAThreadIdTakenByAnotherProcess) {
   waitpid(other, nullptr, 0);
   later.End();
   kept.End();
+}
+
+// A read keeps the process's task folder open. Once the process has ended,
+// that folder must not speak for another process that takes its id: not for
+// its threads, nor for whose it is. The reader is one user; the process that
+// ends is the reader's, the one that takes the id is another user's.
+TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become other users";
+  if (qvtest::OnlineCount() < 2) GTEST_SKIP() << "needs two processors";
+  std::ofstream probe("/proc/sys/kernel/ns_last_pid");
+  if (!probe) GTEST_SKIP() << "cannot choose the next process id";
+  probe.close();
+  uint32_t online = qvtest::OnlineMask();
+  uint32_t first = 1u << __builtin_ctz(online), second = 1u << __builtin_ctz(online & ~first);
+  int up[2], down[2];
+  ASSERT_EQ(pipe(up), 0);
+  ASSERT_EQ(pipe(down), 0);
+  pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
+    int failed = 0;
+    pid_t id;
+    {
+      Child old(qvtest::SleeperPath(), {"4"});
+      id = old.pid();
+      for (pid_t tid : qvtest::ThreadIds(id)) PinTo(tid, first);
+      HANDLE h = OpenProcess(0x1F0FFF, FALSE, static_cast<DWORD>(id));
+      DWORD_PTR pm = 0, sm = 0;
+      if (!h || !GetProcessAffinityMask(h, &pm, &sm) || pm != first) failed |= 1;
+      if (h) CloseHandle(h);
+    }
+    if (write(up[1], &id, sizeof id) != sizeof id) _exit(101);
+    char go = 0;
+    if (read(down[0], &go, 1) != 1) _exit(102);
+    if (go != 'y') _exit(99);
+    if (HANDLE h = OpenProcess(0x1F0FFF, FALSE, static_cast<DWORD>(id))) {
+      failed |= 2;
+      CloseHandle(h);
+    }
+    HANDLE h = OpenProcess(0x410, FALSE, static_cast<DWORD>(id));
+    DWORD_PTR pm = 0, sm = 0;
+    if (!h || !GetProcessAffinityMask(h, &pm, &sm) || pm != second) failed |= 4;
+    if (h) CloseHandle(h);
+    _exit(failed);
+  }
+  pid_t id = 0;
+  ASSERT_EQ(read(up[0], &id, sizeof id), static_cast<ssize_t>(sizeof id));
+  pid_t other = -1;
+  for (int tries = 0; tries < 20 && other != id; ++tries) {
+    if (other > 0) {
+      kill(other, SIGKILL);
+      waitpid(other, nullptr, 0);
+    }
+    std::ofstream last("/proc/sys/kernel/ns_last_pid");
+    last << id - 1;
+    last.close();
+    other = fork();
+    if (other == 0) {
+      if (setresgid(65533, 65533, 65533) != 0 || setresuid(65533, 65533, 65533) != 0) _exit(100);
+      for (;;) pause();
+    }
+    ASSERT_GT(other, 0);
+  }
+  const bool taken = other == id;
+  // The new process has become its user once its folder is no longer root's.
+  EXPECT_TRUE(taken && qvtest::PollUntil([&] {
+    struct stat st;
+    return stat(("/proc/" + std::to_string(id)).c_str(), &st) == 0 && st.st_uid == 65533;
+  }));
+  if (taken) EXPECT_TRUE(PinTo(other, second));
+  char go = taken ? 'y' : 'n';
+  EXPECT_EQ(write(down[1], &go, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(reader, &status, 0), reader);
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+  for (int fd : {up[0], up[1], down[0], down[1]}) close(fd);
+  if (!taken) GTEST_SKIP() << "another process took the id first";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: first read, 2: full access to another user's process, 4: its mask";
+}
+
+// The folders kept open take at most half the open-file limit, whatever the
+// number of processes read, and are closed once a listing no longer shows
+// their processes. Run in a child, whose limit is lowered.
+TEST_F(Layer, OpenTaskFoldersStayWithinHalfTheFileLimitAndGoWithTheirProcesses) {
+  auto openFiles = [] {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+      while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+      closedir(d);
+    }
+    return n - 1;  // the listing's own
+  };
+  const int kLimit = 64, kProcesses = 50;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int failed = 0;
+    std::vector<DWORD> ids(1 << 16);
+    DWORD returned = 0;
+    // The layer's own lasting files opened first, by one read of this process.
+    HANDLE self = OpenProcess(0x1F0FFF, FALSE, GetCurrentProcessId());
+    DWORD_PTR pm = 0, sm = 0;
+    if (!self || !GetProcessAffinityMask(self, &pm, &sm)) _exit(101);
+    CloseHandle(self);
+    enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);  // lets go of the ended
+    const int before = openFiles();
+    struct rlimit limit;
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = kLimit;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(100);
+    enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);  // the limit is read anew
+    std::vector<Child> sleepers;
+    for (int i = 0; i < kProcesses; ++i) sleepers.emplace_back(qvtest::SleeperPath(), std::vector<std::string>{"1"});
+    for (const Child& c : sleepers) {
+      HANDLE h = OpenProcess(0x1F0FFF, FALSE, static_cast<DWORD>(c.pid()));
+      if (!h || !GetProcessAffinityMask(h, &pm, &sm) || static_cast<uint32_t>(pm) != qvtest::ThreadMask(c.pid(), c.pid()))
+        failed |= 1;
+      if (h) CloseHandle(h);
+    }
+    const int held = openFiles() - before;
+    if (held < 1) failed |= 2;  // none kept: nothing here is checked
+    if (held > kLimit / 2) failed |= 4;
+    sleepers.clear();
+    enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);
+    if (openFiles() != before) failed |= 8;
+    _exit(failed);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a mask misread, 2: no folder kept, 4: over half the limit, 8: kept after "
+                                       "the processes ended";
 }
 
 TEST_F(Layer, SetMaskReachesEveryThreadOrNone) {
