@@ -290,7 +290,7 @@ Credentials OwnCredentials(std::chrono::steady_clock::time_point now) {
 // asked for, and is at hand in memory.
 //
 // The task folder that was listed stays open, while the open-file limit has
-// room: its stat then needs no look-up by path, which costs nearly three
+// room (see Budget): its stat then needs no look-up by path, which costs nearly three
 // times as much, and it can only ever speak of the process it was opened for (once
 // that one has ended it counts no thread, whoever has the pid now). A
 // process that a fresh listing of /proc no longer shows, or whose masks no
@@ -335,14 +335,11 @@ class ThreadCache {
       k = &*at;
       next_ = static_cast<size_t>(at - known_.begin()) + 1;
     }
-    if (task >= 0 && k->task < 0 && held_ >= Budget()) {
-      close(task);
-      task = -1;
-    }
-    if (task >= 0 || k->task >= 0) {
-      if (k->task >= 0) LetGo(k);
+    LetGo(k);
+    if (task >= 0) task = Placed(task);
+    if (task >= 0) {
       k->task = task;
-      if (task >= 0) ++held_;
+      ++held_;
     }
     k->folder = folder;
     k->asked = listedAt_;
@@ -399,15 +396,34 @@ class ThreadCache {
     for (Known& k : known_) LetGo(&k);
     known_.clear();  // ended processes go too
   }
-  // Half the open-file limit, read again after each listing: the other half
-  // stays for the program.
+  // Held folders take numbers from 1024 up, so that every other file of the
+  // program keeps a number that select() can take, and at most half of the
+  // room there. The soft limit is raised toward the hard one for them (the
+  // program starts no other program that would inherit it). Read again after
+  // each listing.
+  static constexpr int kSelectable = 1024;
   size_t Budget() {
     if (budget_ < 0) {
       struct rlimit limit;
-      rlim_t room = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
-      budget_ = static_cast<long>(std::min<rlim_t>(room / 2, kMost));
+      budget_ = 0;
+      if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        const rlim_t want = kSelectable + 2 * kMost;
+        if (limit.rlim_cur < want && limit.rlim_max > limit.rlim_cur) {
+          struct rlimit raised = limit;
+          raised.rlim_cur = std::min(limit.rlim_max, want);
+          if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+        }
+        if (limit.rlim_cur > kSelectable)
+          budget_ = static_cast<long>(std::min<rlim_t>((limit.rlim_cur - kSelectable) / 2, kMost));
+      }
     }
     return static_cast<size_t>(budget_);
+  }
+  // The folder moved to its place, or closed (-1) when there is no room.
+  int Placed(int task) {
+    int moved = held_ < Budget() ? fcntl(task, F_DUPFD_CLOEXEC, kSelectable) : -1;
+    close(task);
+    return moved;
   }
 
   // The last one found again (asked for twice in a read), else looked for a

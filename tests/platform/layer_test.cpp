@@ -619,58 +619,77 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: first read, 2: full access to another user's process, 4: its mask";
 }
 
-// The folders kept open take at most half the open-file limit, whatever the
-// number of processes read, and are closed once a listing no longer shows
-// their processes. Run in a child, whose limit is lowered.
-TEST_F(Layer, OpenTaskFoldersStayWithinHalfTheFileLimitAndGoWithTheirProcesses) {
-  auto openFiles = [] {
+// The folders kept open take numbers from 1024 up, which select() cannot
+// take, so that the program's other files keep numbers below; at most half
+// the room there; and they are closed once a listing no longer shows their
+// processes. Run in a child, whose limits are lowered: a soft limit is raised
+// toward the hard one; none is kept when that leaves no room above 1024.
+TEST_F(Layer, OpenTaskFoldersStayAboveSelectsRangeWithinTheLimitAndGoWithTheirProcesses) {
+  struct Case {
+    rlim_t soft, hard;
+    int most;
+  } cases[] = {{1024 + 64, 1024 + 64, 32}, {1024, 1024 + 64, 32}, {1024, 1024, 0}, {64, 64, 0}};
+  const int kProcesses = 50;
+  // The numbers of the open files that are task folders, and the count of all.
+  auto openFiles = [](std::vector<int>* folders) {
     int n = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
-      while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
+      while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        ++n;
+        if (ReadLink(std::string("/proc/self/fd/") + e->d_name).find("/task") != std::string::npos)
+          folders->push_back(atoi(e->d_name));
+      }
       closedir(d);
     }
     return n - 1;  // the listing's own
   };
-  const int kLimit = 64, kProcesses = 50;
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int failed = 0;
-    std::vector<DWORD> ids(1 << 16);
-    DWORD returned = 0;
-    // The layer's own lasting files opened first, by one read of this process.
-    HANDLE self = OpenProcess(0x1F0FFF, FALSE, GetCurrentProcessId());
-    DWORD_PTR pm = 0, sm = 0;
-    if (!self || !GetProcessAffinityMask(self, &pm, &sm)) _exit(101);
-    CloseHandle(self);
-    enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);  // lets go of the ended
-    const int before = openFiles();
-    struct rlimit limit;
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = kLimit;
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(100);
-    enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);  // the limit is read anew
-    std::vector<Child> sleepers;
-    for (int i = 0; i < kProcesses; ++i) sleepers.emplace_back(qvtest::SleeperPath(), std::vector<std::string>{"1"});
-    for (const Child& c : sleepers) {
-      HANDLE h = OpenProcess(0x1F0FFF, FALSE, static_cast<DWORD>(c.pid()));
-      if (!h || !GetProcessAffinityMask(h, &pm, &sm) || static_cast<uint32_t>(pm) != qvtest::ThreadMask(c.pid(), c.pid()))
-        failed |= 1;
-      if (h) CloseHandle(h);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.soft) + " of " + std::to_string(c.hard));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int failed = 0;
+      std::vector<DWORD> ids(1 << 16);
+      DWORD returned = 0;
+      struct rlimit limit = {c.soft, c.hard};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(100);
+      // The layer's own lasting files opened first, by one read of this process.
+      HANDLE self = OpenProcess(0x1F0FFF, FALSE, GetCurrentProcessId());
+      DWORD_PTR pm = 0, sm = 0;
+      if (!self || !GetProcessAffinityMask(self, &pm, &sm)) _exit(101);
+      CloseHandle(self);
+      enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);  // lets go of the ended
+      std::vector<int> folders;
+      const int before = openFiles(&folders);
+      std::vector<Child> sleepers;
+      for (int i = 0; i < kProcesses; ++i) sleepers.emplace_back(qvtest::SleeperPath(), std::vector<std::string>{"1"});
+      for (const Child& s : sleepers) {
+        HANDLE h = OpenProcess(0x1F0FFF, FALSE, static_cast<DWORD>(s.pid()));
+        if (!h || !GetProcessAffinityMask(h, &pm, &sm) || static_cast<uint32_t>(pm) != qvtest::ThreadMask(s.pid(), s.pid()))
+          failed |= 1;
+        if (h) CloseHandle(h);
+      }
+      folders.clear();
+      const int held = openFiles(&folders) - before;
+      if (c.most && held < 1) failed |= 2;  // none kept: nothing here is checked
+      if (held > c.most) failed |= 4;
+      if (std::any_of(folders.begin(), folders.end(), [](int fd) { return fd < 1024; })) failed |= 8;
+      int next = dup(0);
+      if (next < 0 || next >= 1024) failed |= 16;
+      if (next >= 0) close(next);
+      sleepers.clear();
+      enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);
+      folders.clear();
+      if (openFiles(&folders) != before) failed |= 32;
+      _exit(failed);
     }
-    const int held = openFiles() - before;
-    if (held < 1) failed |= 2;  // none kept: nothing here is checked
-    if (held > kLimit / 2) failed |= 4;
-    sleepers.clear();
-    enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);
-    if (openFiles() != before) failed |= 8;
-    _exit(failed);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a mask misread, 2: no folder kept, 4: too many kept, 8: a folder below "
+                                         "1024, 16: no number below 1024 left, 32: kept after the processes ended";
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a mask misread, 2: no folder kept, 4: over half the limit, 8: kept after "
-                                       "the processes ended";
 }
 
 TEST_F(Layer, SetMaskReachesEveryThreadOrNone) {
