@@ -114,7 +114,15 @@ int MYDATA::Load(const char* name) {
   size_t have = 0;     // bytes of an unfinished line at the start of block
   bool over = false;   // that line is already longer than a line may be
   for (;;) {
-    unsigned long got = LeeFichero(h, block.data() + have, static_cast<unsigned long>(block.size() - have));
+    DWORD got = 0;
+    // A read that fails part way is no end: a save would drop every rule
+    // past it.
+    if (!ReadFile(h, block.data() + have, static_cast<DWORD>(block.size() - have), &got, nullptr)) {
+      DWORD err = GetLastError();
+      CierraFichero(h);
+      SetLastError(err ? err : ERROR_READ_FAULT);
+      return 0;
+    }
     if (got == 0) break;  // a last line without its line end is not read
     const char* start = block.data();
     const char* end = block.data() + have + got;

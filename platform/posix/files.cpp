@@ -56,6 +56,16 @@ BOOL Fail(int err) {
   return FALSE;
 }
 
+// The device failed (EIO): a read fault or a write fault, as Windows tells them.
+BOOL FailReading(int err) {
+  SetLastErrorFromErrno(err, {{EIO, ERROR_READ_FAULT}});
+  return FALSE;
+}
+BOOL FailWriting(int err) {
+  SetLastErrorFromErrno(err, {{EIO, ERROR_WRITE_FAULT}});
+  return FALSE;
+}
+
 // O_NONBLOCK keeps a FIFO or device from hanging the open; it is cleared
 // again before anyone reads or writes.
 int OpenNonBlocking(const char* name, int flags, mode_t mode = 0) {
@@ -257,7 +267,7 @@ BOOL ReadFile(HANDLE h, LPVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED) {
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done) *done = total;
-      return Fail(errno);
+      return FailReading(errno);
     }
     if (n == 0) break;  // end of file: fewer bytes than asked, and success
     if (ahead) {
@@ -293,7 +303,7 @@ BOOL WriteFile(HANDLE h, LPCVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED) {
     if (n < 0) {
       if (errno == EINTR) continue;
       if (done) *done = total;
-      return Fail(errno);
+      return FailWriting(errno);
     }
     total += static_cast<DWORD>(n);
   }
@@ -360,7 +370,7 @@ DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method) 
 BOOL FlushFileBuffers(HANDLE h) {
   std::shared_ptr<File> f = ObjectOf<File>(h);
   if (!f) return FALSE;
-  if (fsync(f->fd()) != 0) return Fail(errno);
+  if (fsync(f->fd()) != 0) return FailWriting(errno);
   return TRUE;
 }
 
