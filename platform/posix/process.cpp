@@ -289,12 +289,12 @@ Credentials OwnCredentials(std::chrono::steady_clock::time_point now) {
 // asks for them: the one after the last found is nearly always the next
 // asked for, and is at hand in memory.
 //
-// The task folder that was listed stays open, while the open-file limit has
-// room (see Budget): its stat then needs no look-up by path, which costs nearly three
-// times as much, and it can only ever speak of the process it was opened for (once
-// that one has ended it counts no thread, whoever has the pid now). A
-// process that a fresh listing of /proc no longer shows, or whose masks no
-// read has asked for in a minute (six passes), is let go.
+// The task folder that was listed stays open while the open-file limit has
+// room (see Budget): its stat then needs no look-up by path, which costs
+// nearly three times as much, and it only ever speaks of the process it was
+// opened for (once that one has ended it counts no thread, whoever has the
+// pid now). A process that a fresh listing of /proc no longer shows, or
+// whose masks no read has asked for in a minute (six passes), is let go.
 class ThreadCache {
  public:
   // The held folder's inode, owner and thread count; false when none is held

@@ -602,12 +602,12 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
   }
   const bool taken = other == id;
   // The new process has become its user once its folder is no longer root's.
-  EXPECT_TRUE(taken && qvtest::PollUntil([&] {
+  const bool became = taken && qvtest::PollUntil([&] {
     struct stat st;
     return stat(("/proc/" + std::to_string(id)).c_str(), &st) == 0 && st.st_uid == 65533;
-  }));
-  if (taken) EXPECT_TRUE(PinTo(other, second));
-  char go = taken ? 'y' : 'n';
+  });
+  const bool pinned = became && PinTo(other, second);
+  char go = pinned ? 'y' : 'n';
   EXPECT_EQ(write(down[1], &go, 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(reader, &status, 0), reader);
@@ -615,6 +615,8 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
   waitpid(other, nullptr, 0);
   for (int fd : {up[0], up[1], down[0], down[1]}) close(fd);
   if (!taken) GTEST_SKIP() << "another process took the id first";
+  ASSERT_TRUE(became) << "the process that took the id did not become its user";
+  ASSERT_TRUE(pinned);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: first read, 2: full access to another user's process, 4: its mask";
 }
@@ -666,8 +668,8 @@ TEST_F(Layer, OpenTaskFoldersStayAboveSelectsRangeWithinTheLimitAndGoWithTheirPr
       for (int i = 0; i < kProcesses; ++i) sleepers.emplace_back(qvtest::SleeperPath(), std::vector<std::string>{"1"});
       for (const Child& s : sleepers) {
         HANDLE h = OpenProcess(0x1F0FFF, FALSE, static_cast<DWORD>(s.pid()));
-        if (!h || !GetProcessAffinityMask(h, &pm, &sm) || static_cast<uint32_t>(pm) != qvtest::ThreadMask(s.pid(), s.pid()))
-          failed |= 1;
+        bool ok = h && GetProcessAffinityMask(h, &pm, &sm);
+        if (!ok || static_cast<uint32_t>(pm) != qvtest::ThreadMask(s.pid(), s.pid())) failed |= 1;
         if (h) CloseHandle(h);
       }
       folders.clear();
