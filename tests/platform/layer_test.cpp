@@ -558,38 +558,36 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
   if (reader == 0) {
     if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
     int failed = 0;
-    pid_t id;
-    {
-      Child old(qvtest::SleeperPath(), {"4"});
-      id = old.pid();
-      for (pid_t tid : qvtest::ThreadIds(id)) PinTo(tid, first);
-      HANDLE h = OpenProcess(0x1F0FFF, FALSE, static_cast<DWORD>(id));
-      DWORD_PTR pm = 0, sm = 0;
-      if (!h || !GetProcessAffinityMask(h, &pm, &sm) || pm != first) failed |= 1;
-      if (h) CloseHandle(h);
+    // Forked, not started from a file: the build folder may be closed to this user.
+    pid_t id = fork();
+    if (id == 0) {
+      for (;;) pause();
     }
+    if (id < 0) _exit(103);
+    PinTo(id, first);
+    HANDLE h = OpenProcess(0x1F0FFF, FALSE, static_cast<DWORD>(id));
+    DWORD_PTR pm = 0, sm = 0;
+    if (!h || !GetProcessAffinityMask(h, &pm, &sm) || pm != first) failed |= 1;
+    if (h) CloseHandle(h);
+    qvtest::EndChild(id);
     if (write(up[1], &id, sizeof id) != sizeof id) _exit(101);
     char go = 0;
     if (read(down[0], &go, 1) != 1) _exit(102);
     if (go != 'y') _exit(99);
-    if (HANDLE h = OpenProcess(0x1F0FFF, FALSE, static_cast<DWORD>(id))) {
+    if (HANDLE full = OpenProcess(0x1F0FFF, FALSE, static_cast<DWORD>(id))) {
       failed |= 2;
-      CloseHandle(h);
+      CloseHandle(full);
     }
-    HANDLE h = OpenProcess(0x410, FALSE, static_cast<DWORD>(id));
-    DWORD_PTR pm = 0, sm = 0;
+    h = OpenProcess(0x410, FALSE, static_cast<DWORD>(id));
     if (!h || !GetProcessAffinityMask(h, &pm, &sm) || pm != second) failed |= 4;
     if (h) CloseHandle(h);
     _exit(failed);
   }
   pid_t id = 0;
-  ASSERT_EQ(read(up[0], &id, sizeof id), static_cast<ssize_t>(sizeof id));
-  pid_t other = -1;
-  for (int tries = 0; tries < 20 && other != id; ++tries) {
-    if (other > 0) {
-      kill(other, SIGKILL);
-      waitpid(other, nullptr, 0);
-    }
+  const bool told = read(up[0], &id, sizeof id) == static_cast<ssize_t>(sizeof id) && id > 0;
+  pid_t other = 0;  // 0 or a child of this test's: never -1, which kill() takes as every process
+  for (int tries = 0; told && tries < 20 && other != id; ++tries) {
+    qvtest::EndChild(other);
     std::ofstream last("/proc/sys/kernel/ns_last_pid");
     last << id - 1;
     last.close();
@@ -598,9 +596,9 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
       if (setresgid(65533, 65533, 65533) != 0 || setresuid(65533, 65533, 65533) != 0) _exit(100);
       for (;;) pause();
     }
-    ASSERT_GT(other, 0);
+    if (other < 0) other = 0;
   }
-  const bool taken = other == id;
+  const bool taken = told && other == id;
   // The new process has become its user once its folder is no longer root's.
   const bool became = taken && qvtest::PollUntil([&] {
     struct stat st;
@@ -610,10 +608,10 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
   char go = pinned ? 'y' : 'n';
   EXPECT_EQ(write(down[1], &go, 1), 1);
   int status = 0;
-  ASSERT_EQ(waitpid(reader, &status, 0), reader);
-  kill(other, SIGKILL);
-  waitpid(other, nullptr, 0);
+  EXPECT_EQ(waitpid(reader, &status, 0), reader);
+  qvtest::EndChild(other);
   for (int fd : {up[0], up[1], down[0], down[1]}) close(fd);
+  ASSERT_TRUE(told) << "the reader did not start its process; status " << status;
   if (!taken) GTEST_SKIP() << "another process took the id first";
   ASSERT_TRUE(became) << "the process that took the id did not become its user";
   ASSERT_TRUE(pinned);
