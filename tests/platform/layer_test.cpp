@@ -122,6 +122,11 @@ bool PinTo(pid_t tid, uint32_t mask) {
   return sched_setaffinity(tid, sizeof set, &set) == 0;
 }
 
+// Every thread of this process on mask.
+void PinAll(uint32_t mask) {
+  for (pid_t tid : qvtest::ThreadIds(getpid())) PinTo(tid, mask);
+}
+
 // Run once, when a listing of this process's task folder through the
 // wrapped getdents64 below has come to its end.
 std::atomic<void (*)()> listingEnded{nullptr};
@@ -558,13 +563,18 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
   if (reader == 0) {
     if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
     int failed = 0;
-    // Forked, not started from a file: the build folder may be closed to this user.
+    // Forked, not started from a file: the build folder may be closed to this
+    // user. Pinned by itself, with any thread a sanitizer starts in it.
+    int pinned[2];
+    if (pipe(pinned) != 0) _exit(104);
     pid_t id = fork();
     if (id == 0) {
+      PinAll(first);
+      if (write(pinned[1], "p", 1) != 1) _exit(1);
       for (;;) pause();
     }
-    if (id < 0) _exit(103);
-    PinTo(id, first);
+    char byte;
+    if (id < 0 || read(pinned[0], &byte, 1) != 1) _exit(103);
     HANDLE h = OpenProcess(0x1F0FFF, FALSE, static_cast<DWORD>(id));
     DWORD_PTR pm = 0, sm = 0;
     if (!h || !GetProcessAffinityMask(h, &pm, &sm) || pm != first) failed |= 1;
@@ -593,19 +603,20 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
     last.close();
     other = fork();
     if (other == 0) {
+      PinAll(second);
       if (setresgid(65533, 65533, 65533) != 0 || setresuid(65533, 65533, 65533) != 0) _exit(100);
       for (;;) pause();
     }
     if (other < 0) other = 0;
   }
   const bool taken = told && other == id;
-  // The new process has become its user once its folder is no longer root's.
+  // The new process has pinned itself and become its user once its folder is
+  // no longer root's.
   const bool became = taken && qvtest::PollUntil([&] {
     struct stat st;
     return stat(("/proc/" + std::to_string(id)).c_str(), &st) == 0 && st.st_uid == 65533;
   });
-  const bool pinned = became && PinTo(other, second);
-  char go = pinned ? 'y' : 'n';
+  char go = became ? 'y' : 'n';
   EXPECT_EQ(write(down[1], &go, 1), 1);
   int status = 0;
   EXPECT_EQ(waitpid(reader, &status, 0), reader);
@@ -614,7 +625,6 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
   ASSERT_TRUE(told) << "the reader did not start its process; status " << status;
   if (!taken) GTEST_SKIP() << "another process took the id first";
   ASSERT_TRUE(became) << "the process that took the id did not become its user";
-  ASSERT_TRUE(pinned);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: first read, 2: full access to another user's process, 4: its mask";
 }
