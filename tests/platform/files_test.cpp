@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win.h"
+#include "tests/support/linux/open_files.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -16,14 +17,7 @@ HANDLE Open(const std::string& path, DWORD access, DWORD disposition) {
   return CreateFileA(path.c_str(), access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-int OpenDescriptors() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d)) ++n;
-    closedir(d);
-  }
-  return n;
-}
+size_t OpenDescriptors() { return qvtest::OpenFileNumbers().size(); }
 
 // A child process that holds the file open through the layer until told to
 // let go; it reports through pipes, so nothing is timed.
@@ -222,7 +216,7 @@ TEST_F(Files, HandlesAreSmallMultiplesOfFour) {
 TEST_F(Files, CloseReleasesTheDescriptorAndTheLock) {
   std::string p = Path("c");
   Put(p, "c");
-  int before = OpenDescriptors();
+  size_t before = OpenDescriptors();
   for (int i = 0; i < 200; ++i) {
     HANDLE h = Open(p, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     ASSERT_NE(INVALID_HANDLE_VALUE, h) << i;

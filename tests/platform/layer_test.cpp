@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -19,12 +18,14 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/posix/process.h"
 #include "platform/win.h"
+#include "tests/support/linux/open_files.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -127,6 +128,27 @@ void PinAll(uint32_t mask) {
   for (pid_t tid : qvtest::ThreadIds(getpid())) PinTo(tid, mask);
 }
 
+// A child of this process with the process id `id`: the kernel is told that
+// id - 1 was the last one given out, up to 20 times. It runs inChild, if
+// given, then pauses until ended. 0 when other processes took the id first
+// (each child that missed it is ended here), -1 when no child could be made.
+pid_t ForkWithId(pid_t id, const std::function<void()>& inChild = nullptr) {
+  for (int tries = 0; tries < 20; ++tries) {
+    std::ofstream last("/proc/sys/kernel/ns_last_pid");
+    last << id - 1;
+    last.close();
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      if (inChild) inChild();
+      for (;;) pause();
+    }
+    if (child == id) return child;
+    qvtest::EndChild(child);
+  }
+  return 0;
+}
+
 // Run once, when a listing of this process's task folder through the
 // wrapped getdents64 below has come to its end.
 std::atomic<void (*)()> listingEnded{nullptr};
@@ -138,11 +160,7 @@ extern "C" ssize_t __real_getdents64(int fd, void* buf, size_t size);
 extern "C" ssize_t __wrap_getdents64(int fd, void* buf, size_t size) {
   ssize_t got = __real_getdents64(fd, buf, size);
   if (got == 0 && listingEnded.load()) {
-    char link[64], path[64];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(link, path, sizeof path - 1);
-    path[n > 0 ? n : 0] = '\0';
-    if ("/proc/" + std::to_string(getpid()) + "/task" == path)
+    if ("/proc/" + std::to_string(getpid()) + "/task" == qvtest::OpenFilePath(fd))
       if (void (*run)() = listingEnded.exchange(nullptr)) run();
   }
   return got;
@@ -511,24 +529,9 @@ TEST_F(Layer, MaskReadSeesThroughAThreadIdTakenByAnotherProcess) {
   // thread keeps the count of threads as it was.
   pid_t taken = ending.tid;
   ending.End();
-  pid_t other = -1;
-  for (int tries = 0; tries < 20 && other != taken; ++tries) {
-    if (other > 0) {
-      kill(other, SIGKILL);
-      waitpid(other, nullptr, 0);
-    }
-    std::ofstream last("/proc/sys/kernel/ns_last_pid");
-    last << taken - 1;
-    last.close();
-    other = fork();
-    if (other == 0) {
-      for (;;) pause();
-    }
-    ASSERT_GT(other, 0);
-  }
-  if (other != taken) {
-    kill(other, SIGKILL);
-    waitpid(other, nullptr, 0);
+  const pid_t other = ForkWithId(taken);
+  ASSERT_GE(other, 0) << "no child could be made";
+  if (other == 0) {
     kept.End();
     GTEST_SKIP() << "another process took the id first";
   }
@@ -537,8 +540,7 @@ TEST_F(Layer, MaskReadSeesThroughAThreadIdTakenByAnotherProcess) {
 
   EXPECT_EQ(read(), (DWORD_PTR{1} << first) | (DWORD_PTR{1} << second));
 
-  kill(other, SIGKILL);
-  waitpid(other, nullptr, 0);
+  qvtest::EndChild(other);
   later.End();
   kept.End();
 }
@@ -595,21 +597,13 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
   }
   pid_t id = 0;
   const bool told = read(up[0], &id, sizeof id) == static_cast<ssize_t>(sizeof id) && id > 0;
-  pid_t other = 0;  // 0 or a child of this test's: never -1, which kill() takes as every process
-  for (int tries = 0; told && tries < 20 && other != id; ++tries) {
-    qvtest::EndChild(other);
-    std::ofstream last("/proc/sys/kernel/ns_last_pid");
-    last << id - 1;
-    last.close();
-    other = fork();
-    if (other == 0) {
+  pid_t other = 0;
+  if (told)
+    other = ForkWithId(id, [&] {
       PinAll(second);
       if (setresgid(65533, 65533, 65533) != 0 || setresuid(65533, 65533, 65533) != 0) _exit(100);
-      for (;;) pause();
-    }
-    if (other < 0) other = 0;
-  }
-  const bool taken = told && other == id;
+    });
+  const bool taken = other > 0;
   // The new process has pinned itself and become its user once its folder is
   // no longer root's.
   const bool became = taken && qvtest::PollUntil([&] {
@@ -623,6 +617,7 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
   qvtest::EndChild(other);
   for (int fd : {up[0], up[1], down[0], down[1]}) close(fd);
   ASSERT_TRUE(told) << "the reader did not start its process; status " << status;
+  ASSERT_GE(other, 0) << "no child could be made";
   if (!taken) GTEST_SKIP() << "another process took the id first";
   ASSERT_TRUE(became) << "the process that took the id did not become its user";
   ASSERT_TRUE(WIFEXITED(status));
@@ -642,17 +637,10 @@ TEST_F(Layer, OpenTaskFoldersStayAboveSelectsRangeWithinTheLimitAndGoWithTheirPr
   const int kProcesses = 50;
   // The numbers of the open files that are task folders, and the count of all.
   auto openFiles = [](std::vector<int>* folders) {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-      while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        ++n;
-        if (ReadLink(std::string("/proc/self/fd/") + e->d_name).find("/task") != std::string::npos)
-          folders->push_back(atoi(e->d_name));
-      }
-      closedir(d);
-    }
-    return n - 1;  // the listing's own
+    const std::vector<int> open = qvtest::OpenFileNumbers();
+    for (int fd : open)
+      if (qvtest::OpenFilePath(fd).find("/task") != std::string::npos) folders->push_back(fd);
+    return static_cast<int>(open.size());
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.soft) + " of " + std::to_string(c.hard));

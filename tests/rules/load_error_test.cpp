@@ -2,32 +2,24 @@
 // (-Wl,--wrap=read): no disk here can be made to fail on cue. What was read
 // before the failure is no whole list, and a save would drop the rest.
 #include <errno.h>
-#include <limits.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "platform/win.h"
 #include "rules/mydata.h"
+#include "tests/support/linux/open_files.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
 std::string failing;  // reads of this file fail once past its first bytes
 
-std::string FdPath(int fd) {
-  char link[64], buf[PATH_MAX];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, buf, sizeof buf);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
-
 }  // namespace
 
 extern "C" ssize_t __real_read(int fd, void* buf, size_t count);
 extern "C" ssize_t __wrap_read(int fd, void* buf, size_t count) {
-  if (!failing.empty() && lseek(fd, 0, SEEK_CUR) > 0 && FdPath(fd) == failing) {
+  if (!failing.empty() && lseek(fd, 0, SEEK_CUR) > 0 && qvtest::OpenFilePath(fd) == failing) {
     errno = EIO;
     return -1;
   }

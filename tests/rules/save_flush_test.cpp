@@ -17,6 +17,7 @@
 #include "platform/win.h"
 #include "rules/mydata.h"
 #include "tests/rules/records.h"
+#include "tests/support/linux/open_files.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -31,10 +32,8 @@ std::vector<Call> calls;
 bool recording = false;
 
 std::string FdPath(int fd) {
-  char link[64], buf[PATH_MAX];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, buf, sizeof buf);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "?";
+  std::string path = qvtest::OpenFilePath(fd);
+  return path.empty() ? "?" : path;
 }
 
 void NoteFlush(int fd) {
