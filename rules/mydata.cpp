@@ -201,22 +201,56 @@ namespace {
 // Names as strcmpz compares them: A-Z become a-z, every other byte stays.
 // Eight bytes at a time, with their hash, as every process of every pass
 // comes through here.
-uint64_t FoldAndHash(const char* text, size_t n, char* out) {
+uint64_t FoldWord(uint64_t w) {
   const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  uint64_t low = w & ~highs;                       // each byte's lower seven bits
+  uint64_t fromA = low + (0x80 - 'A') * ones;      // top bit: at least 'A'
+  uint64_t pastZ = low + (0x80 - 'Z' - 1) * ones;  // top bit: past 'Z'
+  return w | (fromA & ~pastZ & ~w & highs) >> 2;   // below 0x80 too; 0x80 >> 2 is 0x20
+}
+
+uint64_t Mix(uint64_t h, uint64_t w) {
+  h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+  return h ^ h >> 32;
+}
+
+uint64_t FoldAndHash(const char* text, size_t n, char* out) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-  for (size_t at = 0; at < n; at += 8) {
-    size_t k = n - at < 8 ? n - at : 8;
-    uint64_t w = 0;
-    memcpy(&w, text + at, k);
-    uint64_t low = w & ~highs;                       // each byte's lower seven bits
-    uint64_t fromA = low + (0x80 - 'A') * ones;      // top bit: at least 'A'
-    uint64_t pastZ = low + (0x80 - 'Z' - 1) * ones;  // top bit: past 'Z'
-    w |= (fromA & ~pastZ & ~w & highs) >> 2;         // below 0x80 too; 0x80 >> 2 is 0x20
-    memcpy(out + at, &w, k);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
+  size_t at = 0;
+  // Whole words with a copy of fixed size, which compiles to one load: a
+  // copy of variable size is a call.
+  for (; n - at >= 8; at += 8) {
+    uint64_t w;
+    memcpy(&w, text + at, 8);
+    w = FoldWord(w);
+    memcpy(out + at, &w, 8);
+    h = Mix(h, w);
   }
-  return h;
+  if (at < n && n >= 8 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+    // The last bytes, from the last whole word of the text: folded again
+    // where it overlaps the words before, and hashed as those bytes alone.
+    uint64_t w;
+    memcpy(&w, text + n - 8, 8);
+    w = FoldWord(w);
+    memcpy(out + n - 8, &w, 8);
+    h = Mix(h, w >> (8 * (8 - (n - at))));
+  } else if (at < n) {  // the last bytes, as the low end of a word of zeros
+    unsigned char tail[8] = {};
+    for (size_t i = at; i < n; ++i) tail[i - at] = static_cast<unsigned char>(text[i]);
+    uint64_t w;
+    memcpy(&w, tail, 8);
+    w = FoldWord(w);
+    memcpy(tail, &w, 8);
+    for (size_t i = at; i < n; ++i) out[i] = static_cast<char>(tail[i - at]);
+    h = Mix(h, w);
+  }
+  // A step of Mix carries a byte only upward before the shift brings it half
+  // way down, so names that differ only in the top bytes of their last word
+  // (app1.bin, app2.bin) would share the low bits that pick a slot. Every
+  // bit is spread over every other here (the splitmix64 finish).
+  h = (h ^ h >> 30) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ h >> 27) * 0x94D049BB133111EBull;
+  return h ^ h >> 31;
 }
 
 // The first rule of each folded name of one list, found by hash. It is built

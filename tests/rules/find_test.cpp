@@ -58,7 +58,8 @@ TEST(RuleLookup, AgreesWithThePlainSearchForEveryKindOfName) {
   MYDATA m;
   std::vector<std::string> names, paths;
   for (int i = 0; i < 300; ++i) {
-    std::string name = RandomName(rng, 1 + rng() % 6);
+    // Short names meet each other often; long ones end at every place in a word.
+    std::string name = RandomName(rng, 1 + rng() % (i % 2 ? 6 : 24));
     names.push_back(name);
     AddRule(m, name, static_cast<DWORD>(i + 1));
   }
@@ -67,7 +68,7 @@ TEST(RuleLookup, AgreesWithThePlainSearchForEveryKindOfName) {
     paths.push_back(n + "a");
     paths.push_back(n.substr(0, n.size() - 1));
   }
-  for (int i = 0; i < 500; ++i) paths.push_back(RandomName(rng, rng() % 7));
+  for (int i = 0; i < 500; ++i) paths.push_back(RandomName(rng, rng() % (i % 2 ? 7 : 25)));
   ExpectSameAsPlain(m, paths);
 
   // Named cases that the random ones may miss.
