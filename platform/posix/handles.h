@@ -38,6 +38,20 @@ std::shared_ptr<T> ObjectOf(HANDLE h) {
   if (!out) SetLastError(ERROR_INVALID_HANDLE);
   return out;
 }
+// Runs use(T&) on the object behind a handle with the table's lock held and
+// no reference taken, for calls made by the thousand that only look at the
+// object: use makes no system call and takes no lock. False, with the last
+// error ERROR_INVALID_HANDLE, when the handle is no T.
+template <class T, class F>
+bool WithObject(HANDLE h, F use) {
+  std::shared_ptr<KernelObject>* slot = nullptr;
+  KernelObject* found = LookupHandleLocked(h, &slot);
+  T* object = found && typeid(*found) == typeid(T) ? static_cast<T*>(found) : dynamic_cast<T*>(found);
+  if (object) use(*object);
+  UnlockHandles();
+  if (!object) SetLastError(ERROR_INVALID_HANDLE);
+  return object != nullptr;
+}
 // Removes the entry; the object goes when its last user lets it go.
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE h);
 

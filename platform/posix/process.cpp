@@ -42,10 +42,10 @@ bool ProcessObject::FindModule(HMODULE handle, std::string* path) {
   return false;
 }
 
-void ProcessObject::KeepMainPath(std::string path, bool refused) {
-  std::lock_guard<std::mutex> g(lock_);
-  mainState_ = refused ? kRefused : kKnown;
-  mainPath_ = std::move(path);
+void ProcessObject::StoreMainPath(const std::string& path) {
+  mainLength_ = path.size();
+  if (mainLength_ < kShortPath) memcpy(mainShort_, path.data(), mainLength_);
+  else mainLong_ = path;
 }
 
 void ProcessObject::KeepTaskFolder(ino_t folder, int threads, std::chrono::steady_clock::time_point seen) {
@@ -68,16 +68,20 @@ bool ProcessObject::TakeTaskFolder(ino_t* folder, int* threads) {
 }
 
 bool ProcessObject::MainPath(std::string* path) {
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    if (mainState_ == kKnown) {
-      *path = mainPath_;
-      return true;
-    }
-    if (mainState_ == kRefused) return false;
+  int state = mainState_.load(std::memory_order_acquire);
+  if (state == kKnown) {
+    path->assign(MainText(), mainLength_);
+    return true;
   }
+  if (state == kRefused) return false;
   if (!ReadExePath(pid_, path)) return false;
-  KeepMainPath(*path, false);
+  std::lock_guard<std::mutex> g(lock_);
+  // Two readers may race here; the first one's path stays, as readers that
+  // saw kKnown may be reading it. A process keeps its image for life.
+  if (mainState_.load(std::memory_order_relaxed) == kUnread) {
+    StoreMainPath(*path);
+    mainState_.store(kKnown, std::memory_order_release);
+  }
   return true;
 }
 
@@ -854,10 +858,11 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
     // Existence is all that reading needs, so another user's process and a
     // kernel thread still open, with no path. Reading the path first answers
     // both questions with one call for nearly every process.
-    std::string path;
+    // Kept from call to call: its room is reused, and the object copies it.
+    thread_local std::string path;
     bool there = false;
     if (ReadExePath(p, &path, &there)) {
-      object = std::make_shared<ProcessObject>(p, access, std::move(path), false);
+      object = std::make_shared<ProcessObject>(p, access, path, false);
     } else if (there || kill(p, 0) == 0 || errno != ESRCH) {  // asked only when the reading did not tell
       object = std::make_shared<ProcessObject>(p, access, std::string(), true);
     } else {

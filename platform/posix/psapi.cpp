@@ -12,10 +12,12 @@
 namespace qv {
 namespace {
 
+constexpr DWORD kReadRights = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
+
 std::shared_ptr<ProcessObject> Readable(HANDLE process) {
   std::shared_ptr<ProcessObject> object = ObjectOf<ProcessObject>(process);
   if (!object) return nullptr;
-  if (!object->Allows(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ)) {
+  if (!object->Allows(kReadRights)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
@@ -91,14 +93,21 @@ BOOL WINAPI EnumProcessesImpl(DWORD* ids, DWORD size, DWORD* returned) {
 // reading the map (it is made for every process of every pass); it then
 // reports only that handle as needed.
 BOOL WINAPI EnumProcessModulesImpl(HANDLE process, HMODULE* modules, DWORD size, DWORD* needed) {
-  std::shared_ptr<ProcessObject> object = Readable(process);
-  if (!object) return FALSE;
   const DWORD room = size / sizeof(HMODULE);
   if (room == 1) {
+    bool allowed = false;
+    if (!WithObject<ProcessObject>(process, [&](const ProcessObject& o) { allowed = o.Allows(kReadRights); }))
+      return FALSE;
+    if (!allowed) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
     modules[0] = MainModuleHandle();
     if (needed) *needed = sizeof(HMODULE);
     return TRUE;
   }
+  std::shared_ptr<ProcessObject> object = Readable(process);
+  if (!object) return FALSE;
   std::string exe;
   std::vector<ModuleInfo> list;
   if (!object->MainPath(&exe) || !ReadMappedModules(object->pid(), exe, &list)) {
@@ -142,12 +151,26 @@ DWORD CopyOut(const char* text, size_t length, LPSTR out, DWORD size) {
 }
 
 DWORD WINAPI GetModuleFileNameExAImpl(HANDLE process, HMODULE module, LPSTR out, DWORD size) {
+  const bool main = !module || module == MainModuleHandle();
+  DWORD copied = 0;
+  auto copy = [&](const char* path, size_t length) { copied = CopyOut(path, length, out, size); };
+  if (main) {  // asked for every process of every pass: a known path is copied with no reference taken
+    bool allowed = false, known = false;
+    if (!WithObject<ProcessObject>(process, [&](const ProcessObject& o) {
+          allowed = o.Allows(kReadRights);
+          if (allowed) known = o.KnownMainPath(copy);
+        }))
+      return 0;
+    if (!allowed) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return 0;
+    }
+    if (known) return copied;
+  }
   std::shared_ptr<ProcessObject> object = Readable(process);
   if (!object) return 0;
-  if (!module || module == MainModuleHandle()) {  // asked for every process of every pass
-    DWORD copied = 0;
-    if (object->WithMainPath([&](const std::string& path) { copied = CopyOut(path.data(), path.size(), out, size); }))
-      return copied;
+  if (main) {
+    if (object->WithMainPath(copy)) return copied;
     SetLastError(ERROR_PARTIAL_COPY);
     return 0;
   }
