@@ -1,9 +1,9 @@
 // Enforcement passes over at least 1000 live processes (started here, ended
 // at exit; QV_BENCH_IDLE sets how many idle ones), beside the floor: a bare
 // readdir of /proc and one readlink of exe per process. BM_SideBySide takes
-// the floor and every kind of pass in turn within each iteration, which keeps
-// the noise of a shared machine out of the ratios, and reports each ratio's
-// min, median and max over its repetitions. The kinds: rules that match
+// the floor and every kind of pass in turn, in a shuffled order, within each
+// iteration, which keeps the noise of a shared machine out of the ratios, and
+// reports each ratio's min, median and max over its repetitions. The kinds: rules that match
 // nothing (1 and 100 of a length no live path has; 1 and 100 as long as the
 // idle processes' path and in its folder), one rule that matches the idle
 // processes, and one that matches 10 instances of 8 threads, both with their
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -226,7 +227,9 @@ void BM_ApplyWalk(benchmark::State& state) {
 
 // Every kind of walk taken in turn within each iteration, so that every one
 // of them meets the same load from the rest of the machine; the ratios are of
-// their total times per process.
+// their total times per process. The order is shuffled each time: in a fixed
+// round each kind always follows the same one, and what a walk leaves in the
+// caches was charged to the next.
 void FloorOnce() {
   DIR* proc = opendir("/proc");
   char link[300], path[4096];
@@ -269,11 +272,14 @@ void BM_SideBySide(benchmark::State& state) {
   }
   double seconds[kKinds] = {};
   long procs[kKinds] = {};
-  int turn = 0;
+  int order[kKinds];
+  for (int k = 0; k < kKinds; ++k) order[k] = k;
+  std::mt19937 shuffle(20261221);
   for (auto _ : state) {
     double total = 0;
+    std::shuffle(order, order + kKinds, shuffle);
     for (int k = 0; k < kKinds; ++k) {
-      int kind = (k + turn) % kKinds;
+      int kind = order[k];
       SetRuleNames(kinds[kind].rules, kinds[kind].mask);
       visited = 0;
       auto start = std::chrono::steady_clock::now();
@@ -284,7 +290,6 @@ void BM_SideBySide(benchmark::State& state) {
       total += took;
       procs[kind] += kind == kFloor ? visited : ProcessCount();
     }
-    ++turn;
     state.SetIterationTime(total);
   }
   SetRules(0);
