@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <bitset>
 #include <mutex>
 #include <random>
 #include <string>
@@ -267,6 +268,7 @@ class NameIndex {
     items_ = items;
     count_ = count;
     rules_.clear();
+    lengths_.reset();
     size_t slots = 8;
     while (slots < static_cast<size_t>(count) * 2) slots *= 2;
     slots_.assign(slots, -1);
@@ -280,8 +282,13 @@ class NameIndex {
       if (Slot(r.name.data(), n, r.hash) >= 0) continue;  // a later rule of a name already held
       rules_.push_back(std::move(r));
       slots_[free_] = static_cast<int>(rules_.size() - 1);
+      lengths_.set(n);
     }
   }
+
+  // Whether some rule is n bytes long: equal names are, and most paths meet
+  // no rule of their length, which spares them the fold and the hash.
+  bool HasLength(size_t n) const { return n < lengths_.size() && lengths_.test(n); }
 
   // The rule of a folded name, or null.
   const ENTRY* Lookup(const char* folded, size_t n, uint64_t hash) {
@@ -316,6 +323,7 @@ class NameIndex {
   std::vector<Rule> rules_;
   std::vector<int> slots_;  // a power of two, at least twice the rules
   size_t free_ = 0;
+  std::bitset<sizeof(ENTRY::name)> lengths_;
 };
 
 // One index per list, beside it: the list keeps the layout of its array. The
@@ -347,7 +355,6 @@ DWORD MYDATA::Find(const char* path) {
   char folded[sizeof(ENTRY::name)];
   size_t n = strnlen(path, sizeof folded);
   if (n == sizeof folded) return 0;  // longer than any name
-  uint64_t hash = FoldAndHash(path, n, folded);
   Indexes& x = TheIndexes();
   std::lock_guard<std::mutex> hold(x.lock);
   if (x.last != this) {
@@ -356,6 +363,8 @@ DWORD MYDATA::Find(const char* path) {
   }
   NameIndex& index = *x.lastIndex;
   if (!index.Current(items, count)) index.Build(items, count);
+  if (!index.HasLength(n)) return 0;
+  uint64_t hash = FoldAndHash(path, n, folded);
   const ENTRY* e = index.Lookup(folded, n, hash);
   return e ? e->mask : 0;
 }
