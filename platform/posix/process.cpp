@@ -164,8 +164,12 @@ bool NameImage(const char* link, const char* text, size_t n, const ExeLinkMarks&
 // The kernel threads (processes of no group) found so far, by pid with their
 // folder's inode, and the inodes that the last listing of /proc saw. One
 // that the last second's listing saw with the folder it had when it was found
-// is the same kernel thread: a pass then needs no call to tell it, for each
-// of the hundred or more.
+// is the same kernel thread: a pass then needs no call to tell it, not even
+// the read of its exe link, for each of the hundred or more (an eighth of the
+// processes on this machine, more on a small one). A process that the kernel
+// starts to run a program (a usermode helper) has no group and no image until
+// its exec, and its folder stays: one found in that moment is read again a
+// minute later at most, as every kept one is.
 class KernelThreads {
  public:
   void Listed(const std::vector<DWORD>& ids, const std::vector<ino_t>& folders) {
@@ -177,27 +181,37 @@ class KernelThreads {
     if (!std::is_sorted(listed_.begin(), listed_.end(), byPid)) std::sort(listed_.begin(), listed_.end(), byPid);
     listedAt_ = std::chrono::steady_clock::now();
   }
+  // Asked for every process of every pass: one that was never kept is told
+  // by the lookup alone.
   bool Still(pid_t pid) {
     std::lock_guard<std::mutex> g(lock_);
-    ino_t folder;
     auto it = kept_.find(pid);
-    return it != kept_.end() && ListedFolder(pid, &folder) && folder == it->second;
+    if (it == kept_.end()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    ino_t folder;
+    return now - it->second.at < kRecheck && ListedFolder(pid, now, &folder) && folder == it->second.folder;
   }
   void Keep(pid_t pid) {
     std::lock_guard<std::mutex> g(lock_);
+    const auto now = std::chrono::steady_clock::now();
     ino_t folder;
-    if (!ListedFolder(pid, &folder)) return;
+    if (!ListedFolder(pid, now, &folder)) return;
     if (kept_.size() >= 4096) kept_.clear();
-    kept_[pid] = folder;
+    kept_[pid] = Kept{folder, now};
   }
 
  private:
+  static constexpr std::chrono::seconds kRecheck{60};
   struct Seen {
     pid_t pid;
     ino_t folder;
   };
-  bool ListedFolder(pid_t pid, ino_t* folder) const {
-    if (std::chrono::steady_clock::now() - listedAt_ > std::chrono::seconds(1)) return false;
+  struct Kept {
+    ino_t folder;
+    std::chrono::steady_clock::time_point at;
+  };
+  bool ListedFolder(pid_t pid, std::chrono::steady_clock::time_point now, ino_t* folder) const {
+    if (now - listedAt_ > std::chrono::seconds(1)) return false;
     auto it = std::lower_bound(listed_.begin(), listed_.end(), pid,
                                [](const Seen& s, pid_t p) { return s.pid < p; });
     // A listing that could not make a process's inode writes 1 in its place.
@@ -208,7 +222,7 @@ class KernelThreads {
   std::mutex lock_;
   std::vector<Seen> listed_;
   std::chrono::steady_clock::time_point listedAt_;
-  std::unordered_map<pid_t, ino_t> kept_;
+  std::unordered_map<pid_t, Kept> kept_;
 };
 
 KernelThreads& KnownKernelThreads() {
@@ -221,10 +235,6 @@ KernelThreads& KnownKernelThreads() {
 ExeName NameFromThreads(pid_t pid, std::string* path, bool* there) {
   char dir[48];
   ProcPath(dir, pid, "task");
-  if (KnownKernelThreads().Still(pid)) {
-    if (there) *there = true;
-    return ExeName::kUnread;
-  }
   // Kernel threads, most of the nameless, have no process group: one cheap
   // call spares them the listing, and tells that the process is there.
   pid_t group = getpgid(pid);
@@ -582,6 +592,10 @@ ExeName NameExeLink(const char* link, std::string* path) {
 }
 
 bool ReadExePath(pid_t pid, std::string* path, bool* there) {
+  if (KnownKernelThreads().Still(pid)) {  // no image, and there
+    if (there) *there = true;
+    return false;
+  }
   char own[48];
   ProcPath(own, pid, "exe");
   ExeName name = NameExeLink(own, path);

@@ -166,6 +166,20 @@ extern "C" ssize_t __wrap_getdents64(int fd, void* buf, size_t size) {
   return got;
 }
 
+// Counts the reads of one process's exe link, asked through the layer's
+// /proc folder ("<pid>/exe") or by full path.
+std::atomic<int> linkReads{0};
+std::atomic<int> linkReadPid{0};
+
+extern "C" ssize_t __real_readlinkat(int dir, const char* path, char* buf, size_t size);
+extern "C" ssize_t __wrap_readlinkat(int dir, const char* path, char* buf, size_t size) {
+  if (int pid = linkReadPid.load()) {
+    const std::string own = std::to_string(pid) + "/exe";
+    if (own == path || "/proc/" + own == path) ++linkReads;
+  }
+  return __real_readlinkat(dir, path, buf, size);
+}
+
 namespace {
 
 DWORD NeverAPid() {
@@ -195,6 +209,31 @@ TEST_F(Layer, EnumProcessesListsEveryProcessUnderTheBufferContract) {
   std::vector<DWORD> room(ids.size() + 64);
   ASSERT_TRUE(enumProcesses(room.data(), static_cast<DWORD>(room.size() * 4), &returned));
   EXPECT_LT(returned, room.size() * 4);
+}
+
+// A kernel thread found once is told again, within a listing of the last
+// second, with no read of its exe link: there are a hundred or more of them.
+// Every other process's link is read at every open.
+TEST_F(Layer, AKnownKernelThreadIsToldWithNoReadOfItsLink) {
+  if (access("/proc/2", F_OK) != 0 || !ReadLink("/proc/2/exe").empty() || getpgid(2) != 0)
+    GTEST_SKIP() << "pid 2 is no kernel thread here";
+  AllIds();
+  EXPECT_EQ(MainPath(2), "");  // found: read, and of no group
+  linkReadPid = 2;
+  linkReads = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    AllIds();
+    EXPECT_EQ(MainPath(2), "");
+  }
+  EXPECT_EQ(linkReads.load(), 0);
+
+  linkReadPid = getpid();
+  linkReads = 0;
+  AllIds();
+  EXPECT_EQ(MainPath(getpid()), ReadLink("/proc/self/exe"));
+  EXPECT_EQ(MainPath(getpid()), ReadLink("/proc/self/exe"));
+  EXPECT_EQ(linkReads.load(), 2);
+  linkReadPid = 0;
 }
 
 // A retry with a larger block right after a cut one goes on from the listing
