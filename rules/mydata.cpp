@@ -227,15 +227,7 @@ uint64_t FoldAndHash(const char* text, size_t n, char* out) {
     memcpy(out + at, &w, 8);
     h = Mix(h, w);
   }
-  if (at < n && n >= 8 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
-    // The last bytes, from the last whole word of the text: folded again
-    // where it overlaps the words before, and hashed as those bytes alone.
-    uint64_t w;
-    memcpy(&w, text + n - 8, 8);
-    w = FoldWord(w);
-    memcpy(out + n - 8, &w, 8);
-    h = Mix(h, w >> (8 * (8 - (n - at))));
-  } else if (at < n) {  // the last bytes, as the low end of a word of zeros
+  if (at < n) {  // the last bytes, as the low end of a word of zeros
     unsigned char tail[8] = {};
     for (size_t i = at; i < n; ++i) tail[i - at] = static_cast<unsigned char>(text[i]);
     uint64_t w;
