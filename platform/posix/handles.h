@@ -27,12 +27,16 @@ void UnlockHandles();
 // ERROR_INVALID_HANDLE, as every operation on a wrong handle fails on Windows.
 // One reference is taken, under the table's lock: readers that call once per
 // line pay little.
+// The found object as a T, or null.
+template <class T>
+T* AsA(KernelObject* found) {
+  // Nearly always of the very type asked, which is cheaper to tell than to cast.
+  return found && typeid(*found) == typeid(T) ? static_cast<T*>(found) : dynamic_cast<T*>(found);
+}
 template <class T>
 std::shared_ptr<T> ObjectOf(HANDLE h) {
   std::shared_ptr<KernelObject>* slot = nullptr;
-  KernelObject* found = LookupHandleLocked(h, &slot);
-  // Nearly always of the very type asked, which is cheaper to tell than to cast.
-  T* object = found && typeid(*found) == typeid(T) ? static_cast<T*>(found) : dynamic_cast<T*>(found);
+  T* object = AsA<T>(LookupHandleLocked(h, &slot));
   std::shared_ptr<T> out = object ? std::shared_ptr<T>(*slot, object) : nullptr;
   UnlockHandles();
   if (!out) SetLastError(ERROR_INVALID_HANDLE);
@@ -45,8 +49,7 @@ std::shared_ptr<T> ObjectOf(HANDLE h) {
 template <class T, class F>
 bool WithObject(HANDLE h, F use) {
   std::shared_ptr<KernelObject>* slot = nullptr;
-  KernelObject* found = LookupHandleLocked(h, &slot);
-  T* object = found && typeid(*found) == typeid(T) ? static_cast<T*>(found) : dynamic_cast<T*>(found);
+  T* object = AsA<T>(LookupHandleLocked(h, &slot));
   if (object) use(*object);
   UnlockHandles();
   if (!object) SetLastError(ERROR_INVALID_HANDLE);
