@@ -24,6 +24,20 @@ std::shared_ptr<ProcessObject> Readable(HANDLE process) {
   return object;
 }
 
+// The same for a call that only looks at the object: use(const ProcessObject&)
+// runs under the table's lock with no reference taken (see WithObject).
+template <class F>
+bool WithReadable(HANDLE process, F use) {
+  bool allowed = false;
+  if (!WithObject<ProcessObject>(process, [&](const ProcessObject& o) {
+        allowed = o.Allows(kReadRights);
+        if (allowed) use(o);
+      }))
+    return false;
+  if (!allowed) SetLastError(ERROR_ACCESS_DENIED);
+  return allowed;
+}
+
 // Every process in /proc, kernel threads and other users' included.
 bool ListProcesses(std::vector<DWORD>* ids) {
   DIR* proc = opendir("/proc");
@@ -95,13 +109,7 @@ BOOL WINAPI EnumProcessesImpl(DWORD* ids, DWORD size, DWORD* returned) {
 BOOL WINAPI EnumProcessModulesImpl(HANDLE process, HMODULE* modules, DWORD size, DWORD* needed) {
   const DWORD room = size / sizeof(HMODULE);
   if (room == 1) {
-    bool allowed = false;
-    if (!WithObject<ProcessObject>(process, [&](const ProcessObject& o) { allowed = o.Allows(kReadRights); }))
-      return FALSE;
-    if (!allowed) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
+    if (!WithReadable(process, [](const ProcessObject&) {})) return FALSE;
     modules[0] = MainModuleHandle();
     if (needed) *needed = sizeof(HMODULE);
     return TRUE;
@@ -155,16 +163,8 @@ DWORD WINAPI GetModuleFileNameExAImpl(HANDLE process, HMODULE module, LPSTR out,
   DWORD copied = 0;
   auto copy = [&](const char* path, size_t length) { copied = CopyOut(path, length, out, size); };
   if (main) {  // asked for every process of every pass: a known path is copied with no reference taken
-    bool allowed = false, known = false;
-    if (!WithObject<ProcessObject>(process, [&](const ProcessObject& o) {
-          allowed = o.Allows(kReadRights);
-          if (allowed) known = o.KnownMainPath(copy);
-        }))
-      return 0;
-    if (!allowed) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return 0;
-    }
+    bool known = false;
+    if (!WithReadable(process, [&](const ProcessObject& o) { known = o.KnownMainPath(copy); })) return 0;
     if (known) return copied;
   }
   std::shared_ptr<ProcessObject> object = Readable(process);
