@@ -35,3 +35,7 @@ typedef HANDLE HTHEME;
 // CTRL_SHUTDOWN_EVENT, also in a program that has loaded user32 (Windows then
 // sends it no such event, only messages to its top-level windows).
 BOOL ForwardSessionEnd(PHANDLER_ROUTINE handler);
+
+// Not in the system: the process that owns a named mutex, where the system
+// can tell; 0 when it cannot or nobody does.
+DWORD MutexOwnerProcessId(HANDLE mutex);

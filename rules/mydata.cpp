@@ -57,6 +57,31 @@ bool TemporaryName(const char* name, std::string* out) {
   return true;
 }
 
+// Another program that holds the file open without sharing it (an editor, a
+// scanner) mostly lets go soon: asked again for this long before it is told.
+constexpr DWORD kSharingWaitMs = 2000, kSharingPauseMs = 50;
+
+bool InUse(DWORD err) { return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION; }
+
+// Shares everything, so that no reader, ours or anyone's, is kept out, nor
+// a save's rename.
+HANDLE OpenToRead(const char* name) {
+  for (DWORD waited = 0;; waited += kSharingPauseMs) {
+    HANDLE h = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE || !InUse(GetLastError()) || waited >= kSharingWaitMs) return h;
+    Sleep(kSharingPauseMs);
+  }
+}
+
+BOOL ReplaceWith(const char* tmp, const char* name) {
+  for (DWORD waited = 0;; waited += kSharingPauseMs) {
+    if (MoveFileExA(tmp, name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return TRUE;
+    if (!InUse(GetLastError()) || waited >= kSharingWaitMs) return FALSE;
+    Sleep(kSharingPauseMs);
+  }
+}
+
 bool WriteAll(HANDLE h, const std::string& s) {
   DWORD done = 0;
   return WriteFile(h, s.data(), static_cast<DWORD>(s.size()), &done, nullptr) && done == s.size();
@@ -94,7 +119,7 @@ void MYDATA::AddLine(const char* raw, size_t length, ENTRY* e) {
 }
 
 int MYDATA::Load(const char* name) {
-  void* h = CreaFichero(name, static_cast<int>(GENERIC_READ));
+  HANDLE h = OpenToRead(name);
   if (h == INVALID_HANDLE_VALUE) {
     // Only a file that is not there is no rules at all; one that is there and
     // cannot be opened holds rules that a save must not wipe.
@@ -176,7 +201,10 @@ int MYDATA::Save(const char* name, FileStamp* wrote) {
   void* h = INVALID_HANDLE_VALUE;
   for (int tries = 0; tries < 8 && h == INVALID_HANDLE_VALUE; ++tries) {
     if (!TemporaryName(name, &tmp)) return 0;
-    h = CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Private by its new name alone: a lock on it would be one that anyone
+    // who can see the folder could get in the way of.
+    h = CreateFileA(tmp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
       return 0;
   }
@@ -186,7 +214,7 @@ int MYDATA::Save(const char* name, FileStamp* wrote) {
   // Taken of the file under its private name, before anyone else can reach
   // it; the rename keeps what the stamp holds.
   if (ok && wrote) *wrote = StampOf(tmp.c_str());
-  ok = ok && MoveFileExA(tmp.c_str(), name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  ok = ok && ReplaceWith(tmp.c_str(), name);
   if (!ok) {
     DWORD err = GetLastError();
     if (wrote) *wrote = FileStamp();

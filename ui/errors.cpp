@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/folder.h"
 #include "ui/ui.h"
 
 bool rulesErrorsInBox = true;
@@ -23,19 +24,14 @@ std::string ErrorText(DWORD error) {
 }
 
 void ShowRulesError(HWND owner, const char* action, const char* file, DWORD error) {
+  ShowRulesProblem(owner, action, file, ErrorText(error));
+}
+
+void ShowRulesProblem(HWND owner, const char* action, const char* file, const std::string& why) {
   // The full path: the user may not know which folder the program started in.
   std::string path = file ? file : "";
-  if (file && *file) {
-    std::vector<char> full(MAX_PATH);
-    DWORD n = GetFullPathNameA(file, (DWORD)full.size(), full.data(), NULL);
-    if (n >= full.size()) {
-      full.resize(n + 1);
-      n = GetFullPathNameA(file, (DWORD)full.size(), full.data(), NULL);
-    }
-    if (n > 0 && n < full.size()) path.assign(full.data(), n);
-  }
+  if (file && *file) FullPathOf(file, &path);
 
-  std::string why = ErrorText(error);
   std::string text = std::string(action ? action : "") + " " + path + ": " + why;
   // One line on standard error, whatever bytes the name holds.
   std::string line = text;

@@ -2,20 +2,76 @@
 // changed on disk (before each pass and before each save), written by every
 // save. A file that is there but could not be read still holds the user's
 // rules, so no save may replace it until it can be read again.
+#include <stdio.h>
 #include <string.h>
 
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "process/globals.h"
 #include "rules/stamp.h"
+#include "ui/folder.h"
 #include "ui/ui.h"
 
 namespace {
 
 const char kFile[] = "data.txt";
 const char kUnread[] = "Could not read the rules in";
+
+// How long a writer waits for its turn before it gives up and says so.
+constexpr DWORD kTurnWaitMs = 10000;
+
+// One writer of the folder's data.txt at a time, in every process of this
+// user's: read, changed and written with nobody else's save between. Not a
+// lock on the file, which a save renames over and which anyone who may read
+// it could hold: a named mutex, keyed by the folder as the single instance
+// is, which only this user can open. Taken before fileLock, never after, so
+// that a pass never waits for another process.
+class WriterTurn {
+ public:
+  WriterTurn() {
+    std::string name = FolderKey();
+    if (!name.empty()) mutex_ = CreateMutexA(NULL, FALSE, (name + "-rules").c_str());
+    if (!mutex_) {
+      // Saving unserialised beats not saving: tell it once and go on.
+      static std::atomic<bool> told{false};
+      DWORD err = GetLastError();
+      if (!told.exchange(true))
+        fprintf(stderr, "quorvane: cannot wait for other writers of data.txt (%s); saving without\n",
+                ErrorText(err).c_str());
+      return;
+    }
+    DWORD r = WaitForSingleObject(mutex_, kTurnWaitMs);
+    owned_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+    if (!owned_) holder_ = MutexOwnerProcessId(mutex_);
+    timedOut_ = r == WAIT_TIMEOUT;
+  }
+  ~WriterTurn() {
+    if (owned_) ReleaseMutex(mutex_);
+    if (mutex_) CloseHandle(mutex_);
+  }
+  WriterTurn(const WriterTurn&) = delete;
+  WriterTurn& operator=(const WriterTurn&) = delete;
+
+  // False when another writer kept the turn too long; Refused tells it.
+  bool Had() const { return owned_ || !mutex_ || !timedOut_; }
+  BOOL Refused(HWND owner) const {
+    char who[64] = "another copy of Quorvane";
+    if (holder_) snprintf(who, sizeof who, "another copy of Quorvane (process %lu)", (unsigned long)holder_);
+    ShowRulesProblem(owner, "Could not save the rules to", kFile,
+                     std::string(who) + " has been changing them for " + std::to_string(kTurnWaitMs / 1000) +
+                         " seconds; try again when it is done.");
+    SetLastError(ERROR_TIMEOUT);
+    return FALSE;
+  }
+
+ private:
+  HANDLE mutex_ = NULL;
+  bool owned_ = false, timedOut_ = false;
+  DWORD holder_ = 0;
+};
 
 // One reload or save at a time; taken before containerLock, never after.
 std::mutex fileLock;
@@ -26,13 +82,26 @@ FileStamp known;
 std::atomic<unsigned long> loads{0};
 std::atomic<HWND> watcher{nullptr};
 
+bool SameRules(const MYDATA& a, const MYDATA& b) {
+  if (a.count != b.count) return false;
+  for (int i = 0; i < a.count; i++) {
+    const ENTRY* x = static_cast<const ENTRY*>(a.items[i].data);
+    const ENTRY* y = static_cast<const ENTRY*>(b.items[i].data);
+    if (x->mask != y->mask || strcmp(x->name, y->name) != 0) return false;
+  }
+  return true;
+}
+
 // True when the file has just become unreadable. Stamped before reading, so
-// that a change during the read is seen as one next time.
-bool ReloadLocked() {
+// that a change during the read is seen as one next time. A writer reads it
+// whatever the stamp says: two saves within one tick of the file clock can
+// leave the same size and time on a reused inode.
+bool ReloadLocked(bool always = false) {
   FileStamp now = StampOf(kFile);
   // An unread file is tried again each time: a change of permissions moves
   // no stamp.
-  if (!unread && SameStamp(now, known)) return false;
+  bool same = !unread && SameStamp(now, known);
+  if (same && !always) return false;
   // A file taken away is no list of its own: the rules held are written
   // back by the next save, as a file missing at start is written anew.
   if (now.kind == FileStamp::kMissing) {
@@ -44,6 +113,8 @@ bool ReloadLocked() {
   if (fresh.Load(kFile)) {
     {
       std::lock_guard<std::mutex> hold(containerLock);
+      // Read only to be sure: what we hold is what is there, no new list.
+      if (same && SameRules(fresh, container)) return false;
       container.Swap(fresh);
     }
     known = now;
@@ -126,9 +197,11 @@ unsigned long RulesLoads() { return loads.load(std::memory_order_acquire); }
 BOOL SaveRules(HWND owner) {
   const char* action = nullptr;
   DWORD err;
+  WriterTurn turn;
+  if (!turn.Had()) return turn.Refused(owner);
   {
     std::lock_guard<std::mutex> file(fileLock);
-    ReloadLocked();
+    ReloadLocked(true);
     err = WriteLocked(&action);
   }
   return Told(owner, action, err);
@@ -137,9 +210,11 @@ BOOL SaveRules(HWND owner) {
 BOOL ChangeRules(HWND owner, const std::function<bool()>& change) {
   const char* action = nullptr;
   DWORD err;
+  WriterTurn turn;
+  if (!turn.Had()) return turn.Refused(owner);
   {
     std::lock_guard<std::mutex> file(fileLock);
-    ReloadLocked();
+    ReloadLocked(true);
     {
       std::lock_guard<std::mutex> hold(containerLock);
       if (!change()) return FALSE;
@@ -163,9 +238,11 @@ BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep) {
 BOOL RemoveRule(HWND owner, const char* path) {
   const char* action = nullptr;
   DWORD err;
+  WriterTurn turn;
+  if (!turn.Had()) return turn.Refused(owner);
   {
     std::lock_guard<std::mutex> file(fileLock);
-    ReloadLocked();
+    ReloadLocked(true);
     ENTRY gone;
     memset(&gone, 0, sizeof gone);
     lstrcpynA(gone.name, path, sizeof gone.name);

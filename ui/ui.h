@@ -62,6 +62,8 @@ std::string ErrorText(DWORD error);
 // error, that the rules file could not be read or written, and why:
 // "<action> <full path of file>: <text of error>."
 void ShowRulesError(HWND owner, const char* action, const char* file, DWORD error);
+// The same with the reason in words: "<action> <full path of file>: <why>".
+void ShowRulesProblem(HWND owner, const char* action, const char* file, const std::string& why);
 // False on the command line and with no dialog: standard error alone.
 extern bool rulesErrorsInBox;
 

@@ -13,9 +13,11 @@ void SetLastError(DWORD err);
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPSTR buf, DWORD size,
                      va_list* args);
 
-// Files. Every open takes an exclusive, non-blocking lock: share mode 0.
-// An open of an existing name for neither reading nor writing (access 0)
-// takes no lock and is refused by none, as on Windows: it serves queries only.
+// Files. An open of a regular file takes a non-blocking lock: exclusive for
+// share mode 0, shared for some sharing. One that shares reading, writing and
+// deleting takes none and is refused by none, since anyone who may read a
+// file may lock it here. An open of an existing name for neither reading nor
+// writing (access 0) takes no lock either, as on Windows: it serves queries only.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
                    DWORD disposition, DWORD flags, HANDLE tmpl);
 BOOL ReadFile(HANDLE h, LPVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED ov);
@@ -28,10 +30,11 @@ DWORD GetFileType(HANDLE h);
 // nanoseconds to the 100 ns of a FILETIME.
 BOOL GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info);
 BOOL CloseHandle(HANDLE h);
-// Replaces the target only when nobody holds it open and it is not read-only
-// (no write bit, or one the caller may not write), as on Windows. The moved
-// file takes the permission bits of the file it replaces, so that a replace
-// never widens who may read or write that name.
+// Replaces the target unless it is read-only (no write bit, or one the caller
+// may not write), as on Windows; also while others hold it open or locked,
+// since they go on reading the file they opened. The moved file takes the
+// permission bits of the file it replaces, so that a replace never widens who
+// may read or write that name.
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 BOOL DeleteFileA(LPCSTR name);
 // Against the current folder; "." and ".." are taken away by name, as Windows does.
@@ -56,10 +59,12 @@ LONG RegCloseKey(HKEY key);
 // Read-only: no write bit, or the caller may not write it.
 DWORD GetFileAttributesA(LPCSTR name);
 
-// Named mutexes, shared by the user's processes: a second CreateMutexA of a
-// name that a process holds gives ERROR_ALREADY_EXISTS. Only that: initial
-// ownership and waiting are not offered (ERROR_NOT_SUPPORTED, WAIT_FAILED).
+// Named mutexes, shared by the user's processes and by nobody else: a second
+// CreateMutexA of a name that a process holds gives ERROR_ALREADY_EXISTS. A
+// wait owns it (again and again by the thread that owns it); initial ownership
+// is not offered (ERROR_NOT_SUPPORTED). An owner that ends lets it go.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name);
+BOOL ReleaseMutex(HANDLE mutex);
 
 // Movable global memory
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
@@ -97,7 +102,7 @@ void Sleep(DWORD ms);
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
-// Events and threads (a thread is signalled once it has ended).
+// Events, threads (a thread is signalled once it has ended) and mutexes.
 DWORD WaitForSingleObject(HANDLE h, DWORD ms);
 
 // Console control events, from signals: SIGINT is CTRL_C_EVENT, SIGHUP

@@ -1,6 +1,7 @@
 // Files over POSIX descriptors. Share mode 0 is an exclusive, non-blocking
-// flock that every open through the layer takes; flock belongs to the open file
-// description, so it also keeps a second open in this very process out.
+// flock that an open of a regular file through the layer takes; flock belongs
+// to the open file description, so it also keeps a second open in this very
+// process out. An open that shares everything takes no lock.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -79,18 +80,11 @@ int OpenNonBlocking(const char* name, int flags, mode_t mode = 0) {
   return fd;
 }
 
-bool LockExclusive(int fd) {
-  int rc;
-  do rc = flock(fd, LOCK_EX | LOCK_NB);
-  while (rc < 0 && errno == EINTR);
-  return rc == 0;
-}
-
-// Opens an existing name only to hold its lock while it is renamed over or
-// removed. -1 with errno ENOENT when there is no such name; -1 also for a link
-// (the link itself is what goes) and for what is no regular file; -2 when
-// someone holds it open through the layer.
-int HoldForReplace(const char* name) {
+// The source of a move, opened to give it the target's permission bits: -1
+// with errno ENOENT when there is no such name; -1 also for a link (the link
+// itself is what goes), for what is no regular file and for one we may not
+// read, which can still be renamed.
+int OpenForMove(const char* name) {
   int fd = OpenNonBlocking(name, O_RDONLY | O_NOFOLLOW);
   if (fd < 0) return -1;
   struct stat st;
@@ -98,10 +92,6 @@ int HoldForReplace(const char* name) {
     close(fd);
     errno = EINVAL;
     return -1;
-  }
-  if (!LockExclusive(fd)) {
-    close(fd);
-    return -2;
   }
   return fd;
 }
@@ -188,10 +178,15 @@ bool TakeOpened(int fd, DWORD share, bool query, bool empty, struct stat* st) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  // Any sharing at all is granted as a shared lock: exclusive opens still
-  // exclude it, and it excludes them.
+  // Only a regular file is locked: a lock on a device or a FIFO would be one
+  // that the whole machine shares. An open that shares everything takes none
+  // and so is refused by none: a lock is only advisory here, and anyone who
+  // may read a file may take one. Any other sharing is a shared lock:
+  // exclusive opens still exclude it, and it excludes them.
+  const DWORD all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  bool locks = !query && S_ISREG(st->st_mode) && (share & all) != all;
   int rc = 0;
-  while (!query && (rc = flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB)) < 0 && errno == EINTR) {
+  while (locks && (rc = flock(fd, (share == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB)) < 0 && errno == EINTR) {
   }
   if (rc != 0) {
     SetLastError(ERROR_SHARING_VIOLATION);
@@ -430,16 +425,11 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
-  // As on Windows, neither an open source nor an open target may be moved
-  // away; holding both locks through the rename keeps opens out meanwhile.
-  int source = HoldForReplace(from);
-  if (source == -2) {
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return FALSE;
-  }
+  // No lock is asked of either name: a rename leaves those who have the
+  // target open reading the file they opened, and a lock that anyone who may
+  // read the file can take must not stop the owner's save.
+  int source = OpenForMove(from);
   if (source == -1 && errno == ENOENT) return Fail(errno);
-  // A source we may not read can still be renamed; it is just not held.
-  int target = -1;
   struct stat st;
   if (lstat(to, &st) == 0) {
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
@@ -452,19 +442,10 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
-    if (S_ISREG(st.st_mode)) {
-      target = HoldForReplace(to);
-      if (target == -2) {
-        if (source >= 0) close(source);
-        SetLastError(ERROR_SHARING_VIOLATION);
-        return FALSE;
-      }
-      if (source >= 0 && fchmod(source, st.st_mode & 0777) != 0) {
-        int err = errno;
-        if (target >= 0) close(target);
-        close(source);
-        return Fail(err);
-      }
+    if (S_ISREG(st.st_mode) && source >= 0 && fchmod(source, st.st_mode & 0777) != 0) {
+      int err = errno;
+      close(source);
+      return Fail(err);
     }
   }
   // Without the replace flag a name that appeared since the test above must
@@ -472,7 +453,6 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   int rc = (flags & MOVEFILE_REPLACE_EXISTING) ? rename(from, to) : link(from, to);
   int err = errno;
   if (rc == 0 && !(flags & MOVEFILE_REPLACE_EXISTING)) unlink(from);
-  if (target >= 0) close(target);
   if (source >= 0) close(source);
   if (rc != 0) return Fail(err);
   if (flags & MOVEFILE_WRITE_THROUGH) {
@@ -495,15 +475,7 @@ BOOL DeleteFileA(LPCSTR name) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  int held = HoldForReplace(name);
-  if (held == -2) {
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return FALSE;
-  }
-  int rc = unlink(name);
-  int err = errno;
-  if (held >= 0) close(held);
-  if (rc != 0) return Fail(err);
+  if (unlink(name) != 0) return Fail(errno);
   return TRUE;
 }
 

@@ -1,15 +1,24 @@
 // Named mutexes across the user's processes. A name is a file in the
 // runtime folder; every holder keeps a shared lock on its first byte for as
-// long as it holds a handle, so the name exists while anyone holds it.
-// Open-file-description locks: they belong to the handle, not the process.
+// long as it holds a handle, so the name exists while anyone holds it, and
+// its owner an exclusive lock on the second byte. Open-file-description
+// locks: they belong to the handle, not the process, and go with it when the
+// process ends, however it ends.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/posix/errors.h"
 #include "platform/posix/handles.h"
@@ -19,26 +28,108 @@
 namespace qv {
 namespace {
 
-class MutexObject : public KernelObject {
- public:
-  explicit MutexObject(int fd) : fd_(fd) {}
-  ~MutexObject() override { close(fd_); }
+constexpr off_t kHeld = 0;   // shared by every handle of the name
+constexpr off_t kOwned = 1;  // exclusive to the owner
 
- private:
-  int fd_;
-};
-
-bool Lock(int fd, short type, bool wait) {
+bool Lock(int fd, short type, bool wait, off_t byte = kHeld) {
   struct flock l = {};
   l.l_type = type;
   l.l_whence = SEEK_SET;
-  l.l_start = 0;
+  l.l_start = byte;
   l.l_len = 1;
   while (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &l) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
 }
+
+// Owned by one thread at a time, as often as it waited, as on Windows. The
+// threads of this process queue on the object; the processes on the lock.
+class MutexObject : public KernelObject {
+ public:
+  explicit MutexObject(int fd) : fd_(fd) {}
+  ~MutexObject() override { close(fd_); }
+
+  DWORD Wait(DWORD ms) override {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
+    const std::thread::id me = std::this_thread::get_id();
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      if (owner_ == me) {
+        ++count_;
+        return WAIT_OBJECT_0;
+      }
+      auto free = [this] { return owner_ == std::thread::id(); };
+      if (ms == INFINITE) free_.wait(hold, free);
+      else if (!free_.wait_until(hold, deadline, free)) return WAIT_TIMEOUT;
+      owner_ = me;  // this thread's turn to ask the other processes
+    }
+    // Asked again and again rather than waited on: a blocking lock cannot be
+    // given a time limit. The pause grows to a few milliseconds, far below
+    // what an owner's save takes.
+    for (int pause_us = 100; !Lock(fd_, F_WRLCK, false, kOwned); pause_us = pause_us < 4000 ? pause_us * 2 : pause_us) {
+      if (errno != EAGAIN && errno != EACCES) return Disown(WAIT_FAILED);
+      if (ms != INFINITE && Clock::now() >= deadline) return Disown(WAIT_TIMEOUT);
+      struct timespec pause = {0, pause_us * 1000L};
+      nanosleep(&pause, nullptr);
+    }
+    // Who owns it, for whoever gives up waiting: text, as a process id.
+    char text[24];
+    int n = snprintf(text, sizeof text, "%ld\n", static_cast<long>(getpid()));
+    if (ftruncate(fd_, 0) == 0) pwrite(fd_, text, static_cast<size_t>(n), 0);
+    std::lock_guard<std::mutex> hold(lock_);
+    count_ = 1;
+    return WAIT_OBJECT_0;
+  }
+
+  BOOL Release() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (owner_ != std::this_thread::get_id() || count_ == 0) {
+      SetLastError(ERROR_NOT_OWNER);
+      return FALSE;
+    }
+    if (--count_ == 0) {
+      if (ftruncate(fd_, 0) != 0) {
+        // A stale id says no more than an empty file: the lock below decides.
+      }
+      Lock(fd_, F_UNLCK, false, kOwned);
+      owner_ = std::thread::id();
+      free_.notify_one();
+    }
+    return TRUE;
+  }
+
+  // The process that owns the name, as it wrote it; 0 when none is known.
+  DWORD OwnerProcessId() {
+    struct flock l = {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = kOwned;
+    l.l_len = 1;
+    if (fcntl(fd_, F_OFD_GETLK, &l) != 0 || l.l_type == F_UNLCK) return 0;
+    char text[24] = {};
+    ssize_t n = pread(fd_, text, sizeof text - 1, 0);
+    if (n <= 0) return 0;
+    char* end = nullptr;
+    long pid = strtol(text, &end, 10);
+    return pid > 0 && end && *end == '\n' ? static_cast<DWORD>(pid) : 0;
+  }
+
+ private:
+  DWORD Disown(DWORD result) {
+    std::lock_guard<std::mutex> hold(lock_);
+    owner_ = std::thread::id();
+    free_.notify_one();
+    return result;
+  }
+
+  const int fd_;
+  std::mutex lock_;
+  std::condition_variable free_;
+  std::thread::id owner_;
+  int count_ = 0;
+};
 
 // Bytes that could not stand in a file name, or that would make two names
 // one, are written as %XX.
@@ -115,4 +206,14 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
   }
   SetLastError(alone ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
   return h;
+}
+
+BOOL ReleaseMutex(HANDLE h) {
+  std::shared_ptr<MutexObject> m = ObjectOf<MutexObject>(h);
+  return m ? m->Release() : FALSE;
+}
+
+DWORD MutexOwnerProcessId(HANDLE h) {
+  std::shared_ptr<MutexObject> m = ObjectOf<MutexObject>(h);
+  return m ? m->OwnerProcessId() : 0;
 }

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -426,39 +427,65 @@ TEST_F(Files, MoveReplaces) {
   EXPECT_EQ("x", Get(from));
 }
 
-TEST_F(Files, MoveRefusesOpenFiles) {
+// A rename leaves whoever holds the target reading the file they opened, and
+// no lock, which anyone who may read a file can take, stops the owner's save.
+TEST_F(Files, MoveReplacesOpenAndLockedFiles) {
   std::string from = Path("from"), to = Path("to");
   Put(from, "new");
   Put(to, "old");
-  HANDLE target = Open(to, GENERIC_READ, OPEN_EXISTING);
+  HANDLE target = CreateFileA(to.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, target);
-  EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
-  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
-  CloseHandle(target);
-  HANDLE source = Open(from, GENERIC_READ, OPEN_EXISTING);
-  EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
-  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
-  CloseHandle(source);
-  {
-    Holder other(to, GENERIC_READ, OPEN_EXISTING);
-    ASSERT_TRUE(other.opened());
-    EXPECT_FALSE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(0, other.Release());
-  }
-  EXPECT_EQ("old", Get(to));
-  EXPECT_EQ("new", Get(from));
-  EXPECT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING));
+  int locked = open(to.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_LE(0, locked);
+  ASSERT_EQ(0, flock(locked, LOCK_EX | LOCK_NB)) << "a second description locks as another process would";
+  EXPECT_TRUE(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) << GetLastError();
   EXPECT_EQ("new", Get(to));
+  char old[4] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(target, old, 3, &got, nullptr));
+  EXPECT_EQ(std::string("old"), std::string(old, got));
+  CloseHandle(target);
+  close(locked);
+}
+
+// Only a regular file is locked: a lock on a device would be one that every
+// process of the machine shares, and a read that shares everything takes none.
+TEST_F(Files, OnlyRegularFilesAreLockedAndFullSharingTakesNoLock) {
+  std::string link = Path("zero");
+  ASSERT_EQ(0, symlink("/dev/zero", link.c_str()));
+  HANDLE a = Open(link, GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(INVALID_HANDLE_VALUE, a);
+  HANDLE b = Open(link, GENERIC_READ, OPEN_EXISTING);
+  EXPECT_NE(INVALID_HANDLE_VALUE, b) << "no lock landed on /dev/zero";
+  int probe = open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  ASSERT_LE(0, probe);
+  EXPECT_EQ(0, flock(probe, LOCK_EX | LOCK_NB));
+  close(probe);
+  CloseHandle(a);
+  if (b != INVALID_HANDLE_VALUE) CloseHandle(b);
+
+  std::string p = Path("locked");
+  Put(p, "x");
+  int locked = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_LE(0, locked);
+  ASSERT_EQ(0, flock(locked, LOCK_EX | LOCK_NB));
+  HANDLE shared = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, shared);
+  if (shared != INVALID_HANDLE_VALUE) CloseHandle(shared);
+  HANDLE some = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, some) << "partial sharing is still a shared lock";
+  if (some != INVALID_HANDLE_VALUE) CloseHandle(some);
+  close(locked);
 }
 
 TEST_F(Files, Delete) {
   std::string p = Path("del");
   Put(p, "d");
   HANDLE h = Open(p, GENERIC_READ, OPEN_EXISTING);
-  EXPECT_FALSE(DeleteFileA(p.c_str()));
-  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+  EXPECT_TRUE(DeleteFileA(p.c_str())) << "as a rename, a removal leaves the holder its file";
   CloseHandle(h);
-  EXPECT_TRUE(DeleteFileA(p.c_str()));
   EXPECT_FALSE(std::filesystem::exists(p));
   EXPECT_FALSE(DeleteFileA(p.c_str()));
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());

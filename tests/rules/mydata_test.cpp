@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -199,39 +200,40 @@ TEST_F(RulesFile, LoadAppends) {
   EXPECT_EQ((Rules{{"x", 9}, {"a", 1}, {"a", 1}}), RulesOf(m));
 }
 
-TEST_F(RulesFile, LoadOfMissingOrHeldFile) {
+TEST_F(RulesFile, LoadOfMissingFile) {
   MYDATA m;
   AddRule(m, "x", 9);
-  // No file is no rules; a file that is there but held cannot be read.
+  // No file is no rules.
   EXPECT_NE(0, m.Load(Path("missing").c_str()));
   EXPECT_NE(0, m.Load(Path("no/folder/data.txt").c_str()));
-  std::string p = Path("data.txt");
-  Put(p, "a|1\r\n");
-  HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, h);
-  SetLastError(0);
-  EXPECT_EQ(0, m.Load(p.c_str()));
-  EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
-  CloseHandle(h);
   EXPECT_EQ((Rules{{"x", 9}}), RulesOf(m));
 }
 
-TEST_F(RulesFile, SaveRefusedWhileTheFileIsHeld) {
+// Held open with no sharing by someone who soon lets go, as an editor or a
+// scanner does: the read and the save get through, waiting their turn where
+// the system makes them (Windows), not where it does not.
+TEST_F(RulesFile, ReadAndSavedBesideAHolderThatLetsGo) {
   std::string p = Path("data.txt");
-  Put(p, "kept|0001\r\n");
-  HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, h);
-  MYDATA m;
-  AddRule(m, "new", 2);
-  SetLastError(0);
-  EXPECT_EQ(0, m.Save(p.c_str()));
-  DWORD err = GetLastError();  // the rename over a file held open: either, by system
-  EXPECT_TRUE(err == ERROR_SHARING_VIOLATION || err == ERROR_ACCESS_DENIED) << err;
-  CloseHandle(h);
-  EXPECT_EQ("kept|0001\r\n", Get(p));
-  EXPECT_EQ(Names{"data.txt"}, Folder()) << "the temporary file is removed";
-  EXPECT_NE(0, m.Save(p.c_str()));
+  Put(p, "a|1\r\n");
+  for (int save = 0; save < 2; ++save) {
+    HANDLE h = CreateFileA(p.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    std::thread holder([h] {
+      Sleep(300);
+      CloseHandle(h);
+    });
+    MYDATA m;
+    if (save) {
+      AddRule(m, "new", 2);
+      EXPECT_NE(0, m.Save(p.c_str())) << GetLastError();
+    } else {
+      EXPECT_NE(0, m.Load(p.c_str())) << GetLastError();
+      EXPECT_EQ((Rules{{"a", 1}}), RulesOf(m));
+    }
+    holder.join();
+  }
   EXPECT_EQ("new|0002\r\n", Get(p));
+  EXPECT_EQ(Names{"data.txt"}, Folder());
 }
 
 // Whatever stands at the name the save used to write through (a file of the

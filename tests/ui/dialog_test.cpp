@@ -222,7 +222,7 @@ void Command(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN
 // ---- fixture ---------------------------------------------------------------
 
 // Ways for a save to fail that hold for root too.
-enum class Failure { kHeldOpen, kFolderInItsPlace };
+enum class Failure { kReadOnly, kFolderInItsPlace };
 
 class Dialog : public qvtest::EnteredScratch {
  protected:
@@ -273,9 +273,8 @@ class Dialog : public qvtest::EnteredScratch {
 
   void MakeSaveFail(Failure f) {
     switch (f) {
-      case Failure::kHeldOpen:
-        hold_ = CreateFileA("data.txt", GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-        ASSERT_NE(hold_, INVALID_HANDLE_VALUE);
+      case Failure::kReadOnly:  // refused to root too, as Windows refuses a read-only file
+        ASSERT_EQ(chmod("data.txt", 0444), 0);
         break;
       case Failure::kFolderInItsPlace:
         ASSERT_EQ(unlink("data.txt"), 0);
@@ -652,17 +651,15 @@ TEST_P(FailedSave, AppliesTheMaskTellsWhyAndStaysOpen) {
     }
     return true;
   }});
-  if (GetParam().failure == (int)Failure::kHeldOpen) {
-    CloseHandle(hold_);
-    hold_ = INVALID_HANDLE_VALUE;
+  if (GetParam().failure == (int)Failure::kReadOnly) {
     EXPECT_EQ(ReadFile(dir_ + "/data.txt"), "/usr/bin/other|0002\r\n") << "the old file stays whole";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedSave,
-    ::testing::Values(SaveFailureCase{"HeldOpen", (int)Failure::kHeldOpen, "Could not save the rules to",
-                                      "The file is in use by another process."},
+    ::testing::Values(SaveFailureCase{"ReadOnly", (int)Failure::kReadOnly, "Could not save the rules to",
+                                      "Permission denied."},
                       // A change since the file was read: read again first, and that fails.
                       SaveFailureCase{"FolderInItsPlace", (int)Failure::kFolderInItsPlace,
                                       "Could not read the rules in", "Permission denied."}),
@@ -674,13 +671,12 @@ TEST_F(Dialog, ExitStepsTellAFailedSaveAndGiveItsStatus) {
   WriteRules("/usr/bin/other|0002\r\n");
   BoxesSeen seen;
   QvAnswerMessageBoxes(Answer, &seen);
-  MakeSaveFail(Failure::kHeldOpen);
+  MakeSaveFail(Failure::kReadOnly);
   EXPECT_EQ(ExitSteps(NULL), 1);
   EXPECT_EQ(ExitSteps(NULL), 1) << "a second call gives the first one's status";
   ASSERT_EQ(seen.texts.size(), 1u) << "told once";
-  EXPECT_EQ(seen.texts[0], "Could not save the rules to " + dir_ + "/data.txt: The file is in use by another process.");
-  CloseHandle(hold_);
-  hold_ = INVALID_HANDLE_VALUE;
+  EXPECT_EQ(seen.texts[0], "Could not save the rules to " + dir_ + "/data.txt: Permission denied.");
+  ASSERT_EQ(chmod("data.txt", 0644), 0);
   ResetExitSteps();
   EXPECT_EQ(ExitSteps(NULL), 0);
   EXPECT_EQ(seen.texts.size(), 1u);
@@ -794,11 +790,7 @@ class UnreadableRules : public Dialog, public ::testing::WithParamInterface<Unre
   // data.txt as the case has it; true when it can be read again afterwards.
   void MakeUnreadable() {
     std::string name = GetParam().name;
-    if (name == "HeldOpen") {
-      std::ofstream("data.txt", std::ios::binary) << "/usr/bin/kept|0002\r\n";
-      hold_ = CreateFileA("data.txt", GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-      ASSERT_NE(hold_, INVALID_HANDLE_VALUE);
-    } else if (name == "Fifo") {
+    if (name == "Fifo") {
       ASSERT_EQ(mkfifo("data.txt", 0600), 0);
     } else {
       ASSERT_EQ(symlink("/dev/zero", "data.txt"), 0);
@@ -855,23 +847,33 @@ TEST_P(UnreadableRules, AreToldAtStartAndNeverReplaced) {
   ASSERT_EQ(seen.texts.size(), 3u);
   EXPECT_EQ(seen.texts[2], told);
   EXPECT_EQ(WhatIsThere(), before);
-  if (hold_ != INVALID_HANDLE_VALUE) {
-    // Let go, it is read before the next save, which keeps what it held.
-    CloseHandle(hold_);
-    hold_ = INVALID_HANDLE_VALUE;
-    ResetExitSteps();
-    EXPECT_EQ(ExitSteps(NULL), 0);
-    EXPECT_EQ(WhatIsThere(), before);
-    EXPECT_EQ(seen.texts.size(), 3u);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnreadableRules,
-    ::testing::Values(UnreadableCase{"HeldOpen", "The file is in use by another process."},
-                      UnreadableCase{"Fifo", "Not supported for this kind of file (not a regular file)."},
+    ::testing::Values(UnreadableCase{"Fifo", "Not supported for this kind of file (not a regular file)."},
                       UnreadableCase{"LinkToDevZero", "Not supported for this kind of file (not a regular file)."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A lock is no reason not to read or replace the rules: anyone who may read
+// the file may take one, and the owner's enforcement must not stop for it.
+TEST_F(Dialog, HeldRulesAreReadAndSavedAllTheSame) {
+  std::ofstream("data.txt", std::ios::binary) << "/usr/bin/kept|0002\r\n";
+  hold_ = CreateFileA("data.txt", GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  ASSERT_NE(hold_, INVALID_HANDLE_VALUE);
+  BoxesSeen seen;
+  QvAnswerMessageBoxes(Answer, &seen);
+  ASSERT_TRUE(LoadRules());
+  EXPECT_EQ(container.Find("/usr/bin/kept"), 2u);
+  ENTRY rule;
+  memset(&rule, 0, sizeof rule);
+  strcpy(rule.name, "/usr/bin/new");
+  rule.mask = 1;
+  EXPECT_TRUE(StoreRule(NULL, rule, true));
+  EXPECT_EQ(ExitSteps(NULL), 0);
+  EXPECT_TRUE(seen.texts.empty());
+  EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/kept|0002\r\n/usr/bin/new|0001\r\n");
+}
 
 // A path wider than the list can be scrolled into view whole, and each
 // showing starts again at the left edge.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -139,10 +140,10 @@ TEST_F(Reload, AFileThatCannotBeReadKeepsTheRulesAndIsNotReplaced) {
   EditInPlace("c:\\a.exe|0003\r\n");
   ASSERT_TRUE(LoadRules());
   const std::string theirs = "c:\\b.exe|0005\r\n";
-  EditByRename(theirs);
-  // Held with no sharing, as another program may hold it while it writes.
-  HANDLE held = CreateFileA("data.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  // A FIFO in its place, which is no file of rules: a lock would not do,
+  // since no lock keeps a read out.
+  ASSERT_EQ(0, mkfifo("data.txt.fifo", 0600));
+  ASSERT_EQ(0, rename("data.txt.fifo", "data.txt"));
 
   EXPECT_TRUE(ReloadRules()) << "the first reload that fails is to be told";
   EXPECT_FALSE(ReloadRules()) << "told once only";
@@ -155,8 +156,10 @@ TEST_F(Reload, AFileThatCannotBeReadKeepsTheRulesAndIsNotReplaced) {
   EXPECT_FALSE(SaveRules(nullptr));
   EXPECT_FALSE(StoreRule(nullptr, Rule("c:\\c.exe", 6), true));
   EXPECT_EQ(3, boxes_.shown);
-  CloseHandle(held);
-  EXPECT_EQ(theirs, Get());
+  struct stat st;
+  ASSERT_EQ(0, lstat("data.txt", &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "what could not be read is not replaced";
+  EditByRename(theirs);
 
   // Readable again: theirs is the list now, and saves go on.
   EXPECT_FALSE(ReloadRules());

@@ -4,6 +4,7 @@
 
 #include <limits.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -112,7 +113,6 @@ class RulesWindow : public qvtest::EnteredScratch {
     helper_.End();
     while (container.GetCount() > 0) container.Del(0);
     QvAnswerMessageBoxes(nullptr, nullptr);
-    if (hold_ != INVALID_HANDLE_VALUE) CloseHandle(hold_);
     EnteredScratch::TearDown();
   }
   void WriteRules(const std::string& bytes) {
@@ -129,7 +129,6 @@ class RulesWindow : public qvtest::EnteredScratch {
     return path;
   }
   qvtest::Child helper_;
-  HANDLE hold_ = INVALID_HANDLE_VALUE;
 };
 
 TEST_F(RulesWindow, ListsEveryRuleSortedWithItsProcessors) {
@@ -201,8 +200,7 @@ TEST_F(RulesWindow, FailedSaveIsToldAndTheRuleStays) {
   WriteRules(path + "|0001\r\n");
   Seen seen;
   QvAnswerMessageBoxes(Answer, &seen);
-  hold_ = CreateFileA("data.txt", GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-  ASSERT_NE(hold_, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(chmod("data.txt", 0444), 0);  // refused to root too, as Windows refuses a read-only file
   HWND window = NULL;
   RunWindow({[&](HWND dlg) {
     window = dlg;
@@ -215,8 +213,6 @@ TEST_F(RulesWindow, FailedSaveIsToldAndTheRuleStays) {
   EXPECT_EQ(seen.owners[0], window);
   EXPECT_EQ(container.Find(path.c_str()), 1u) << "still in force";
   EXPECT_TRUE(AllThreads(helper_.pid(), 1)) << "not freed";
-  CloseHandle(hold_);
-  hold_ = INVALID_HANDLE_VALUE;
   EXPECT_EQ(ReadFile("data.txt"), path + "|0001\r\n");
 }
 
