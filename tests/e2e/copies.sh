@@ -94,10 +94,8 @@ end_by TERM "$A" a "$rule"
 mkdir -p "$work/d"
 printf '/opt/some/app|0003\r\n' >"$work/d/data.txt"
 start_copy d; D=$started
-# Held open by another program: the rules file cannot be replaced.
-flock -x "$work/d/data.txt" sleep 120 &
-holder=$!
-pids+=("$holder")
+# Read-only: the rules file may not be replaced, by root either.
+chmod 0444 "$work/d/data.txt"
 (cd "$work/d" && timeout 20 "$QV" >/dev/null 2>&1) || fail "second start in d: status $?"
 poll 5 eval '[ -n "$(shown_of $D)" ]' || fail "copy in d not shown"
 DLG=$(shown_of "$D")
@@ -112,10 +110,9 @@ else
   fail "no message box for a failed save at exit"
 fi
 await_exit "$D" 1 "copy in d did not end after its box" "exit whose save failed: status %s, not 1"
-want="Could not save the rules to $work/d/data.txt: The file is in use by another process."
+want="Could not save the rules to $work/d/data.txt: Permission denied."
 grep -qxF "$want" "$work/d.err" || fail "standard error after a failed save: $(cat "$work/d.err")"
-[ "$(od -An -c "$work/d/data.txt")" = "$rule" ] || fail "the held data.txt changed"
-kill "$holder" 2>/dev/null
+[ "$(od -An -c "$work/d/data.txt")" = "$rule" ] || fail "the read-only data.txt changed"
 note "exit whose save failed: box, status ${rc:-?}"
 
 for f in a b c; do

@@ -58,27 +58,21 @@ press_control 350 129 50 14         # &Save
 poll 3 all_threads "$P" $picked || fail "\"&Save\" did not apply its mask: $(describe "$P")"
 poll 3 eval '[ -z "$(visible_dialog)" ]' || fail "dialog not hidden after \"&Save\""
 
-# ---- changed and then held by another program: told once, kept, read when let go ----
+# ---- changed and then held by another program: a lock keeps nothing out --------------
 printf '/opt/while/held|0010\r\n' >>"$data"
 (exec 9<"$data" && flock -x 9 && exec sleep 300) &
 holder=$!
 pids+=("$holder")
 poll 5 eval '! flock -xn "$data" true' || fail "the holder did not take the file"
-t=$(now_ms)
-if answer_box "$Q" 13; then
-  note "unreadable file told $(($(now_ms) - t)) ms after it was taken"
-else
-  fail "a file held by another program was not told by the next pass"
-fi
-kill "$holder"
-wait "$holder" 2>/dev/null
 
 # ---- a replace by rename, then "&Exit" ------------------------------------------------
 show_dialog || fail "dialog not shown for exit"
 { cat "$data"; printf '/opt/before/exit|0008\r\n'; } >"$work/run/edited"
 mv "$work/run/edited" "$data"
-press_control 350 222 50 14         # &Exit
+press_control 350 222 50 14         # &Exit, its save beside the holder's lock
 await_exit "$Q" 0 "program did not end on \"&Exit\""
+kill "$holder"
+wait "$holder" 2>/dev/null
 
 # ---- every rule is in the file ----------------------------------------------------------
 for line in "/opt/at/start|0002" "$(lower "$work/Bin/QvByHand")|0001" "/opt/while/shown|0004" \

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end: the real program under Xvfb with trayer, started on a data.txt
-# that is there but cannot be read: held by another program, or a FIFO. It
+# that is there but cannot be read: a FIFO (a lock would not do: no lock
+# keeps a read out). It
 # tells the user at once (a message box naming the file and the reason, and
 # one line on standard error), runs without rules, and never replaces the
 # file: the save on the way out (SIGTERM takes the path of "&Exit") is
@@ -39,9 +40,6 @@ run_case() {  # run_case NAME REASON: data.txt already set up in $work/NAME
   kill -TERM "$Q"
   answer_box "$Q" || fail "$name: the refused save on the way out was not told"
   await_exit "$Q" 1 "$name: did not end" "$name: status %s after a refused save; expected 1"
-  # Held to the end: once it can be read, it is read again before a save.
-  [ -n "${holder:-}" ] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null
-  holder=
   [ "$(what_is_there "$dir/data.txt")" = "$before" ] || fail "$name: data.txt replaced: $(what_is_there "$dir/data.txt")"
   [ "$(ls -A "$dir")" = "data.txt" ] || fail "$name: left in the folder: $(ls -A "$dir")"
   [ "$(grep -cxF "$told" "$work/$name.err")" -eq 2 ] ||
@@ -49,15 +47,7 @@ run_case() {  # run_case NAME REASON: data.txt already set up in $work/NAME
   note "$name: ended with status ${rc:-?}"
 }
 
-mkdir -p "$work/held" "$work/fifo"
-printf '/opt/some/app|0003\r\n' >"$work/held/data.txt"
-# Another program holds the file the way the layer's own opens do.
-(exec 9<"$work/held/data.txt" && flock -x 9 && exec sleep 300) &
-holder=$!
-pids+=("$holder")
-poll 5 eval '! flock -xn "$work/held/data.txt" true' || fail "the holder did not take the file"
-run_case held "The file is in use by another process."
-
+mkdir -p "$work/fifo"
 mkfifo "$work/fifo/data.txt"
 run_case fifo "Not supported for this kind of file (not a regular file)."
 

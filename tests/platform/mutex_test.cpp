@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/win.h"
 #include "tests/support/scratch.h"
@@ -94,6 +95,73 @@ TEST_F(Mutex, NamesStayApartInTheirFiles) {
   EXPECT_EQ(InChild("A/b"), 0) << "names keep their case";
   EXPECT_EQ(InChild("a/b"), 1);
   CloseHandle(a);
+}
+
+// One owner at a time, across processes and across this process's threads;
+// the owner may wait again, a waiter gives up when its time is out and learns
+// who owns it, and an owner that ends lets it go.
+TEST_F(Mutex, OneOwnerAtATime) {
+  HANDLE mine = CreateMutexA(NULL, FALSE, "Quorvane-turn");
+  ASSERT_NE(mine, nullptr);
+  ASSERT_EQ(WaitForSingleObject(mine, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(mine, 0), WAIT_OBJECT_0) << "again, by its owner";
+
+  // 0 owned, 1 timed out having read this process's id, 2 anything else.
+  auto child = [](bool expectOwner) {
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+      HANDLE h = CreateMutexA(NULL, FALSE, "Quorvane-turn");
+      if (!h) _exit(2);
+      DWORD r = WaitForSingleObject(h, expectOwner ? 10000 : 50);
+      if (r == WAIT_OBJECT_0) _exit(ReleaseMutex(h) ? 0 : 2);
+      _exit(r == WAIT_TIMEOUT && MutexOwnerProcessId(h) == (DWORD)parent ? 1 : 2);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  EXPECT_EQ(child(false), 1);
+  HANDLE other = CreateMutexA(NULL, FALSE, "Quorvane-turn");
+  ASSERT_NE(other, nullptr);
+  std::thread thread([other] { EXPECT_EQ(WaitForSingleObject(other, 50), WAIT_TIMEOUT) << "another thread waits"; });
+  thread.join();
+  SetLastError(0);
+  std::thread stranger([mine] {
+    EXPECT_FALSE(ReleaseMutex(mine));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_OWNER);
+  });
+  stranger.join();
+
+  EXPECT_TRUE(ReleaseMutex(mine));
+  EXPECT_EQ(child(false), 1) << "owned as often as it was waited for";
+  EXPECT_TRUE(ReleaseMutex(mine));
+  EXPECT_EQ(child(true), 0);
+  EXPECT_EQ(MutexOwnerProcessId(mine), 0u);
+
+  // A killed owner lets go.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t owner = fork();
+  if (owner == 0) {
+    HANDLE h = CreateMutexA(NULL, FALSE, "Quorvane-turn");
+    char c = h && WaitForSingleObject(h, 0) == WAIT_OBJECT_0 ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  EXPECT_EQ(WaitForSingleObject(other, 0), WAIT_TIMEOUT);
+  kill(owner, SIGKILL);
+  waitpid(owner, nullptr, 0);
+  EXPECT_EQ(WaitForSingleObject(other, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(other));
+  close(ready[0]);
+  close(ready[1]);
+  CloseHandle(other);
+  CloseHandle(mine);
 }
 
 TEST_F(Mutex, RefusesWhatItDoesNotOffer) {

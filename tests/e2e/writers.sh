@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Many writers of one rules file, and another user's locks beside them: every
+# change that a writer reported done is in the file afterwards, no writer or
+# reader fails because another is at work, and no lock of a user who may only
+# read the file or the folder stops a read, a save or a pass of the owner's.
+#   writers.sh QUORVANE SLEEPER
+# Exit 0: passed; 1: failed.
+set -u
+
+QV=$(realpath "$1")
+SLEEPER=$(realpath "$2")
+
+# shellcheck source=tests/support/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+
+make_work writers
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+dir="$work/rules"
+mkdir "$dir"
+data="$dir/data.txt"
+
+has_line() { grep -qxF "$1"$'\r' "$data"; }
+
+
+# ---- 2 and 20 parallel --set of different paths ---------------------------------------
+for n in 2 20; do
+  : >"$data"
+  rm -f "$work"/status.*
+  for ((i = 0; i < n; i++)); do
+    ("$QV" --dir "$dir" --set "/opt/writers$n/program$i" 0 >"$work/out.$i" 2>"$work/err.$i"
+     echo $? >"$work/status.$i") &
+  done
+  wait
+  for ((i = 0; i < n; i++)); do
+    s=$(cat "$work/status.$i")
+    [ "$s" = 0 ] || fail "$n writers: --set $i ended $s: $(cat "$work/err.$i")"
+    has_line "/opt/writers$n/program$i|0001" || fail "$n writers: --set $i said done, its rule is not in data.txt"
+  done
+  [ "$(wc -l <"$data")" -eq "$n" ] || fail "$n writers: data.txt holds $(wc -l <"$data") lines"
+  note "$n parallel --set: all done and all kept"
+done
+
+# ---- 10 --remove of rules that are there beside 10 --set of new ones --------------------
+: >"$data"
+for ((i = 0; i < 10; i++)); do printf '/opt/old/program%d|0001\r\n' "$i" >>"$data"; done
+for ((i = 0; i < 10; i++)); do
+  ("$QV" --dir "$dir" --remove "/opt/old/program$i" >"$work/out.r$i" 2>"$work/err.r$i"; echo $? >"$work/status.r$i") &
+  ("$QV" --dir "$dir" --set "/opt/new/program$i" 0 >"$work/out.s$i" 2>"$work/err.s$i"; echo $? >"$work/status.s$i") &
+done
+wait
+for ((i = 0; i < 10; i++)); do
+  [ "$(cat "$work/status.r$i")" = 0 ] || fail "--remove $i ended $(cat "$work/status.r$i"): $(cat "$work/err.r$i")"
+  [ "$(cat "$work/status.s$i")" = 0 ] || fail "--set $i ended $(cat "$work/status.s$i"): $(cat "$work/err.s$i")"
+  has_line "/opt/old/program$i|0001" && fail "--remove $i said done, its rule is still there"
+  has_line "/opt/new/program$i|0001" || fail "--set $i said done, its rule is not there"
+done
+note "10 --remove beside 10 --set: every change kept"
+
+# ---- --list in a loop beside a loop of --set: no read fails for a save ------------------
+: >"$data"
+(for ((i = 0; i < 60; i++)); do
+   "$QV" --dir "$dir" --set "/opt/loop/program$i" 0 >/dev/null 2>>"$work/set.err" || echo "set $i: $?" >>"$work/set.failed"
+ done) &
+setter=$!
+lists=0 listfail=0
+while kill -0 "$setter" 2>/dev/null; do
+  if "$QV" --dir "$dir" --list >"$work/list.out" 2>"$work/list.err"; then
+    lists=$((lists + 1))
+  else
+    listfail=$((listfail + 1))
+    fail "--list beside a save: $(cat "$work/list.err")"
+  fi
+done
+wait "$setter"
+[ -s "$work/set.failed" ] && fail "a --set of the loop failed: $(cat "$work/set.failed") $(cat "$work/set.err")"
+[ "$(wc -l <"$data")" -eq 60 ] || fail "the loop's 60 rules: data.txt holds $(wc -l <"$data")"
+note "$lists --list beside 60 --set: $listfail failed"
+
+# ---- another user's locks on every file in the folder -----------------------------------
+if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
+  note "not root, or no setpriv: another user's locks not tried"
+  finish
+  exit
+fi
+# As the system unit leaves it: root's folder 0755, data.txt 0644, read by all.
+chmod 0755 "$work" "$dir"
+mkdir -p "$work/Bin"
+cp "$SLEEPER" "$work/Bin/Pinned"
+target="$work/Bin/Pinned"
+as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+ncpu=$(nproc --all)
+
+# lock_all MODE: uid 65534 holds MODE (-s or -x) locks on the folder and every file in it.
+lock_all() {
+  local f
+  lockers=()
+  for f in "$dir" "$dir"/*; do
+    # One process, the lock on its own descriptor: ended, it lets go.
+    as_nobody bash -c 'exec 9<"$2" && flock "$1" 9 && exec sleep 300' _ "$1" "$f" >/dev/null 2>&1 &
+    lockers+=($!)
+    pids+=($!)
+  done
+  for f in "$dir" "$dir"/*; do
+    poll 5 eval "! flock -n -x '$f' true" || fail "uid 65534 did not take its $1 lock on $f"
+  done
+}
+unlock_all() {
+  local p
+  for p in "${lockers[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
+}
+
+for mode in -s -x; do
+  printf '/opt/other|0001\r\n' >"$data"
+  chmod 0644 "$data"
+  lock_all "$mode"
+  t0=$(now_ms)
+  "$QV" --dir "$dir" --list >"$work/list.out" 2>"$work/list.err" || fail "lock $mode: --list ended $?: $(cat "$work/list.err")"
+  grep -q '^/opt/other' "$work/list.out" || fail "lock $mode: --list did not show the rule"
+  "$QV" --dir "$dir" --set /opt/set/here 0 >/dev/null 2>"$work/set.err" ||
+    fail "lock $mode: --set ended $?: $(cat "$work/set.err")"
+  has_line "/opt/set/here|0001" || fail "lock $mode: --set's rule is not in data.txt"
+  if [ "$ncpu" -ge 2 ]; then
+    "$target" 2 --with-parent --max-seconds 300 >/dev/null 2>&1 &
+    pinned=$!
+    pids+=("$pinned")
+    poll 10 eval "[ \$(ls /proc/$pinned/task 2>/dev/null | wc -l) -ge 2 ]" || fail "the sleeper did not start"
+    "$QV" --dir "$dir" --set "$target" 0 >/dev/null 2>"$work/set.err" || fail "lock $mode: --set of the sleeper: $?"
+    # Freed again by hand: the pass of the --headless below must pin it.
+    taskset -a -p "$(printf '%x' "$(online_mask)")" "$pinned" >/dev/null
+    "$QV" --dir "$dir" --headless 2>"$work/headless.err" &
+    headless=$!
+    pids+=("$headless")
+    poll 15 all_threads "$pinned" 1 || fail "lock $mode: --headless did not pin the sleeper"
+    kill -TERM "$headless"
+    wait "$headless"
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "lock $mode: --headless stopped with $rc: $(cat "$work/headless.err")"
+    kill "$pinned" 2>/dev/null
+    wait "$pinned" 2>/dev/null
+  fi
+  grep -qxF "/opt/other|0001"$'\r' "$data" || fail "lock $mode: the first rule was lost"
+  unlock_all
+  note "lock $mode of uid 65534 on every file: read, set and enforced in $(($(now_ms) - t0)) ms"
+done
+
+finish
