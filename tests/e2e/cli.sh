@@ -168,6 +168,10 @@ for sig in TERM INT; do
   poll 5 held || fail "headless: never took the folder"
   run "second headless ($sig)" 1 --dir "$work/folder" --headless
   [[ "$err" == *"already runs in this folder"* ]] || fail "second headless: stderr '$err'"
+  # Folders are compared ignoring the case of ASCII letters, as on Windows.
+  mkdir -p "$work/FOLDER"
+  run "second headless through the other case ($sig)" 1 --dir "$work/FOLDER" --headless
+  [[ "$err" == *"already runs in this folder"* ]] || fail "second headless, other case: stderr '$err'"
   run "list beside headless ($sig)" 0 --dir "$work/folder" --list
   [[ "$out" == "$lower"$'\t'2-3$'\t'0xc ]] || fail "list beside headless: printed '$out'"
   sleeper

@@ -17,6 +17,7 @@
 #include "platform/win.h"
 #include "tests/support/tempdir.h"
 #include "ui/autostart.h"
+#include "ui/folder.h"
 
 namespace {
 
@@ -137,6 +138,31 @@ TEST_F(StartAtLogin, OneEntryPerFolderAndWhatTheDesktopTurnedOff) {
   // The file removed by hand: off.
   for (const std::string& e : Entries()) ASSERT_EQ(0, unlink((entries_ + "/" + e).c_str()));
   EXPECT_FALSE(StartAtLoginEnabled());
+}
+
+// Folders are compared ignoring the case of ASCII letters, as the single
+// instance and the writers' turn compare them: one key, so one entry. An
+// entry named by the folder as written (earlier versions) counts and is
+// replaced by the one of the key.
+TEST_F(StartAtLogin, OneKeyForAFolderWrittenInTwoCases) {
+  std::string upper = Enter("Rules");
+  ASSERT_TRUE(SetStartAtLogin(true));
+  ASSERT_EQ(1u, Entries().size());
+  const std::string entry = Entries()[0];
+  EXPECT_EQ(FolderKey() + ".desktop", entry);
+  Enter("rules");
+  EXPECT_EQ(FolderKey() + ".desktop", entry) << "the other spelling has the same key";
+  EXPECT_TRUE(StartAtLoginEnabled());
+  ASSERT_TRUE(SetStartAtLogin(false));
+  EXPECT_TRUE(Entries().empty());
+
+  ASSERT_EQ(0, chdir(upper.c_str()));
+  ASSERT_NE(FolderKey(), UnfoldedFolderKey());
+  std::ofstream(entries_ + "/" + UnfoldedFolderKey() + ".desktop")
+      << "[Desktop Entry]\nType=Application\nName=Quorvane\nExec=/bin/true\n";
+  EXPECT_TRUE(StartAtLoginEnabled()) << "an entry of an earlier version";
+  ASSERT_TRUE(SetStartAtLogin(true));
+  EXPECT_EQ(std::vector<std::string>{FolderKey() + ".desktop"}, Entries());
 }
 
 TEST_F(StartAtLogin, NameTheFormatCannotHold) {

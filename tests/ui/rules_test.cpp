@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "process/enforce.h"
 #include "process/globals.h"
 #include "tests/support/scratch.h"
+#include "ui/folder.h"
 #include "ui/ui.h"
 
 namespace {
@@ -167,6 +169,41 @@ TEST_F(Reload, AFileThatCannotBeReadKeepsTheRulesAndIsNotReplaced) {
   EXPECT_EQ(0u, Find("c:\\a.exe"));
   ASSERT_TRUE(StoreRule(nullptr, Rule("c:\\c.exe", 6), true));
   EXPECT_EQ((std::set<std::string>{"c:\\b.exe|0005\r", "c:\\c.exe|0006\r"}), Lines());
+}
+
+// A writer waits its turn, and a turn that does not come within its time is
+// told with who holds it; nothing is written meanwhile, and the pass's read
+// does not wait at all.
+TEST_F(Reload, AWriterThatCannotHaveItsTurnSaysWhoHasIt) {
+  EditInPlace("c:\\a.exe|0003\r\n");
+  ASSERT_TRUE(LoadRules());
+  int ready[2], done[2];
+  ASSERT_EQ(0, pipe(ready));
+  ASSERT_EQ(0, pipe(done));
+  std::string name = FolderKey() + "-rules";
+  pid_t owner = fork();
+  if (owner == 0) {
+    HANDLE m = CreateMutexA(nullptr, FALSE, name.c_str());
+    char c = m && WaitForSingleObject(m, 0) == WAIT_OBJECT_0 ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) < 0) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(1, read(ready[0], &c, 1));
+  ASSERT_EQ('y', c);
+  EditByRename("c:\\b.exe|0005\r\n");
+  ReloadRules();
+  EXPECT_EQ(5u, Find("c:\\b.exe")) << "a read takes no turn";
+  EXPECT_FALSE(StoreRule(nullptr, Rule("c:\\c.exe", 6), true));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_TIMEOUT), GetLastError());
+  EXPECT_EQ(1, boxes_.shown);
+  EXPECT_NE(std::string::npos, boxes_.text.find("(process " + std::to_string(owner) + ")")) << boxes_.text;
+  EXPECT_EQ("c:\\b.exe|0005\r\n", Get());
+  ASSERT_EQ(1, write(done[1], "x", 1));
+  waitpid(owner, nullptr, 0);
+  EXPECT_TRUE(StoreRule(nullptr, Rule("c:\\c.exe", 6), true)) << "the turn is free once its owner has gone";
+  EXPECT_EQ((std::set<std::string>{"c:\\b.exe|0005\r", "c:\\c.exe|0006\r"}), Lines());
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 // The enforcement thread reloads before each pass while saves go on: every
