@@ -74,10 +74,14 @@ HANDLE OpenToRead(const char* name) {
   }
 }
 
+// A file that is open, even to a reader that shares deleting, cannot be
+// renamed over on every version of Windows, which then denies access: the
+// read-only case is told apart before, so that is asked again too.
 BOOL ReplaceWith(const char* tmp, const char* name) {
   for (DWORD waited = 0;; waited += kSharingPauseMs) {
     if (MoveFileExA(tmp, name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return TRUE;
-    if (!InUse(GetLastError()) || waited >= kSharingWaitMs) return FALSE;
+    DWORD err = GetLastError();
+    if ((!InUse(err) && err != ERROR_ACCESS_DENIED) || waited >= kSharingWaitMs) return FALSE;
     Sleep(kSharingPauseMs);
   }
 }

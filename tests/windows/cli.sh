@@ -145,6 +145,8 @@ headless_started "headless did not start" "$work/headless.out" "$work/headless.e
 note "headless: Linux pid $q"
 run "second headless" 1 --dir 'R:\' --headless
 [[ "$err" == *"already runs in this folder"* ]] || fail "second headless: stderr '$err'"
+run "second headless through the other case" 1 --dir 'r:\' --headless
+[[ "$err" == *"already runs in this folder"* ]] || fail "second headless, other case: stderr '$err'"
 pins_beside_headless headless
 all_threads "$first" 2 || fail "headless: the old rule put back: $(masks_of "$first")"
 inode=$(stat -c %i "$work/folder/data.txt")
@@ -174,5 +176,22 @@ else
 fi
 saved_at_end session "$inode" "$work/session.err"
 note "end of the session checked (status $status)"
+
+# Writers at once in one folder: each one that says done is in the file.
+mkdir -p "$work/folder/many"
+writers=()
+for i in 0 1 2 3 4 5 6 7; do
+  ( (cd "$work/home" && wine "$QV" --dir 'R:\many' --set "\\\\server\\share\\p$i.exe" 0) </dev/null \
+      >"$work/par.out.$i" 2>"$work/par.err.$i"
+    echo $? >"$work/par.status.$i") &
+  writers+=($!)
+done
+wait "${writers[@]}"
+for i in 0 1 2 3 4 5 6 7; do
+  [ "$(cat "$work/par.status.$i")" = 0 ] || fail "parallel --set $i ended $(cat "$work/par.status.$i"): $(cat "$work/par.err.$i")"
+  grep -qxF "\\\\server\\share\\p$i.exe|0001"$'\r' "$work/folder/many/data.txt" ||
+    fail "parallel --set $i said done, its rule is not in data.txt: $(cat -A "$work/folder/many/data.txt")"
+done
+note "8 parallel --set checked"
 
 finish
