@@ -173,7 +173,7 @@ void BM_Pass(benchmark::State& state) {
   TheWorld();
   SetRules(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(EnumProcs(MyProcessEnumerator, 0));
+    benchmark::DoNotOptimize(EnforcementPass());
     state.PauseTiming();
     visited += ProcessCount();
     state.ResumeTiming();
@@ -268,7 +268,7 @@ void BM_SideBySide(benchmark::State& state) {
   // Masks already right: one untimed pass of each rule that matches.
   for (int kind : {kMost, kFew}) {
     SetRuleNames(kinds[kind].rules, kinds[kind].mask);
-    EnumProcs(MyProcessEnumerator, 0);
+    EnforcementPass();
   }
   double seconds[kKinds] = {};
   long procs[kKinds] = {};
@@ -284,7 +284,7 @@ void BM_SideBySide(benchmark::State& state) {
       visited = 0;
       auto start = std::chrono::steady_clock::now();
       if (kind == kFloor) FloorOnce();
-      else EnumProcs(MyProcessEnumerator, 0);
+      else EnforcementPass();
       double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       seconds[kind] += took;
       total += took;

@@ -1,11 +1,16 @@
 #include "process/enforce.h"
 
+#include <atomic>
+#include <map>
+
 #include "process/affinity.h"
 #include "process/enum.h"
 #include "process/globals.h"
+#include "util/cpulist.h"
 
 DWORD Thread1Interval = 10000;
 void (*Thread1BeforePass)(void);
+void (*Thread1Tell)(const std::string& text);
 
 namespace {
 
@@ -20,6 +25,54 @@ bool StopAsked(DWORD wait) {
   DWORD r = WaitForSingleObject(StopEvent(), wait);
   if (r == WAIT_FAILED) Sleep(wait);  // no event: the loop still keeps its pace
   return r == WAIT_OBJECT_0;
+}
+
+// The rules told for naming no processor here, by folded path (as a rule
+// matches), with the mask they were told for: a rule is told again only
+// once its mask has changed.
+std::mutex toldLock;
+std::map<std::string, DWORD> told;
+std::atomic<bool> anyTold{false};
+
+std::string Folded(const char* path) {
+  std::string s = path;
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The rule's name as stored, which may differ in case from the process's path.
+std::string RuleName(const char* path) {
+  std::lock_guard<std::mutex> hold(containerLock);
+  for (int i = 0; i < container.count; i++) {
+    const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
+    if (e && strcmpz(path, e->name) == 0) return e->name;
+  }
+  return path;
+}
+
+void TellNoneHere(const char* path, DWORD mask, DWORD present) {
+  {
+    std::lock_guard<std::mutex> hold(toldLock);
+    auto at = told.emplace(Folded(path), mask);
+    if (!at.second) {
+      if (at.first->second == mask) return;
+      at.first->second = mask;
+    }
+    anyTold = true;
+  }
+  if (!Thread1Tell) return;
+  Thread1Tell("the rule for " + RuleName(path) + " names processors " + FormatCpuList(mask, ",") +
+              ", none of them on this machine (it has " + FormatCpuList(present, ",") +
+              "): its processes keep the processors they have");
+}
+
+// A rule that gives processors again is told anew if it loses them again.
+void ForgetTold(const char* path) {
+  if (!anyTold) return;
+  std::lock_guard<std::mutex> hold(toldLock);
+  told.erase(Folded(path));
+  anyTold = !told.empty();
 }
 
 }  // namespace
@@ -42,9 +95,10 @@ void StopThread1(HANDLE thread) {
   ResetEvent(stop);
 }
 
-int EnforcementPass() { return EnumProcs(MyProcessEnumerator, 0); }
+// The system mask is read once a pass, not for every ruled process.
+int EnforcementPass() { return EnumProcs(MyProcessEnumerator, static_cast<LONG>(GetCPUMask())); }
 
-int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG) {
+int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
   if (!path[0]) return 1;
   DWORD mask;
   {
@@ -52,11 +106,20 @@ int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG) {
     mask = container.Find(path);
   }
   if (!mask) return 1;
+  // A rule carried from a bigger machine gives what this one has; the
+  // system would refuse the whole mask.
+  DWORD present = user ? static_cast<DWORD>(user) : GetCPUMask();
+  DWORD given = mask & present;
+  if (!given) {
+    TellNoneHere(path, mask, present);
+    return 1;
+  }
+  ForgetTold(path);
   // Compared on processors 0 to 31, all a rule can name: processors above
   // them that someone gave a process whose lower ones match stay; a process
   // that differs below gets the rule alone, which drops any above.
-  if (GetProcessAffinity(pid) == mask) return 1;
-  SetProcessAffinity(static_cast<int>(pid), mask);
+  if (GetProcessAffinity(pid) == given) return 1;
+  SetProcessAffinity(static_cast<int>(pid), given);
   return 1;
 }
 
@@ -66,8 +129,9 @@ int MyProcessEnumerator_Set(DWORD pid, WORD, const char* path, LONG user) {
   if (strcmpz(path, fname) != 0) return 1;
   // Every present processor that a box names means free: also on those no
   // box names, on a machine with more than 32.
-  DWORD mask = static_cast<DWORD>(user);
-  if (mask == GetCPUMask()) FreeProcessAffinity(static_cast<int>(pid));
-  else SetProcessAffinity(static_cast<int>(pid), mask);
+  DWORD present = GetCPUMask();
+  DWORD given = static_cast<DWORD>(user) & present;
+  if (given == present) FreeProcessAffinity(static_cast<int>(pid));
+  else if (given) SetProcessAffinity(static_cast<int>(pid), given);
   return 1;
 }

@@ -1,6 +1,8 @@
 // The enforcement thread and the process callbacks passed to EnumProcs.
 #pragma once
 
+#include <string>
+
 #include "platform/win.h"
 
 // Pause between two passes, in ms. Tests may shorten it before the thread starts.
@@ -9,6 +11,11 @@ extern DWORD Thread1Interval;
 // Called by the thread before each pass (the rules file's reload), when set
 // before the thread starts.
 extern void (*Thread1BeforePass)(void);
+
+// Told of a rule that names none of this machine's processors: one line,
+// without the program's name, once for each rule until the rule changes.
+// Set before the thread starts; unset, nothing is told.
+extern void (*Thread1Tell)(const std::string& text);
 
 // The enforcement loop: a pass at once, then one every Thread1Interval ms,
 // until StopThread1. Returns 0 after the stop.
@@ -20,9 +27,12 @@ void StopThread1(HANDLE thread);
 // One pass of the thread: every running process with a rule in container
 // gets it; EnumProcs' result.
 int EnforcementPass();
-// Applies the process's rule when it has one and its mask differs in
-// processors 0 to 31.
+// Applies the process's rule when it has one: the processors of its mask that
+// the machine has, when they differ from the process's in processors 0 to
+// 31. A rule with none of them leaves the process alone and is told. user is
+// the system mask read once for the pass (GetCPUMask), or 0 to read it here.
 int MyProcessEnumerator(DWORD pid, WORD reserved, const char* path, LONG user);
-// Gives the mask in user to every process whose path equals fname; the mask
-// of every present processor (GetCPUMask) frees it (FreeProcessAffinity).
+// Gives the processors of the mask in user that the machine has to every
+// process whose path equals fname; every present processor (GetCPUMask)
+// frees it (FreeProcessAffinity), and none leaves it alone.
 int MyProcessEnumerator_Set(DWORD pid, WORD reserved, const char* path, LONG user);

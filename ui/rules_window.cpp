@@ -42,8 +42,9 @@ void Fill(HWND dlg) {
   HWND list = GetDlgItem(dlg, IDC_RULES);
   SendMessageA(list, LB_RESETCONTENT, 0, 0);
   LRESULT select = 0;
+  DWORD present = GetCPUMask();
   for (size_t i = 0; i < rows.size(); i++) {
-    std::string row = RuleRow(rows[i]);
+    std::string row = RuleRow(rows[i], present);
     LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)row.c_str());
     if (at < 0) continue;
     SendMessageA(list, LB_SETITEMDATA, (WPARAM)at, (LPARAM)i);
@@ -77,9 +78,12 @@ void Remove(HWND dlg) {
 
 }  // namespace
 
-std::string RuleRow(const ENTRY& rule) {
+std::string RuleRow(const ENTRY& rule, DWORD present) {
   std::string row(rule.name, strnlen(rule.name, sizeof rule.name));
-  return row + "   CPU " + FormatCpuList(rule.mask, ", ");
+  row += "   CPU " + FormatCpuList(rule.mask, ", ");
+  // Such a rule does nothing here: the pass leaves its processes alone.
+  if (rule.mask && !(rule.mask & present)) row += " (none of them on this machine)";
+  return row;
 }
 
 INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {

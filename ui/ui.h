@@ -38,8 +38,9 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 // IDC_LIST) with its mask.
 int MyProcessEnumerator_Fill(DWORD pid, WORD reserved, const char* path, LONG user);
 INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
-// The text of a rule's row: its path, then its processors as a list.
-std::string RuleRow(const ENTRY& rule);
+// The text of a rule's row: its path, then its processors as a list, marked
+// when present (the system mask) has none of them.
+std::string RuleRow(const ENTRY& rule, DWORD present);
 // Shows the rules window, or brings the one already open to the front.
 void OpenRulesWindow();
 // When the rules window is open: ends it, and the program is ended as by

@@ -7,6 +7,7 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   HInstance = instance;
+  Thread1Tell = Complain;
   Options options;
   if (!ParseOptions(__argc, __argv, &options)) return 2;
   if (!EnterFolder(options)) return 2;
