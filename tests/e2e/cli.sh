@@ -193,6 +193,45 @@ for sig in TERM INT; do
   printf '%s|0002\r\n' "$lower" | cmp -s - "$work/folder/data.txt" || fail "headless: data.txt holds '$(cat -A "$work/folder/data.txt")'"
 done
 
+# The lowest processor below 32 that this machine lacks, if any.
+absent=0
+for ((i = 0; i < 32; i++)); do
+  if [ $(((all >> i) & 1)) -eq 0 ]; then
+    absent=$i
+    break
+  fi
+done
+if [ "$i" -lt 32 ]; then
+  note "headless on rules from a bigger machine: the processors here are given, a rule of none is told once"
+  low=$((all & -all))
+  cp "$SLEEPER" "$work/Bin/Carried"
+  carried=${lower%/sleeper}/carried
+  rules() { printf '%s|%04x\r\n%s|%04x\r\n' "$lower" $((low | (1 << absent))) "$carried" $((1 << absent)); }
+  rules >"$work/folder/data.txt"
+  sleeper
+  pinned=$started
+  "$work/Bin/Carried" 2 --with-parent --max-seconds 300 >"$work/carried.out" &
+  carried_pid=$!
+  pids+=("$carried_pid")
+  poll 10 threads_run "$carried_pid" || fail "carried sleeper did not start"
+  (cd "$work/home" && exec "$QV" --dir "$work/folder" --headless) >"$work/headless.out" 2>"$work/headless.err" &
+  h=$!
+  pids+=("$h")
+  poll 15 all_threads "$pinned" "$low" || fail "carried rule: not pinned to $low: $(masks_of "$pinned")"
+  poll 15 grep -qF "rule for $carried " "$work/headless.err" ||
+    fail "carried rule of none: not told: '$(cat "$work/headless.err")'"
+  all_threads "$carried_pid" "$all" || fail "carried rule of none: mask changed: $(masks_of "$carried_pid")"
+  told=$(cat "$work/headless.err")
+  if [ "$(wc -l <"$work/headless.err")" -ne 1 ] || [[ "$told" != "quorvane: "*" processors $absent,"*"(it has "* ]]; then
+    fail "carried rule of none: told '$told'"
+  fi
+  kill -TERM "$h"
+  wait "$h"
+  st=$?
+  [ "$st" -eq 0 ] || fail "carried rules: status $st"
+  rules | cmp -s - "$work/folder/data.txt" || fail "carried rules: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+fi
+
 note "headless on a rules file that cannot be read: told, runs, refuses the save, status 1"
 (cd "$work/home" && exec "$QV" --dir "$work/held" --headless) >"$work/headless.out" 2>"$work/headless.err" &
 h=$!

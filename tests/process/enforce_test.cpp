@@ -20,6 +20,7 @@
 #include "process/enum.h"
 #include "process/globals.h"
 #include "tests/support/process.h"
+#include "util/cpulist.h"
 
 namespace {
 
@@ -192,12 +193,69 @@ TEST_F(Enforce, AbsentProcessorOrZeroIsRefusedAndChangesNothing) {
   if (online != 0xFFFFFFFFu) {
     SetProcessAffinity(pid, b | (1u << __builtin_ctz(~online)));
     EXPECT_TRUE(AllThreads(pid, a));
-    // Every pass tries again and fails the same way.
-    AddRule(rule, online | (1u << __builtin_ctz(~online)));
-    ASSERT_EQ(EnumProcs(MyProcessEnumerator, 0), 1);
-    EXPECT_TRUE(AllThreads(pid, a));
   }
   EXPECT_EQ(GetProcessAffinity(pid), a);
+}
+
+// Stand-in "Kernel32.dll" that counts the sets asked of the system.
+int setsAsked = 0;
+BOOL CountSet(HANDLE, DWORD_PTR) {
+  ++setsAsked;
+  return FALSE;
+}
+
+// A rule from a machine with more processors: this machine's share of it, or,
+// when it has none, the processes as they are and one line for the rule.
+TEST_F(Enforce, RuleNamingAbsentProcessorsGivesThosePresentOrIsToldOnce) {
+  if (online == 0xFFFFFFFFu) GTEST_SKIP() << "every processor a rule can name is here";
+  const DWORD absent = 1u << __builtin_ctz(~online);
+  // Another rule of absent processors only, where the machine lacks two.
+  const DWORD rest = ~online & ~absent;
+  const DWORD absentMore = absent | (rest & (~rest + 1));
+  const size_t more = absentMore != absent;
+  std::vector<std::string> told;
+  static std::vector<std::string>* sink;
+  sink = &told;
+  Thread1Tell = [](const std::string& text) { sink->push_back(text); };
+
+  struct Case {
+    const char* what;
+    DWORD rule;
+    DWORD after;  // every thread of every instance, each pinned to b before
+    size_t told;  // lines told so far
+  } cases[] = {
+      {"present and absent", a | absent, a, 0},
+      {"absent only", absent, b, 1},
+      {"absent only, a pass later", absent, b, 1},
+      {"absent only, changed", absentMore, b, 1 + more},
+      {"present again", a | absent, a, 1 + more},
+      {"absent only, once more", absent, b, 2 + more},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Child& i : instances) ASSERT_TRUE(qvtest::TasksetAll(i.pid(), b));
+    ClearRules();
+    AddRule(rule, c.rule);
+    if (!(c.rule & online)) {
+      QvExport set[] = {{"SetProcessAffinityMask", Export(CountSet)}};
+      QvStandInModule("Kernel32.dll", set, 1);
+    }
+    setsAsked = 0;
+    ASSERT_EQ(EnforcementPass(), 1);
+    QvClearStandIn("Kernel32.dll");
+    EXPECT_EQ(setsAsked, 0) << "asked for a mask the system refuses";
+    EXPECT_TRUE(TargetsAre(c.after));
+    EXPECT_TRUE(AllThreads(stranger.pid(), online));
+    EXPECT_EQ(told.size(), c.told);
+  }
+  Thread1Tell = nullptr;
+  ASSERT_FALSE(told.empty());
+  const std::string& line = told[0];
+  std::string present = FormatCpuList(online, ",");
+  EXPECT_NE(line.find(rule), std::string::npos) << line;
+  EXPECT_NE(line.find("processors " + std::to_string(__builtin_ctz(absent)) + ","), std::string::npos) << line;
+  EXPECT_NE(line.find("(it has " + present + ")"), std::string::npos) << line;
+  EXPECT_EQ(line.find('\n'), std::string::npos);
 }
 
 TEST_F(Enforce, ApplyWalkSetsEveryInstanceOfFname) {
@@ -233,6 +291,37 @@ TEST_F(Enforce, ApplyWalkWithEveryPresentProcessorFreesOnTheWholeMachine) {
   FreeProcessAffinity(pid);
   EXPECT_TRUE(freed(pid));
   EXPECT_TRUE(AllThreads(stranger.pid(), online));
+}
+
+// Save and --set of a mask naming processors this machine lacks: those it
+// has, freed when that is all of them, none left alone.
+TEST_F(Enforce, ApplyWalkGivesThePresentProcessorsOfItsMask) {
+  if (online == 0xFFFFFFFFu) GTEST_SKIP() << "every processor a box can name is here";
+  const DWORD absent = 1u << __builtin_ctz(~online);
+  struct Case {
+    const char* what;
+    DWORD mask;
+    DWORD after;
+  } cases[] = {
+      {"present and absent", a | absent, a},
+      {"every present one and absent", online | absent, online},
+      {"absent only", absent, b},
+  };
+  strcpy(fname, rule.c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Child& i : instances) ASSERT_TRUE(qvtest::TasksetAll(i.pid(), b));
+    if (!(c.mask & online)) {
+      QvExport set[] = {{"SetProcessAffinityMask", Export(CountSet)}};
+      QvStandInModule("Kernel32.dll", set, 1);
+    }
+    setsAsked = 0;
+    ASSERT_EQ(EnumProcs(MyProcessEnumerator_Set, static_cast<LONG>(c.mask)), 1);
+    QvClearStandIn("Kernel32.dll");
+    EXPECT_EQ(setsAsked, 0) << "asked for a mask the system refuses";
+    EXPECT_TRUE(TargetsAre(c.after));
+  }
+  fname[0] = '\0';
 }
 
 // Stand-in "PSAPI.DLL" that lists the stranger without a path.

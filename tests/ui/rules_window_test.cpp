@@ -20,6 +20,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
 #include "ui/ui.h"
+#include "util/cpulist.h"
 
 namespace {
 
@@ -147,6 +148,25 @@ TEST_F(RulesWindow, ListsEveryRuleSortedWithItsProcessors) {
     EXPECT_EQ(Rows(dlg), want);
     EXPECT_EQ(SendDlgItemMessageA(dlg, IDC_RULES, LB_GETCURSEL, 0, 0), 0);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_REMOVE)));
+    return true;
+  }});
+}
+
+// Rules from a machine with more processors: one that names some of this
+// machine's reads as usual; one that names none of them says so.
+TEST_F(RulesWindow, MarksARuleOfNoProcessorOfThisMachine) {
+  DWORD present = GetCPUMask();
+  if (present == 0xFFFFFFFFu) GTEST_SKIP() << "every processor a rule can name is here";
+  DWORD absent = 1u << __builtin_ctz(~present), low = present & (~present + 1);
+  char rules[128];
+  snprintf(rules, sizeof rules, "/usr/bin/carried|%04x\r\n/usr/bin/some|%04x\r\n", absent, absent | low);
+  WriteRules(rules);
+  RunWindow({[&](HWND dlg) {
+    std::vector<std::string> want = {
+        "/usr/bin/carried   CPU " + std::to_string(__builtin_ctz(absent)) + " (none of them on this machine)",
+        "/usr/bin/some   CPU " + FormatCpuList(absent | low, ", "),
+    };
+    EXPECT_EQ(Rows(dlg), want);
     return true;
   }});
 }
