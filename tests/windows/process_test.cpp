@@ -131,6 +131,48 @@ TEST_F(OtherProcess, FreeingGivesTheProcessItsWholeSystemMask) {
   EXPECT_EQ(process, system) << "the apply walk with every box's processor frees";
 }
 
+// A rule from a machine with more processors: the pass gives this machine's
+// share of it; one with no share leaves the process alone and is told once.
+TEST_F(OtherProcess, PassGivesThePresentProcessorsOfACarriedRule) {
+  if (system_ == 0xFFFFFFFFu) GTEST_SKIP() << "every processor a rule can name is here";
+  const DWORD absent = ~system_ & (system_ + 1);
+  qvtest::Child child(exe_, {"3"});
+  ASSERT_NE(child.pid(), 0u);
+  static std::vector<std::string> told;
+  told.clear();
+  Thread1Tell = [](const std::string& text) { told.push_back(text); };
+  ENTRY rule = {};
+  strcpy(rule.name, Lower(exe_).c_str());
+  struct Case {
+    const char* what;
+    DWORD mask, after;
+    size_t told;
+  } cases[] = {
+      {"present and absent", highest_ | absent, highest_, 0},
+      {"absent only", absent, lowest_, 1},
+      {"absent only, a pass later", absent, lowest_, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetProcessAffinity(static_cast<int>(child.pid()), lowest_);
+    ASSERT_EQ(qvtest::ProcessMask(child.pid()), lowest_);
+    rule.mask = c.mask;
+    {
+      std::lock_guard<std::mutex> hold(containerLock);
+      container.DeleteOldies(rule);
+      ASSERT_GE(container.Add(&rule, sizeof rule), 0);
+    }
+    EXPECT_NE(EnforcementPass(), 0);
+    EXPECT_EQ(qvtest::ProcessMask(child.pid()), c.after);
+    EXPECT_EQ(told.size(), c.told);
+  }
+  Thread1Tell = nullptr;
+  std::lock_guard<std::mutex> hold(containerLock);
+  container.DeleteOldies(rule);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(rule.name), std::string::npos) << told[0];
+}
+
 TEST_F(OtherProcess, EnforcementThreadPinsOldAndNewInstancesAndSetsMasksBack) {
   qvtest::Child before(exe_, {"2"});
   ASSERT_NE(before.pid(), 0u);
