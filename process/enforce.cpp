@@ -1,7 +1,10 @@
 #include "process/enforce.h"
 
+#include <string.h>
+
 #include <atomic>
 #include <map>
+#include <string_view>
 
 #include "process/affinity.h"
 #include "process/enum.h"
@@ -31,15 +34,21 @@ bool StopAsked(DWORD wait) {
 // matches), with the mask they were told for: a rule is told again only
 // once its mask has changed.
 std::mutex toldLock;
-std::map<std::string, DWORD> told;
+std::map<std::string, DWORD, std::less<>> told;
 std::atomic<bool> anyTold{false};
 
-std::string Folded(const char* path) {
-  std::string s = path;
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+// A path that a rule matched fits a rule's name.
+struct Folded {
+  explicit Folded(const char* path) : size(strnlen(path, sizeof text - 1)) {
+    for (size_t i = 0; i < size; i++) {
+      char c = path[i];
+      text[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+  }
+  std::string_view view() const { return std::string_view(text, size); }
+  char text[sizeof(ENTRY::name)];
+  size_t size;
+};
 
 // The rule's name as stored, which may differ in case from the process's path.
 std::string RuleName(const char* path) {
@@ -54,7 +63,7 @@ std::string RuleName(const char* path) {
 void TellNoneHere(const char* path, DWORD mask, DWORD present) {
   {
     std::lock_guard<std::mutex> hold(toldLock);
-    auto at = told.emplace(Folded(path), mask);
+    auto at = told.emplace(std::string(Folded(path).view()), mask);
     if (!at.second) {
       if (at.first->second == mask) return;
       at.first->second = mask;
@@ -70,8 +79,11 @@ void TellNoneHere(const char* path, DWORD mask, DWORD present) {
 // A rule that gives processors again is told anew if it loses them again.
 void ForgetTold(const char* path) {
   if (!anyTold) return;
+  Folded key(path);
   std::lock_guard<std::mutex> hold(toldLock);
-  told.erase(Folded(path));
+  auto at = told.find(key.view());
+  if (at == told.end()) return;
+  told.erase(at);
   anyTold = !told.empty();
 }
 
