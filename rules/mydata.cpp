@@ -147,7 +147,7 @@ Kept& TheKept() {
 
 int MYDATA::AddLine(const char* raw, size_t length, ENTRY* e) {
   // What the line reader would leave of it: a line that does not fit is cut
-  // and skipped, a comment is skipped, the text ends at a NUL.
+  // and no rule, nor is a comment; the text ends at a NUL.
   if (length >= kLineBytes || (length && raw[0] == ';')) return kNoRule;
   const char* nul = static_cast<const char*>(memchr(raw, '\0', length));
   size_t len = nul ? static_cast<size_t>(nul - raw) : length;
@@ -189,19 +189,19 @@ int MYDATA::Load(const char* name) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return 0;
   }
-  {
-    // Records of this list gone since its last load may have left their
-    // addresses to the records about to be made.
-    Kept& k = TheKept();
-    std::lock_guard<std::mutex> hold(k.lock);
-    auto had = k.of.find(this);
-    if (had != k.of.end()) had->second.Forget(items, count);
-  }
   // The lines as LeeLineaBisN reads them into a buffer of kLineBytes, but
   // split here from large blocks: a load needs no file position per line.
   DWORD err = 0;
   KeptTable got;
   try {
+    {
+      // Records of this list gone since its last load may have left their
+      // addresses to the records about to be made.
+      Kept& k = TheKept();
+      std::lock_guard<std::mutex> hold(k.lock);
+      auto had = k.of.find(this);
+      if (had != k.of.end()) had->second.Forget(items, count);
+    }
     std::vector<char> block(1 << 16);
     ENTRY e;  // each rule built here, all zero but its name and mask
     memset(&e, 0, sizeof e);
@@ -347,8 +347,8 @@ int MYDATA::Save(const char* name, FileStamp* wrote) {
         }
         place.emplace_back(last, g);
       }
-      std::stable_sort(place.begin(), place.end(),
-                       [](const std::pair<int, size_t>& a, const std::pair<int, size_t>& b) { return a.first < b.first; });
+      using Place = std::pair<int, size_t>;
+      std::stable_sort(place.begin(), place.end(), [](const Place& a, const Place& b) { return a.first < b.first; });
       size_t next = 0;
       for (int i = -1; i < count; ++i) {
         if (i >= 0) {
