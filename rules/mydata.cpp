@@ -170,9 +170,9 @@ int MYDATA::AddLine(const char* raw, size_t length, ENTRY* e) {
     char c = raw[i];
     e->name[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  int at = DATA::Add(e, sizeof *e);
+  int at = DATA::Add(e, sizeof *e);  // -1 when there is no memory
   memset(e->name, 0, nameLength);  // zero again as the next line expects it
-  return at < 0 ? kNoMemory : at;
+  return at;
 }
 
 int MYDATA::Load(const char* name) {
@@ -212,6 +212,7 @@ int MYDATA::Load(const char* name) {
     // the records made since: a file of rules alone costs nothing here. A
     // sorted array puts them anywhere, so there each is taken as made.
     const bool sorted = wantsorted && compareProc;
+    const unsigned bound = sorted ? 0 : 0x80000000u;
     int run = count;
     if (count > 0) got.rules.push_back(items[count - 1].data);
     auto keep = [&](const char* bytes, size_t n) {
@@ -239,21 +240,30 @@ int MYDATA::Load(const char* name) {
       }
       const char* start = block.data();
       const char* end = block.data() + have + read;
-      for (const char* nl; (nl = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start))));
-           start = nl + 1) {
-        size_t n = static_cast<size_t>(nl - start);
-        if (over) {
-          longLine.append(start, n + 1);
+      if (over) {  // the rest of a long line, to its end if this block has it
+        const char* nl = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start)));
+        if (nl) {
+          longLine.append(start, static_cast<size_t>(nl + 1 - start));
           keep(longLine.data(), longLine.size());
           longLine.clear();
           over = false;
-          continue;
+          start = nl + 1;
+        } else {
+          longLine.append(start, static_cast<size_t>(end - start));
+          start = end;
         }
-        int at = AddLine(start, n, &e);
+      }
+      for (const char* nl; (nl = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start))));
+           start = nl + 1) {
+        int at = AddLine(start, static_cast<size_t>(nl - start), &e);
+        // One test for a rule, as nearly every line is one: any other result
+        // is negative, so at least the bound unsigned, and so is every rule
+        // of a sorted array.
+        if (static_cast<unsigned>(at) < bound) continue;
         if (at >= 0) {
-          if (sorted) got.rules.push_back(items[at].data);
+          got.rules.push_back(items[at].data);
         } else if (at == kNoRule) {
-          keep(start, n + 1);
+          keep(start, static_cast<size_t>(nl + 1 - start));
         } else {
           err = ERROR_NOT_ENOUGH_MEMORY;  // a save would drop the rule
           break;

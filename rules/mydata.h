@@ -51,9 +51,9 @@ class MYDATA : public DATA {
  private:
   // One line of the file, its line feed taken off, built in *e, whose name
   // is all zero before and after: the rule's place in the array, kNoRule
-  // when the line is none, kNoMemory when it could not be stored.
+  // when the line is none, another negative when it could not be stored.
   int AddLine(const char* raw, size_t length, ENTRY* e);
-  static constexpr int kNoRule = -1, kNoMemory = -2;
+  static constexpr int kNoRule = -2;
 };
 static_assert(sizeof(MYDATA) == sizeof(DATA), "the rule list adds no fields");
 

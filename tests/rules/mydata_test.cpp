@@ -179,6 +179,22 @@ TEST_F(RulesFile, SaveKeepsTheLinesThatAreNoRules) {
   }
 }
 
+// A line follows its rule wherever the array keeps that rule: sorted as it
+// is loaded, or sorted after.
+TEST_F(RulesFile, KeptLinesFollowTheirRuleInASortedList) {
+  std::string p = Path("data.txt");
+  Put(p, "b|2\r\na|1\r\n;of a\r\nc|3\r\n");
+  MYDATA sorted, later;
+  sorted.WantSorted(true);
+  ASSERT_NE(0, sorted.Load(p.c_str()));
+  ASSERT_NE(0, later.Load(p.c_str()));
+  later.Sort1();
+  for (MYDATA* m : {&sorted, &later}) {
+    ASSERT_NE(0, m->Save(p.c_str()));
+    EXPECT_EQ("a|0001\r\n;of a\r\nb|0002\r\nc|0003\r\n", Get(p));
+  }
+}
+
 // Kept lines belong to their list: they go with its records in a swap, and
 // a list made after another is gone (perhaps at its address) has none.
 TEST_F(RulesFile, KeptLinesFollowTheirList) {
