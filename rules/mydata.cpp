@@ -4,11 +4,14 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <bitset>
 #include <mutex>
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "rules/files.h"
@@ -91,35 +94,85 @@ bool WriteAll(HANDLE h, const std::string& s) {
   return WriteFile(h, s.data(), static_cast<DWORD>(s.size()), &done, nullptr) && done == s.size();
 }
 
+void AppendRule(std::string* text, const ENTRY* e) {
+  char mask[32];
+  snprintf(mask, sizeof mask, "%04x", static_cast<unsigned>(e->mask));
+  text->append(e->name, strnlen(e->name, sizeof e->name));
+  *text += '|';
+  *text += mask;
+  *text += "\r\n";
+}
+
+// The lines of a list's files that are no rules (comments, lines edited by
+// hand), in groups of consecutive lines, each placed after a rule.
+struct KeptTable {
+  // The records loaded, in load order, up to the last kept line; null once
+  // known to be gone. A load into a list that held records starts with its
+  // last one.
+  std::vector<const void*> rules;
+  struct Group {
+    size_t after;  // how many of rules came before it
+    std::string bytes;
+  };
+  std::vector<Group> groups;
+
+  void Keep(const char* a, size_t n) {
+    if (groups.empty() || groups.back().after != rules.size()) groups.push_back(Group{rules.size(), std::string()});
+    groups.back().bytes.append(a, n);
+  }
+
+  // Nulls the records that are not in the array any more: a record made
+  // later may be given the same address.
+  void Forget(const INDEX* items, int count) {
+    std::unordered_set<const void*> present;
+    present.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) present.insert(items[i].data);
+    for (const void*& r : rules)
+      if (r && !present.count(r)) r = nullptr;
+  }
+};
+
+// One table per list beside it, as the lookup index below: the list keeps
+// the layout of its array. Lists without kept lines have none.
+struct Kept {
+  std::mutex lock;
+  std::unordered_map<const MYDATA*, KeptTable> of;
+};
+Kept& TheKept() {
+  static Kept* kept = new Kept;
+  return *kept;
+}
+
 }  // namespace
 
-void MYDATA::AddLine(const char* raw, size_t length, ENTRY* e) {
+int MYDATA::AddLine(const char* raw, size_t length, ENTRY* e) {
   // What the line reader would leave of it: a line that does not fit is cut
-  // and skipped, a comment is skipped, the text ends at a NUL.
-  if (length >= kLineBytes || (length && raw[0] == ';')) return;
+  // and no rule, nor is a comment; the text ends at a NUL.
+  if (length >= kLineBytes || (length && raw[0] == ';')) return kNoRule;
   const char* nul = static_cast<const char*>(memchr(raw, '\0', length));
   size_t len = nul ? static_cast<size_t>(nul - raw) : length;
   if (len && raw[len - 1] == '\r') --len;
-  if (!len) return;
+  if (!len) return kNoRule;
   // A mask is hex digits only, so a name may hold "|" of its own.
   const char* bar = raw + len;
   while (bar > raw && bar[-1] != '|') --bar;
-  if (bar == raw) return;
+  if (bar == raw) return kNoRule;
   --bar;
   size_t nameLength = static_cast<size_t>(bar - raw);
   // What Add would refuse: no terminator left, or a CR (the line has no LF).
-  if (nameLength >= sizeof e->name || memchr(raw, '\r', nameLength)) return;
+  if (nameLength >= sizeof e->name || memchr(raw, '\r', nameLength)) return kNoRule;
   char maskText[kLineBytes];
   size_t maskLength = len - nameLength - 1;
   memcpy(maskText, bar + 1, maskLength);
   maskText[maskLength] = '\0';
-  if (!ParseMask(maskText, &e->mask)) return;
+  if (!ParseMask(maskText, &e->mask)) return kNoRule;
   for (size_t i = 0; i < nameLength; ++i) {
     char c = raw[i];
     e->name[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  DATA::Add(e, sizeof *e);
+  int at = DATA::Add(e, sizeof *e);  // -1 when there is no memory
   memset(e->name, 0, nameLength);  // zero again as the next line expects it
+  return at;
 }
 
 int MYDATA::Load(const char* name) {
@@ -138,34 +191,113 @@ int MYDATA::Load(const char* name) {
   }
   // The lines as LeeLineaBisN reads them into a buffer of kLineBytes, but
   // split here from large blocks: a load needs no file position per line.
-  std::vector<char> block(1 << 16);
-  ENTRY e;  // each rule built here, all zero but its name and mask
-  memset(&e, 0, sizeof e);
-  size_t have = 0;     // bytes of an unfinished line at the start of block
-  bool over = false;   // that line is already longer than a line may be
-  for (;;) {
-    DWORD got = 0;
-    // A read that fails part way is no end: a save would drop every rule
-    // past it.
-    if (!ReadFile(h, block.data() + have, static_cast<DWORD>(block.size() - have), &got, nullptr)) {
-      DWORD err = GetLastError();
-      CierraFichero(h);
-      SetLastError(err ? err : ERROR_READ_FAULT);
-      return 0;
+  DWORD err = 0;
+  KeptTable got;
+  try {
+    {
+      // Records of this list gone since its last load may have left their
+      // addresses to the records about to be made.
+      Kept& k = TheKept();
+      std::lock_guard<std::mutex> hold(k.lock);
+      auto had = k.of.find(this);
+      if (had != k.of.end()) had->second.Forget(items, count);
     }
-    if (got == 0) break;  // a last line without its line end is not read
-    const char* start = block.data();
-    const char* end = block.data() + have + got;
-    for (const char* nl; (nl = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start))));
-         start = nl + 1) {
-      if (!over) AddLine(start, static_cast<size_t>(nl - start), &e);
-      over = false;
+    std::vector<char> block(1 << 16);
+    ENTRY e;  // each rule built here, all zero but its name and mask
+    memset(&e, 0, sizeof e);
+    size_t have = 0;         // bytes of an unfinished line at the start of block
+    bool over = false;       // that line is already longer than a line may be
+    std::string longLine;    // then its bytes so far, to be kept
+    // Rules are taken into got.rules only when a line is kept, as a run of
+    // the records made since: a file of rules alone costs nothing here. A
+    // sorted array puts them anywhere, so there each is taken as made.
+    const bool sorted = wantsorted && compareProc;
+    const unsigned bound = sorted ? 0 : 0x80000000u;
+    int run = count;
+    if (count > 0) got.rules.push_back(items[count - 1].data);
+    auto keep = [&](const char* bytes, size_t n) {
+      if (!sorted)
+        for (; run < count; ++run) got.rules.push_back(items[run].data);
+      got.Keep(bytes, n);
+    };
+    for (;;) {
+      DWORD read = 0;
+      // A read that fails part way is no end: a save would drop every rule
+      // past it.
+      if (!ReadFile(h, block.data() + have, static_cast<DWORD>(block.size() - have), &read, nullptr)) {
+        err = GetLastError();
+        if (!err) err = ERROR_READ_FAULT;
+        break;
+      }
+      if (read == 0) {
+        // A last line without its line end is not read, but kept, given one.
+        std::string last = over ? longLine : std::string(block.data(), have);
+        if (!last.empty()) {
+          last += "\r\n";
+          keep(last.data(), last.size());
+        }
+        break;
+      }
+      const char* start = block.data();
+      const char* end = block.data() + have + read;
+      if (over) {  // the rest of a long line, to its end if this block has it
+        const char* nl = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start)));
+        if (nl) {
+          longLine.append(start, static_cast<size_t>(nl + 1 - start));
+          keep(longLine.data(), longLine.size());
+          longLine.clear();
+          over = false;
+          start = nl + 1;
+        } else {
+          longLine.append(start, static_cast<size_t>(end - start));
+          start = end;
+        }
+      }
+      for (const char* nl; (nl = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start))));
+           start = nl + 1) {
+        int at = AddLine(start, static_cast<size_t>(nl - start), &e);
+        // One test for a rule, as nearly every line is one: any other result
+        // is negative, so at least the bound unsigned, and so is every rule
+        // of a sorted array.
+        if (static_cast<unsigned>(at) < bound) continue;
+        if (at >= 0) {
+          got.rules.push_back(items[at].data);
+        } else if (at == kNoRule) {
+          keep(start, static_cast<size_t>(nl + 1 - start));
+        } else {
+          err = ERROR_NOT_ENOUGH_MEMORY;  // a save would drop the rule
+          break;
+        }
+      }
+      if (err) break;
+      have = static_cast<size_t>(end - start);
+      if (have >= kLineBytes) over = true;
+      if (over) {
+        longLine.append(start, have);
+        have = 0;
+      } else {
+        memmove(block.data(), start, have);
+      }
     }
-    have = static_cast<size_t>(end - start);
-    if (have >= kLineBytes) over = true;
-    // Of a line that cannot be a rule only the fact is kept.
-    if (over) have = 0;
-    else memmove(block.data(), start, have);
+    if (!err && !got.groups.empty()) {
+      if (got.groups.back().after < got.rules.size()) got.rules.resize(got.groups.back().after);
+      Kept& k = TheKept();
+      std::lock_guard<std::mutex> hold(k.lock);
+      KeptTable& to = k.of[this];
+      size_t base = to.rules.size();
+      // All room first: a table is never left part merged.
+      to.rules.reserve(base + got.rules.size());
+      to.groups.reserve(to.groups.size() + got.groups.size());
+      to.rules.insert(to.rules.end(), got.rules.begin(), got.rules.end());
+      for (KeptTable::Group& g : got.groups) to.groups.push_back(KeptTable::Group{base + g.after, std::move(g.bytes)});
+    }
+  } catch (const std::bad_alloc&) {
+    err = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  if (err) {
+    CierraFichero(h);
+    SetLastError(err);
+    return 0;
   }
   return CierraFichero(h);
 }
@@ -174,21 +306,71 @@ int MYDATA::Add(void* data, unsigned long size) {
   if (!data || size != sizeof(ENTRY)) return -1;
   const ENTRY* e = static_cast<const ENTRY*>(data);
   if (memchr(e->name, '\0', sizeof e->name) == nullptr || !HoldsAsRule(e->name)) return -1;
-  return DATA::Add(data, size);
+  int at = DATA::Add(data, size);
+  if (at < 0) return at;
+  // A new record at the address of one gone is not the rule that lines followed.
+  Kept& k = TheKept();
+  std::lock_guard<std::mutex> hold(k.lock);
+  auto had = k.of.find(this);
+  if (had != k.of.end())
+    for (const void*& r : had->second.rules)
+      if (r == items[at].data) r = nullptr;
+  return at;
 }
+
+int MYDATA::Save(const char* name) { return Save(name, nullptr); }
 
 int MYDATA::Save(const char* name, FileStamp* wrote) {
   if (wrote) *wrote = FileStamp();
   std::string text;
-  for (int i = 0; i < count; ++i) {
-    const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
-    if (!HoldsAsRule(e->name)) continue;  // put in past Add: its line would forge others
-    char mask[32];
-    snprintf(mask, sizeof mask, "%04x", static_cast<unsigned>(e->mask));
-    text.append(e->name, strnlen(e->name, sizeof e->name));
-    text += '|';
-    text += mask;
-    text += "\r\n";
+  try {
+    Kept& k = TheKept();
+    std::lock_guard<std::mutex> hold(k.lock);
+    auto had = k.of.find(this);
+    if (had == k.of.end()) {
+      for (int i = 0; i < count; ++i) {
+        const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+        if (HoldsAsRule(e->name)) AppendRule(&text, e);  // else put in past Add: its line would forge others
+      }
+    } else {
+      const KeptTable& kept = had->second;
+      // Where each record loaded is now, -1 when gone.
+      std::unordered_map<const void*, int> now;
+      now.reserve(kept.rules.size());
+      for (const void* r : kept.rules)
+        if (r) now.emplace(r, -1);
+      for (int i = 0; i < count; ++i) {
+        auto f = now.find(items[i].data);
+        if (f != now.end()) f->second = i;
+      }
+      // Each group after the last record before it that is still here, or
+      // at the start: (record, group), in the order written.
+      std::vector<std::pair<int, size_t>> place;
+      place.reserve(kept.groups.size());
+      int last = -1;
+      size_t seen = 0;
+      for (size_t g = 0; g < kept.groups.size(); ++g) {
+        for (; seen < kept.groups[g].after; ++seen) {
+          const void* r = kept.rules[seen];
+          int at = r ? now.find(r)->second : -1;
+          if (at >= 0) last = at;
+        }
+        place.emplace_back(last, g);
+      }
+      using Place = std::pair<int, size_t>;
+      std::stable_sort(place.begin(), place.end(), [](const Place& a, const Place& b) { return a.first < b.first; });
+      size_t next = 0;
+      for (int i = -1; i < count; ++i) {
+        if (i >= 0) {
+          const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+          if (HoldsAsRule(e->name)) AppendRule(&text, e);
+        }
+        for (; next < place.size() && place[next].first == i; ++next) text += kept.groups[place[next].second].bytes;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
   }
   // Windows refuses to replace a read-only file, though not every
   // implementation of its API does (Wine): asked here as well.
@@ -367,10 +549,41 @@ Indexes& TheIndexes() {
 }  // namespace
 
 MYDATA::~MYDATA() {
-  Indexes& x = TheIndexes();
-  std::lock_guard<std::mutex> hold(x.lock);
-  x.of.erase(this);
-  if (x.last == this) x.last = nullptr;
+  {
+    Indexes& x = TheIndexes();
+    std::lock_guard<std::mutex> hold(x.lock);
+    x.of.erase(this);
+    if (x.last == this) x.last = nullptr;
+  }
+  Kept& k = TheKept();
+  std::lock_guard<std::mutex> hold(k.lock);
+  k.of.erase(this);
+}
+
+void MYDATA::Swap(MYDATA& other) {
+  DATA::Swap(other);
+  Kept& k = TheKept();
+  std::lock_guard<std::mutex> hold(k.lock);
+  auto mine = k.of.find(this), theirs = k.of.find(&other);
+  if (mine != k.of.end() && theirs != k.of.end()) {
+    std::swap(mine->second, theirs->second);
+  } else if (mine != k.of.end() || theirs != k.of.end()) {
+    // Moved over by a node of its own: no allocation that could fail.
+    bool moveMine = mine != k.of.end();
+    auto node = k.of.extract(moveMine ? mine : theirs);
+    node.key() = moveMine ? &other : this;
+    k.of.insert(std::move(node));
+  }
+}
+
+std::string MYDATA::KeptLines() const {
+  std::string out;
+  Kept& k = TheKept();
+  std::lock_guard<std::mutex> hold(k.lock);
+  auto had = k.of.find(this);
+  if (had != k.of.end())
+    for (const auto& g : had->second.groups) out += g.bytes;
+  return out;
 }
 
 DWORD MYDATA::Find(const char* path) {

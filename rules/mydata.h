@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+#include <string>
+
 #include "rules/data.h"
 #include "rules/stamp.h"
 
@@ -19,15 +21,25 @@ class MYDATA : public DATA {
   // Appends a rule whose name the file can hold (see HoldsAsRule); -1, and
   // nothing stored, for any other payload.
   int Add(void* data, unsigned long size);
-  // Appends every rule of the file. Non-zero when it was read or does not
-  // exist; 0 when it is there but could not be read (no permission, held
-  // open, not a regular file), with GetLastError saying why.
+  // Appends every rule of the file, and keeps its other lines to be written
+  // back. Non-zero when it was read or does not exist; 0 when it is there but
+  // could not be read (no permission, held open, not a regular file, no
+  // memory), with GetLastError saying why.
   int Load(const char* name);
   // Replaces the file with the whole list, atomically, through a temporary
   // file of a new name beside it; non-zero on success, else 0 with
-  // GetLastError from the step that failed. *wrote (if given) becomes the
-  // stamp of the file written, unknown when it could not be taken.
-  int Save(const char* name, FileStamp* wrote = nullptr);
+  // GetLastError from the step that failed. The lines kept by Load are
+  // written back byte for byte, each after the rule it followed or, that
+  // rule gone, after the nearest earlier one still here.
+  int Save(const char* name);
+  // As Save; *wrote (if given) becomes the stamp of the file written,
+  // unknown when it could not be taken.
+  int Save(const char* name, FileStamp* wrote);
+  // The lines kept by Load, in the order read: each with its own line end,
+  // a last line that had none given CR LF.
+  std::string KeptLines() const;
+  // Exchanges the records and the kept lines with other's.
+  void Swap(MYDATA& other);
   // The mask of the first rule of that path (any case), 0 when none. Sees
   // every change made through the array's operations; a name written into a
   // record in place is seen after the next such change.
@@ -38,8 +50,10 @@ class MYDATA : public DATA {
 
  private:
   // One line of the file, its line feed taken off, built in *e, whose name
-  // is all zero before and after.
-  void AddLine(const char* raw, size_t length, ENTRY* e);
+  // is all zero before and after: the rule's place in the array, kNoRule
+  // when the line is none, another negative when it could not be stored.
+  int AddLine(const char* raw, size_t length, ENTRY* e);
+  static constexpr int kNoRule = -2;
 };
 static_assert(sizeof(MYDATA) == sizeof(DATA), "the rule list adds no fields");
 

@@ -130,6 +130,105 @@ TEST_F(RulesFile, LoadsLines) {
   }
 }
 
+// A save writes back every line the load took for no rule, byte for byte
+// with its own line end, after the rule it followed; once that rule is gone,
+// after the nearest earlier rule still there, or at the start. A changed
+// rule is removed and added again, so it moves to the end.
+TEST_F(RulesFile, SaveKeepsTheLinesThatAreNoRules) {
+  std::string longLine = std::string(600, 'l') + "|1\r\n";
+  struct Case {
+    const char* what;
+    std::string in;
+    Names gone;
+    Rules added;
+    std::string out;
+  } cases[] = {
+      {"comment at the start", ";mine\r\na|1\r\n", {}, {}, ";mine\r\na|0001\r\n"},
+      {"comment between rules", "a|1\r\n; b next\r\nb|2\r\n", {}, {}, "a|0001\r\n; b next\r\nb|0002\r\n"},
+      {"after a removed rule", "a|1\r\nb|2\r\n;of b\r\nc|3\r\n", {"b"}, {}, "a|0001\r\n;of b\r\nc|0003\r\n"},
+      {"after a changed rule", "a|1\r\nb|2\r\n;of b\r\nc|3\r\n", {"b"}, {{"b", 9}},
+       "a|0001\r\n;of b\r\nc|0003\r\nb|0009\r\n"},
+      {"after the only rule, changed", "a|1\r\n;of a\r\n", {"a"}, {{"a", 2}}, ";of a\r\na|0002\r\n"},
+      {"every rule before it removed", "a|1\r\nb|2\r\n;of b\r\nc|3\r\n", {"a", "b"}, {},
+       ";of b\r\nc|0003\r\n"},
+      {"groups meet in order", "a|1\r\n;of a\r\nb|2\r\n;of b\r\n", {"b"}, {}, "a|0001\r\n;of a\r\n;of b\r\n"},
+      {"a new rule goes last", "a|1\r\n;end\r\n", {}, {{"z", 7}}, "a|0001\r\n;end\r\nz|0007\r\n"},
+      {"last line without line end", "a|1\r\n;last", {}, {}, "a|0001\r\n;last\r\n"},
+      {"last rule without line end", "a|1\r\nb|2", {}, {}, "a|0001\r\nb|2\r\n"},
+      {"lf only line", ";lf\na|1\r\n", {}, {}, ";lf\na|0001\r\n"},
+      {"rules are rewritten, lines not", "A|1\n;c\n", {}, {}, "a|0001\r\n;c\n"},
+      {"empty lines", "a|1\r\n\r\n\nb|2\r\n", {}, {}, "a|0001\r\n\r\n\nb|0002\r\n"},
+      {"no separator, wide mask, cr in a name", "a|1\r\nnobar\r\nw|100000000\r\nx\ry|1\r\n", {}, {},
+       "a|0001\r\nnobar\r\nw|100000000\r\nx\ry|1\r\n"},
+      {"cr only line ends", "a|1\rb|2\r", {}, {}, "a|1\rb|2\r\r\n"},
+      {"nul bytes", std::string("a\0|1\r\nb|2\r\n", 11), {}, {}, std::string("a\0|1\r\nb|0002\r\n", 14)},
+      {"over-long line", "a|1\r\n" + longLine + "b|2\r\n", {}, {}, "a|0001\r\n" + longLine + "b|0002\r\n"},
+      {"over-long last line", "a|1\r\n" + std::string(70000, 'z'), {}, {},
+       "a|0001\r\n" + std::string(70000, 'z') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string p = Path("data.txt");
+    Put(p, c.in);
+    MYDATA m;
+    ASSERT_NE(0, m.Load(p.c_str()));
+    for (const std::string& name : c.gone) m.DeleteOldies(Entry(name.c_str()));
+    for (const auto& r : c.added) AddRule(m, r.first, r.second);
+    ASSERT_NE(0, m.Save(p.c_str()));
+    EXPECT_EQ(c.out, Get(p));
+  }
+}
+
+// A line follows its rule wherever the array keeps that rule: sorted as it
+// is loaded, or sorted after.
+TEST_F(RulesFile, KeptLinesFollowTheirRuleInASortedList) {
+  std::string p = Path("data.txt");
+  Put(p, "b|2\r\na|1\r\n;of a\r\nc|3\r\n");
+  MYDATA sorted, later;
+  sorted.WantSorted(true);
+  ASSERT_NE(0, sorted.Load(p.c_str()));
+  ASSERT_NE(0, later.Load(p.c_str()));
+  later.Sort1();
+  for (MYDATA* m : {&sorted, &later}) {
+    ASSERT_NE(0, m->Save(p.c_str()));
+    EXPECT_EQ("a|0001\r\n;of a\r\nb|0002\r\nc|0003\r\n", Get(p));
+  }
+}
+
+// Kept lines belong to their list: they go with its records in a swap, and
+// a list made after another is gone (perhaps at its address) has none.
+TEST_F(RulesFile, KeptLinesFollowTheirList) {
+  std::string p = Path("data.txt"), q = Path("other.txt");
+  Put(p, ";p\r\na|1\r\n");
+  Put(q, "b|2\r\n;q\n");
+  MYDATA held, fresh;
+  ASSERT_NE(0, held.Load(p.c_str()));
+  ASSERT_NE(0, fresh.Load(q.c_str()));
+  held.Swap(fresh);
+  int (MYDATA::*save)(const char*) = &MYDATA::Save;  // the one-argument form keeps its type
+  ASSERT_NE(0, (held.*save)(p.c_str()));
+  ASSERT_NE(0, (fresh.*save)(q.c_str()));
+  EXPECT_EQ("b|0002\r\n;q\n", Get(p));
+  EXPECT_EQ(";p\r\na|0001\r\n", Get(q));
+  MYDATA empty;
+  held.Swap(empty);  // a list without kept lines takes none back
+  ASSERT_NE(0, held.Save(p.c_str()));
+  EXPECT_EQ("", Get(p));
+  EXPECT_EQ(";q\n", empty.KeptLines());
+
+  for (int i = 0; i < 4; ++i) {
+    MYDATA* gone = new MYDATA;
+    ASSERT_NE(0, gone->Load(q.c_str()));
+    delete gone;
+    MYDATA* next = new MYDATA;
+    EXPECT_EQ("", next->KeptLines());
+    AddRule(*next, "c", 3);
+    ASSERT_NE(0, next->Save(p.c_str()));
+    EXPECT_EQ("c|0003\r\n", Get(p));
+    delete next;
+  }
+}
+
 // The 520-byte line buffer: 518 bytes of text with CR LF still fit, one byte
 // more is skipped whole (its name would fit, but the line was cut), and
 // reading goes on at the next line.
@@ -198,6 +297,24 @@ TEST_F(RulesFile, LoadAppends) {
   m.Load(p.c_str());
   m.Load(p.c_str());
   EXPECT_EQ((Rules{{"x", 9}, {"a", 1}, {"a", 1}}), RulesOf(m));
+  // Lines too: the first of each file after what the list held before.
+  Put(p, ";c\r\nb|2\r\n");
+  m.Load(p.c_str());
+  m.Load(p.c_str());
+  std::string q = Path("saved.txt");
+  ASSERT_NE(0, m.Save(q.c_str()));
+  EXPECT_EQ("x|0009\r\na|0001\r\na|0001\r\n;c\r\nb|0002\r\n;c\r\nb|0002\r\n", Get(q));
+
+  // A rule loaded after the one a line followed has gone (maybe into its
+  // place in memory) is not that rule.
+  MYDATA n;
+  Put(p, "a|1\r\n;of a\r\n");
+  n.Load(p.c_str());
+  n.DeleteOldies(Entry("a"));
+  Put(p, "b|2\r\n");
+  n.Load(p.c_str());
+  ASSERT_NE(0, n.Save(q.c_str()));
+  EXPECT_EQ(";of a\r\nb|0002\r\n", Get(q));
 }
 
 TEST_F(RulesFile, LoadOfMissingFile) {

@@ -138,6 +138,23 @@ TEST_F(Reload, OutsideEditsAreTakenInAndKeptBySaves) {
   EXPECT_EQ(0, boxes_.shown);
 }
 
+// Lines of the user's that are no rules stay where they were through our
+// saves, also when they were written while the program runs.
+TEST_F(Reload, HandEditedLinesSurviveOurSaves) {
+  EditInPlace("; pinned by hand\r\nc:\\a.exe|0003\r\n");
+  ASSERT_TRUE(LoadRules());
+  ASSERT_TRUE(StoreRule(nullptr, Rule("c:\\b.exe", 5), true));
+  EXPECT_EQ("; pinned by hand\r\nc:\\a.exe|0003\r\nc:\\b.exe|0005\r\n", Get());
+
+  EditByRename(Get() + "; after b\nno rule");
+  ASSERT_TRUE(StoreRule(nullptr, Rule("c:\\a.exe", 6), true));  // a changed rule goes last
+  const std::string want = "; pinned by hand\r\nc:\\b.exe|0005\r\n; after b\nno rule\r\nc:\\a.exe|0006\r\n";
+  EXPECT_EQ(want, Get());
+  ASSERT_TRUE(SaveRules(nullptr));
+  EXPECT_EQ(want, Get());
+  EXPECT_EQ(0, boxes_.shown);
+}
+
 TEST_F(Reload, AFileThatCannotBeReadKeepsTheRulesAndIsNotReplaced) {
   EditInPlace("c:\\a.exe|0003\r\n");
   ASSERT_TRUE(LoadRules());
