@@ -97,8 +97,49 @@ quiet=$(reg_value "$key" QuietUninstallString)
 uninstaller=${quiet%\" /S}
 uninstaller=${uninstaller#\"}
 [ "$quiet" = "\"$uninstaller\" /S" ] || fail "the quiet uninstall command is $quiet"
-(cd "$work" && wine "$uninstaller" /S) </dev/null >>"$work/wine.log" 2>&1 || true
-# The uninstaller runs on from a copy of itself; the server waits for it.
+# The uninstaller runs on from a copy of itself, in a folder of its own name.
+uninstalling() {
+  local d
+  for d in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    { tr '\0' ' ' <"$d/cmdline"; } 2>/dev/null | grep -qiE '~nsu|uninstall\.exe' && return 0
+  done
+  return 1
+}
+uninstall() {
+  (cd "$work" && wine "$uninstaller" /S) </dev/null >>"$work/wine.log" 2>&1 || true
+  local i
+  for ((i = 0; i < 600; i++)); do
+    uninstalling || return 0
+    sleep 0.1
+  done
+  fail "the uninstaller did not end within a minute"
+}
+
+# While the program runs, it cannot be removed: the uninstaller must change
+# nothing, leaving the entry for another try.
+(cd "$rules" && exec wine "$target" --headless) </dev/null >"$work/headless.log" 2>&1 &
+running() {
+  local p
+  for p in $(pgrep -u "$(id -u)" -f 'quorvane\.exe --headless'); do
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+for ((i = 0; ; i++)); do
+  running && break
+  [ "$i" -lt 600 ] || { cat "$work/headless.log"; fail "the program did not start within a minute"; }
+  sleep 0.1
+done
+uninstall
+[ -f "$dir/quorvane.exe" ] || fail "the uninstaller removed the program while it ran"
+[ -n "$(reg_value "$key" UninstallString)" ] || fail "the uninstaller removed the entry although the program ran and stayed"
+[ -f "$lnk" ] || fail "the uninstaller removed the shortcut although the program ran and stayed"
+wineserver -k 2>/dev/null || true
+wineserver -w
+echo "uninstall while the program runs: refused, nothing changed"
+
+uninstall
 wineserver -w
 [ -z "$(reg_value "$key" DisplayName)" ] || fail "the entry $key is still there after the uninstall"
 [ ! -e "$dir" ] || fail "the program's folder $location is still there after the uninstall, holding: $(find "$dir" -mindepth 1 -printf "%P ")"
