@@ -98,11 +98,17 @@ uninstaller=${quiet%\" /S}
 uninstaller=${uninstaller#\"}
 [ "$quiet" = "\"$uninstaller\" /S" ] || fail "the quiet uninstall command is $quiet"
 # The uninstaller runs on from a copy of itself, in a folder of its own name.
+ours() {  # PID: a process of this prefix (whole reads: grep -q would cut a pipe short)
+  local env
+  env=$({ tr '\0' '\n' <"/proc/$1/environ"; } 2>/dev/null) || return 1
+  grep -qxF "WINEPREFIX=$WINEPREFIX" <<<"$env"
+}
 uninstalling() {
-  local d
+  local d line
   for d in /proc/[0-9]*; do
-    { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    { tr '\0' ' ' <"$d/cmdline"; } 2>/dev/null | grep -qiE '~nsu|uninstall\.exe' && return 0
+    ours "${d#/proc/}" || continue
+    line=$({ tr '\0' ' ' <"$d/cmdline"; } 2>/dev/null) || continue
+    grep -qiE '~nsu|uninstall\.exe' <<<"$line" && return 0
   done
   return 1
 }
@@ -122,7 +128,7 @@ uninstall() {
 running() {
   local p
   for p in $(pgrep -u "$(id -u)" -f 'quorvane\.exe --headless'); do
-    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    ours "$p" && return 0
   done
   return 1
 }

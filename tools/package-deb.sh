@@ -49,8 +49,9 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 tr ',' '\n' <<<"$recommends" | awk '{print $1}' | grep -qxF qt6-wayland ||
   fail "the package recommends no qt6-wayland (Recommends: $recommends): Wayland sessions need it"
 version=$(dpkg-deb -f "$deb" Version)
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
 for script in prerm postrm; do
-  dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx "\./$script" || fail "the package has no $script"
+  grep -qx "\./$script" <<<"$control" || fail "the package has no $script"
 done
 
 # No warning either (the maintainer scripts among them), and none of the

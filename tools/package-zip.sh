@@ -27,9 +27,8 @@ for arch in i686 x86_64; do
     { tail -n 40 "$dir.build.log"; fail "build of $arch failed"; }
   exe[$arch]=$dir/ui/quorvane.exe
   # Debug information is eight times the program: none may be left.
-  if "$arch-w64-mingw32-objdump" -h "${exe[$arch]}" | grep -q '\.debug_'; then
-    fail "the $arch program keeps debug information"
-  fi
+  sections=$("$arch-w64-mingw32-objdump" -h "${exe[$arch]}") || fail "objdump cannot read ${exe[$arch]}"
+  if grep -q '\.debug_' <<<"$sections"; then fail "the $arch program keeps debug information"; fi
 done
 
 stage=$out/zip
