@@ -48,10 +48,11 @@ def main(path):
         at += n * width
         return text
 
-    name = string() if flags & HAS_NAME else None
-    relative = string() if flags & HAS_RELATIVE_PATH else None
+    # The description and the relative path come first.
+    for flag in (HAS_NAME, HAS_RELATIVE_PATH):
+        if flags & flag:
+            string()
     working = string() if flags & HAS_WORKING_DIR else None
-    del name, relative
     if target is None:
         sys.exit(f"{path}: names no local target")
     if working is None:

@@ -121,9 +121,9 @@ complete_words() {  # the words offered for the command line "$@", the last word
     "$(complete -p quorvane | sed -n "s/.* -F \([^ ]*\) .*/\1/p")" || exit 1; printf "%s\n" "${COMPREPLY[@]}"' \
     _ "$completion" "$@"
 }
-spec=$(bash --norc --noprofile -c 'source "$1" && complete -p quorvane' _ "$completion") ||
+loaded=$(bash --norc --noprofile -c 'source "$1" && complete -p quorvane' _ "$completion") ||
   fail "sourcing $completion gave no completion for quorvane"
-echo "completion: $spec"
+echo "completion: $loaded"
 mkdir "$work/folder"
 for case in "--s|--set" "--set|/usr/bin/make|a|all" "--dir|$work/fol|$work/folder" "--hel|--help" "--headless|--l|--list"; do
   IFS='|' read -ra words <<<"$case"
