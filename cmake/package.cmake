@@ -1,5 +1,7 @@
 # What an install adds beside the program (the service units, the README and
-# the licence), and the Debian package that CPack makes of it all:
+# the licence, the manual page, the bash completion and the AppStream entry),
+# and the Debian package that CPack makes of it all (a prefix of /usr builds
+# with Debian's build flags):
 #   cmake -S . -B out/deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQV_TESTS=OFF
 #   cmake --build out/deb -j && (cd out/deb && cpack -G DEB)
 # Included by the top-level CMakeLists.txt once the program's target exists.
@@ -65,6 +67,20 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${qv_out}/copyright ${qv_out}/change
         DESTINATION ${QV_DOC_INSTALL_DIR})
 install(FILES ${qv_out}/quorvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# Where bash-completion looks for a command's completion: a file of its name.
+install(FILES ${qv_dist}/quorvane.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME quorvane)
+
+# The AppStream entry that software centres list. Its screenshot must be a
+# web address: the project's own docs/rules-window.png, wherever its files
+# are published (the default is a placeholder that names no real site).
+set(QV_FILES_URL "https://quorvane.invalid/files" CACHE STRING
+    "Web address of the project's source tree, for the screenshot in the AppStream entry")
+set(QV_SCREENSHOT_URL ${QV_FILES_URL}/docs/rules-window.png)
+set(QV_APPSTREAM_ID org.quorvane.quorvane)
+configure_file(${qv_dist}/quorvane.metainfo.xml.in ${qv_out}/${QV_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${qv_out}/${QV_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 # ---- the Debian package ----
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane)
@@ -78,6 +94,15 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quorvane developers <developers@quorvane.or
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt needs its Wayland plugin to show the dialog in a Wayland session.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# No Homepage: the project has no public site, and lintian asks for none in a
+# binary package.
+# The units' instances are stopped and disabled before the program goes.
+install(FILES ${qv_dist}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME quorvane)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${qv_dist}/debian/prerm ${qv_dist}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quorvane lives in the notification area. Its dialog lists the running
 programs by the full path of their executable; the processors ticked for one
 are applied at once to every running instance of it and stored as a rule in

@@ -36,14 +36,31 @@ if(NOT TARGET GTest::gtest)
   add_library(GTest::gtest_main ALIAS gtest_main)
 endif()
 
-# windres reads the icon and the manifest that the .rc names; CMake does not
-# see them, so a change to either would not rebuild the resources. Run once
-# every folder is known, so that the program's target exists.
+# The version resource's numbers (four of them) and copyright line.
+set(qv_v ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH} ${PROJECT_VERSION_TWEAK})
+list(TRANSFORM qv_v REPLACE "^$" 0)
+list(APPEND qv_v 0 0 0 0)
+list(SUBLIST qv_v 0 4 qv_v)
+list(JOIN qv_v "," QV_VERSION_BIN)
+file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE QV_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+string(REPLACE "\"" "" QV_COPYRIGHT "${QV_COPYRIGHT}")
+configure_file(${CMAKE_SOURCE_DIR}/resources/quorvane_version.h.in
+               ${CMAKE_BINARY_DIR}/resources/quorvane_version.h @ONLY)
+
+# A release build's programs carry no debug information (an eighth of the
+# size).
+string(APPEND CMAKE_EXE_LINKER_FLAGS_RELEASE " -s")
+
+# windres reads the icon, the manifest and the version header that the .rc
+# names; CMake does not see them, so a change to one would not rebuild the
+# resources. Run once every folder is known, so that the program's target
+# exists.
 function(qv_windows_resource_deps)
   if(TARGET quorvane)
     get_target_property(dir quorvane SOURCE_DIR)
     set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/quorvane.rc DIRECTORY ${dir}
-      PROPERTIES OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/quorvane.ico;${CMAKE_SOURCE_DIR}/resources/quorvane.manifest")
+      PROPERTIES OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/resources/quorvane.ico;${CMAKE_SOURCE_DIR}/resources/quorvane.manifest;${CMAKE_BINARY_DIR}/resources/quorvane_version.h"
+                 INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/resources)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qv_windows_resource_deps)

@@ -8,7 +8,7 @@ if [ "${1:-run}" = test ]; then
   want+=(libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
          xvfb trayer xdotool x11-utils x11-apps imagemagick util-linux procps weston python3
          g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 wine wine64 wine32:i386
-         dpkg-dev lintian file systemd libglib2.0-bin lxqt-panel
+         dpkg-dev lintian file systemd libglib2.0-bin lxqt-panel appstream nsis python3-pefile
          qemu-system-x86 cpio gzip)
 fi
 

@@ -15,18 +15,16 @@ fail() {
   exit 1
 }
 
-# Debian's own build flags, hardening included, as a Debian build uses them.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
+# The README's recipe: the prefix /usr alone brings in Debian's build flags
+# (dpkg-buildflags), which the lintian check below holds it to.
 rm -f "$dir"/quorvane_*.deb
 cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DQV_TESTS=OFF -DQV_BENCH=OFF -DCMAKE_CXX_FLAGS="$cflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DQV_TESTS=OFF -DQV_BENCH=OFF \
   >"$dir/configure.log" 2>&1 || { tail -n 40 "$dir/configure.log"; fail "configure failed"; }
 cmake --build "$dir" -j "$(nproc)" >"$dir/build.log" 2>&1 || { tail -n 40 "$dir/build.log"; fail "build failed"; }
 (cd "$dir" && cpack -G DEB) >"$dir/cpack.log" 2>&1 || { tail -n 40 "$dir/cpack.log"; fail "cpack failed"; }
 debs=("$dir"/quorvane_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single package: ${debs[*]}"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then fail "cpack made no single package: ${debs[*]}"; fi
 deb=${debs[0]}
 echo "made $(basename "$deb")"
 
@@ -37,7 +35,9 @@ for f in usr/bin/quorvane usr/share/applications/quorvane.desktop \
          usr/share/icons/hicolor/16x16/apps/quorvane.png \
          usr/lib/systemd/user/quorvane@.service usr/lib/systemd/system/quorvane@.service \
          usr/libexec/quorvane/check-folder usr/share/man/man1/quorvane.1.gz \
-         usr/share/doc/quorvane/README.md usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz; do
+         usr/share/doc/quorvane/README.md usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz \
+         usr/share/bash-completion/completions/quorvane usr/share/metainfo/org.quorvane.quorvane.metainfo.xml \
+         usr/share/lintian/overrides/quorvane; do
   grep -qx "\./$f" <<<"$contents" || fail "the package lacks /$f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -45,10 +45,33 @@ echo "Depends: $depends"
 for lib in libc6 libqt6widgets6 libqt6core6 libstdc++6; do
   tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$lib" || fail "the dependencies name no $lib"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+tr ',' '\n' <<<"$recommends" | awk '{print $1}' | grep -qxF qt6-wayland ||
+  fail "the package recommends no qt6-wayland (Recommends: $recommends): Wayland sessions need it"
 version=$(dpkg-deb -f "$deb" Version)
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
+for script in prerm postrm; do
+  grep -qx "\./$script" <<<"$control" || fail "the package has no $script"
+done
 
+# No warning either (the maintainer scripts among them), and none of the
+# notes on hardening that Debian's build flags bring (bindnow, fortify).
+lint=$(lintian --fail-on error,warning -I "$deb" 2>&1) || { echo "$lint"; fail "lintian found errors or warnings"; }
 echo "lintian:"
-lintian --fail-on error "$deb" || fail "lintian found errors"
+echo "$lint"
+if grep -q ': hardening-' <<<"$lint"; then fail "lintian finds the program built without Debian's hardening flags"; fi
+
+# The AppStream entry as a software centre reads it, beside the desktop entry
+# that it names.
+tree=$(mktemp -d)
+dpkg-deb -x "$deb" "$tree"
+v=$(appstreamcli validate --no-net --pedantic "$tree/usr/share/metainfo/org.quorvane.quorvane.metainfo.xml" 2>&1) ||
+  { rm -rf "$tree"; fail "appstreamcli validate: $v"; }
+if grep -q '^[EWIP]:' <<<"$v"; then rm -rf "$tree"; fail "appstreamcli validate: $v"; fi
+v=$(appstreamcli validate-tree --no-net "$tree" 2>&1) || { rm -rf "$tree"; fail "appstreamcli validate-tree: $v"; }
+if grep -q '^[EW]:' <<<"$v"; then rm -rf "$tree"; fail "appstreamcli validate-tree: $v"; fi
+rm -rf "$tree"
+echo "appstreamcli validate: clean"
 
 # Other clones' runs of this check on this machine take turns, so that one's
 # purge never pulls the package from under another's check.
@@ -59,11 +82,16 @@ if dpkg-query -W -f='${Status}\n' quorvane 2>/dev/null | grep -q ' installed$'; 
 fi
 work=$(mktemp -d)
 installed=0
+links=()
 cleanup() {
   if [ "$installed" = 1 ] && dpkg-query -W quorvane >/dev/null 2>&1; then
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quorvane >"$work/purge.log" 2>&1 ||
       cat "$work/purge.log" >&2
   fi
+  # Links this check made that a failed removal left.
+  for l in "${links[@]}"; do
+    if [ -L "$l" ]; then $sudo rm -f "$l"; fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -83,6 +111,28 @@ dpkg-query -W -f='${Status}\n' quorvane | grep -q ' installed$' || fail "apt-get
 out=$(/usr/bin/quorvane --version) || fail "quorvane --version failed"
 echo "quorvane --version: $out"
 [ "$out" = "quorvane $version" ] || fail "quorvane --version said \"$out\", not \"quorvane $version\""
+
+# The completion, as bash-completion loads it: the options, "all" after
+# --set's path, folders after --dir.
+completion=/usr/share/bash-completion/completions/quorvane
+complete_words() {  # the words offered for the command line "$@", the last word completed
+  # shellcheck disable=SC2016
+  bash --norc --noprofile -c 'source "$1" || exit 1; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+    "$(complete -p quorvane | sed -n "s/.* -F \([^ ]*\) .*/\1/p")" || exit 1; printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$completion" "$@"
+}
+loaded=$(bash --norc --noprofile -c 'source "$1" && complete -p quorvane' _ "$completion") ||
+  fail "sourcing $completion gave no completion for quorvane"
+echo "completion: $loaded"
+mkdir "$work/folder"
+for case in "--s|--set" "--set|/usr/bin/make|a|all" "--dir|$work/fol|$work/folder" "--hel|--help" "--headless|--l|--list"; do
+  IFS='|' read -ra words <<<"$case"
+  want=${words[-1]}
+  unset 'words[-1]'
+  got=$(complete_words quorvane "${words[@]}") || fail "the completion failed on: quorvane ${words[*]}"
+  [ "$got" = "$want" ] || fail "completing \"quorvane ${words[*]}\" offered \"$got\", not \"$want\""
+done
+echo "completion: options, all and folders offered"
 
 printf '/usr/bin/make|0003\r\n/opt/tool/run|0105\r\n' >"$work/data.txt"
 out=$(/usr/bin/quorvane --dir "$work" --list) || fail "quorvane --list failed"
@@ -151,9 +201,24 @@ else
   echo "root with $caps alone pinned a process of user 65534; --headless ended with 0 on SIGTERM"
 fi
 
+# Instances enabled as the README says, for the system and for every user
+# (no service manager runs here to stop them): the removal disables them,
+# leaving no link to a unit that is gone.
+instance=quorvane@$(systemd-escape --path "$work/rules").service
+$sudo systemctl enable "$instance" >/dev/null 2>&1 || fail "systemctl enable $instance failed"
+$sudo systemctl --global enable "$instance" >/dev/null 2>&1 || fail "systemctl --global enable $instance failed"
+links=(/etc/systemd/system/multi-user.target.wants/"$instance" /etc/systemd/user/default.target.wants/"$instance")
+for l in "${links[@]}"; do
+  [ -L "$l" ] || fail "enabling $instance made no $l"
+done
+
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quorvane >"$work/purge.log" 2>&1 ||
   { cat "$work/purge.log"; fail "apt-get purge quorvane failed"; }
 installed=0
+for l in "${links[@]}"; do
+  [ ! -L "$l" ] || { cat "$work/purge.log"; fail "the removal left $l enabling $instance"; }
+done
+echo "removal: $instance disabled for the system and for every user"
 if dpkg-query -W -f='${Status}\n' quorvane 2>/dev/null | grep -qv 'not-installed'; then
   fail "quorvane is still known to dpkg after the purge: $(dpkg-query -W -f='${Status}' quorvane)"
 fi

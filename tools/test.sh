@@ -41,7 +41,8 @@ for arch in i686 x86_64; do
 done
 
 # The packages, from builds of their own: the Debian one made, linted,
-# installed, run and purged; the Windows archive of both executables.
+# installed, run and purged; the Windows archive of both executables and the
+# installer, tried under Wine.
 echo "=== package"
 "$top/tools/package-deb.sh" "$top/out/deb" || failed+=(package)
 if [ -f "$top/cmake/mingw-i686.cmake" ] && [ -f "$top/cmake/mingw-x86_64.cmake" ]; then
