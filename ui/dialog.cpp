@@ -106,59 +106,81 @@ void Command(HWND dlg, WPARAM wp) {
   }
 }
 
+// The window, brought up to date when it was hidden.
+void Open(HWND dlg) {
+  if (!IsWindowVisible(dlg)) SendMessageA(dlg, WM_COMMAND, IDC_UPDATE, 0);
+  Place(dlg, SW_SHOW);
+}
+
+void InitDialog(HWND dlg) {
+  ventana = dlg;
+  placed = false;
+  WatchRules(dlg);
+  SetClassLongPtrA(dlg, GCLP_HICON, (LONG_PTR)icon);
+  TrayMessage(dlg, NIM_ADD, 1, icon, kTip);
+  EnumProcs(MyProcessEnumerator_Fill, 0);
+  FitListWidth(GetDlgItem(dlg, IDC_LIST));
+  DWORD present = GetCPUMask();
+  for (int i = 0; i < 32; i++)
+    EnableWindow(GetDlgItem(dlg, IDC_CPU0 + i), (present >> i) & 1 ? TRUE : FALSE);
+  SetTimer(dlg, kTrayTimer, 10000, NULL);
+  SetTimer(dlg, kHideTimer, 100, NULL);
+}
+
+void Tick(HWND dlg, WPARAM timer) {
+  if (timer == kTrayTimer) {
+    TrayMessage(dlg, NIM_ADD, 1, icon, kTip);
+  } else if (timer == kHideTimer) {
+    // The dialog manager shows a new dialog when its queue first runs
+    // empty, which on a busy machine can come after this tick: hiding
+    // before that showing would leave the dialog up. So wait for it,
+    // unless the user has placed the dialog already.
+    if (!IsWindowVisible(dlg) && !placed) return;
+    KillTimer(dlg, kHideTimer);
+    ShowWindow(dlg, SW_HIDE);
+  }
+}
+
+void TrayNotify(HWND dlg, LPARAM mouse) {
+  // The release opens the menu, as the shell's own icons do; a host that
+  // sends the menu gesture itself sends WM_CONTEXTMENU.
+  if (mouse == WM_RBUTTONUP || mouse == WM_CONTEXTMENU) TrayMenu(dlg);
+  if (mouse == WM_LBUTTONDOWN) {
+    if (IsWindowVisible(dlg))
+      Place(dlg, SW_HIDE);
+    else
+      Open(dlg);
+  }
+}
+
+void Destroy(HWND dlg) {
+  // Runs twice: once from "&Exit", once when the window is destroyed;
+  // the second removal fails harmlessly.
+  TrayMessage(dlg, NIM_DELETE, 1, icon, kTip);
+  WatchRules(NULL);
+  PostQuitMessage(0);
+}
+
 }  // namespace
 
 INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   if (showRequest && msg == showRequest) {  // a second start in this folder
-    if (!IsWindowVisible(dlg)) SendMessageA(dlg, WM_COMMAND, IDC_UPDATE, 0);
-    Place(dlg, SW_SHOW);
+    Open(dlg);
     SetForegroundWindow(dlg);
     return TRUE;
   }
   switch (msg) {
-    case WM_INITDIALOG: {
-      ventana = dlg;
-      placed = false;
-      WatchRules(dlg);
-      SetClassLongPtrA(dlg, GCLP_HICON, (LONG_PTR)icon);
-      TrayMessage(dlg, NIM_ADD, 1, icon, kTip);
-      EnumProcs(MyProcessEnumerator_Fill, 0);
-      FitListWidth(GetDlgItem(dlg, IDC_LIST));
-      DWORD present = GetCPUMask();
-      for (int i = 0; i < 32; i++)
-        EnableWindow(GetDlgItem(dlg, IDC_CPU0 + i), (present >> i) & 1 ? TRUE : FALSE);
-      SetTimer(dlg, kTrayTimer, 10000, NULL);
-      SetTimer(dlg, kHideTimer, 100, NULL);
+    case WM_INITDIALOG:
+      InitDialog(dlg);
       return TRUE;
-    }
     case WM_COMMAND:
       Command(dlg, wp);
       return TRUE;
     case WM_TIMER:
-      if (wp == kTrayTimer) {
-        TrayMessage(dlg, NIM_ADD, 1, icon, kTip);
-      } else if (wp == kHideTimer) {
-        // The dialog manager shows a new dialog when its queue first runs
-        // empty, which on a busy machine can come after this tick: hiding
-        // before that showing would leave the dialog up. So wait for it,
-        // unless the user has placed the dialog already.
-        if (!IsWindowVisible(dlg) && !placed) return TRUE;
-        KillTimer(dlg, kHideTimer);
-        ShowWindow(dlg, SW_HIDE);
-      }
+      Tick(dlg, wp);
       return TRUE;
     case WM_TRAYNOTIFY:
-      // The release opens the menu, as the shell's own icons do; a host that
-      // sends the menu gesture itself sends WM_CONTEXTMENU.
-      if (lp == WM_RBUTTONUP || lp == WM_CONTEXTMENU) TrayMenu(dlg);
-      if (lp == WM_LBUTTONDOWN) {
-        if (IsWindowVisible(dlg)) {
-          Place(dlg, SW_HIDE);
-        } else {
-          SendMessageA(dlg, WM_COMMAND, IDC_UPDATE, 0);
-          Place(dlg, SW_SHOW);
-        }
-      }
+      TrayNotify(dlg, lp);
       return TRUE;
     case WM_RULESUNREAD:
       TellUnreadRules(IsWindowVisible(dlg) ? dlg : NULL);
@@ -171,11 +193,7 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return TRUE;
     case WM_DESTROY:
-      // Runs twice: once from "&Exit", once when the window is destroyed;
-      // the second removal fails harmlessly.
-      TrayMessage(dlg, NIM_DELETE, 1, icon, kTip);
-      WatchRules(NULL);
-      PostQuitMessage(0);
+      Destroy(dlg);
       return TRUE;
   }
   return FALSE;

@@ -35,13 +35,16 @@ class ListBox : public QListWidget {
   }
 };
 
+// An entry's bytes as they were given, which its shown text may not keep.
+QByteArray EntryBytes(QListWidget* l, int index) { return l->item(index)->data(Qt::UserRole + 1).toByteArray(); }
+
 // Sorted position for a new entry: after every entry that is not greater,
 // comparing ASCII letters without case.
 int SortedPosition(QListWidget* list, const QByteArray& text) {
   int lo = 0, hi = list->count();
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    QByteArray other = list->item(mid)->data(Qt::UserRole + 1).toByteArray();
+    QByteArray other = EntryBytes(list, mid);
     if (qstricmp(other.constData(), text.constData()) <= 0)
       lo = mid + 1;
     else
@@ -65,34 +68,98 @@ bool SameIgnoringAsciiCase(const QByteArray& a, const char* b) {
 
 // ---------------------------------------------------------------- list box and buttons
 
+// While the layer itself changes a list box's selection, its owner hears nothing.
+class QuietSelection {
+ public:
+  explicit QuietSelection(Window* w) : w_(w) { ++w_->selectionGuard; }
+  ~QuietSelection() { --w_->selectionGuard; }
+  QuietSelection(const QuietSelection&) = delete;
+  QuietSelection& operator=(const QuietSelection&) = delete;
+
+ private:
+  Window* w_;
+};
+
+LRESULT AddString(Window* w, QListWidget* l, const char* s) {
+  QByteArray bytes(s ? s : "");
+  int pos = (w->style & LBS_SORT) ? SortedPosition(l, bytes) : l->count();
+  auto* item = new QListWidgetItem(QString::fromLocal8Bit(bytes));
+  item->setData(Qt::UserRole, QVariant::fromValue<uint>(0));
+  item->setData(Qt::UserRole + 1, bytes);
+  QuietSelection quiet(w);
+  l->insertItem(pos, item);
+  return pos;
+}
+
+// Ignoring the case of ASCII letters, from the entry after `after` to the end
+// and round again, as Windows searches.
+LRESULT FindStringExact(QListWidget* l, int after, const char* s) {
+  int n = l->count();
+  int from = after >= 0 && after < n ? after + 1 : 0;
+  for (int i = 0; i < n; ++i) {
+    int at = (from + i) % n;
+    if (SameIgnoringAsciiCase(EntryBytes(l, at), s ? s : "")) return at;
+  }
+  return LB_ERR;
+}
+
+LRESULT GetText(QListWidget* l, int index, char* out) {
+  QByteArray bytes = EntryBytes(l, index);
+  if (out) memcpy(out, bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
+  return bytes.size();
+}
+
+LRESULT SetCurSel(Window* w, QListWidget* l, int index, bool valid) {
+  QuietSelection quiet(w);
+  if (valid) {
+    l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    l->scrollToItem(l->item(index));
+  } else {
+    l->clearSelection();
+  }
+  return valid ? index : LB_ERR;
+}
+
+LRESULT ResetContent(Window* w, QListWidget* l) {
+  {
+    QuietSelection quiet(w);
+    l->clear();
+  }
+  // A new content starts at the left edge, not where the old one was left.
+  l->horizontalScrollBar()->setValue(0);
+  return 0;
+}
+
+LRESULT SetHorizontalExtent(QListWidget* l, WPARAM pixels) {
+  auto* box = static_cast<ListBox*>(l);
+  box->extent = static_cast<int>(std::min<WPARAM>(pixels, std::numeric_limits<int>::max()));
+  box->Refit();
+  return 0;
+}
+
+LRESULT HorizontalScroll(QListWidget* l, WPARAM wp) {
+  QScrollBar* bar = l->horizontalScrollBar();
+  switch (LOWORD(wp)) {
+    case SB_LEFT: bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
+    case SB_RIGHT: bar->triggerAction(QAbstractSlider::SliderToMaximum); break;
+    case SB_LINELEFT: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case SB_LINERIGHT: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case SB_PAGELEFT: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case SB_PAGERIGHT: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: bar->setValue(HIWORD(wp)); break;
+  }
+  return 0;
+}
+
 LRESULT ListMessage(Window* w, QListWidget* l, UINT msg, WPARAM wp, LPARAM lp) {
   int index = static_cast<int>(static_cast<INT_PTR>(wp));
   bool valid = index >= 0 && index < l->count();
   switch (msg) {
-    case LB_ADDSTRING: {
-      const char* s = reinterpret_cast<const char*>(lp);
-      QByteArray bytes(s ? s : "");
-      int pos = (w->style & LBS_SORT) ? SortedPosition(l, bytes) : l->count();
-      auto* item = new QListWidgetItem(QString::fromLocal8Bit(bytes));
-      item->setData(Qt::UserRole, QVariant::fromValue<uint>(0));
-      item->setData(Qt::UserRole + 1, bytes);
-      ++w->selectionGuard;
-      l->insertItem(pos, item);
-      --w->selectionGuard;
-      return pos;
-    }
-    case LB_FINDSTRINGEXACT: {
-      // Ignoring the case of ASCII letters, from the entry after wp to the
-      // end and round again, as Windows searches.
-      const char* s = reinterpret_cast<const char*>(lp);
-      int n = l->count();
-      int from = valid ? index + 1 : 0;
-      for (int i = 0; i < n; ++i) {
-        int at = (from + i) % n;
-        if (SameIgnoringAsciiCase(l->item(at)->data(Qt::UserRole + 1).toByteArray(), s ? s : "")) return at;
-      }
-      return LB_ERR;
-    }
+    case LB_ADDSTRING:
+      return AddString(w, l, reinterpret_cast<const char*>(lp));
+    case LB_FINDSTRINGEXACT:
+      return FindStringExact(l, index, reinterpret_cast<const char*>(lp));
     case LB_SETITEMDATA:
       if (!valid) return LB_ERR;
       l->item(index)->setData(Qt::UserRole, QVariant::fromValue<uint>(static_cast<DWORD>(lp)));
@@ -100,15 +167,10 @@ LRESULT ListMessage(Window* w, QListWidget* l, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_GETITEMDATA:
       if (!valid) return LB_ERR;
       return static_cast<LRESULT>(l->item(index)->data(Qt::UserRole).toUInt());
-    case LB_GETTEXT: {
-      if (!valid) return LB_ERR;
-      QByteArray bytes = l->item(index)->data(Qt::UserRole + 1).toByteArray();
-      if (lp) memcpy(reinterpret_cast<char*>(lp), bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
-      return bytes.size();
-    }
+    case LB_GETTEXT:
+      return valid ? GetText(l, index, reinterpret_cast<char*>(lp)) : LB_ERR;
     case LB_GETTEXTLEN:
-      if (!valid) return LB_ERR;
-      return l->item(index)->data(Qt::UserRole + 1).toByteArray().size();
+      return valid ? EntryBytes(l, index).size() : LB_ERR;
     case LB_GETCOUNT:
       return l->count();
     case LB_GETCURSEL: {
@@ -116,44 +178,15 @@ LRESULT ListMessage(Window* w, QListWidget* l, UINT msg, WPARAM wp, LPARAM lp) {
       return selected.isEmpty() ? LB_ERR : l->row(selected.first());
     }
     case LB_SETCURSEL:
-      ++w->selectionGuard;
-      if (valid) {
-        l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-        l->scrollToItem(l->item(index));
-      } else {
-        l->clearSelection();
-      }
-      --w->selectionGuard;
-      return valid ? index : LB_ERR;
+      return SetCurSel(w, l, index, valid);
     case LB_RESETCONTENT:
-      ++w->selectionGuard;
-      l->clear();
-      --w->selectionGuard;
-      // A new content starts at the left edge, not where the old one was left.
-      l->horizontalScrollBar()->setValue(0);
-      return 0;
-    case LB_SETHORIZONTALEXTENT: {
-      auto* box = static_cast<ListBox*>(l);
-      box->extent = static_cast<int>(std::min<WPARAM>(wp, std::numeric_limits<int>::max()));
-      box->Refit();
-      return 0;
-    }
+      return ResetContent(w, l);
+    case LB_SETHORIZONTALEXTENT:
+      return SetHorizontalExtent(l, wp);
     case LB_GETHORIZONTALEXTENT:
       return static_cast<ListBox*>(l)->extent;
-    case WM_HSCROLL: {
-      QScrollBar* bar = l->horizontalScrollBar();
-      switch (LOWORD(wp)) {
-        case SB_LEFT: bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
-        case SB_RIGHT: bar->triggerAction(QAbstractSlider::SliderToMaximum); break;
-        case SB_LINELEFT: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-        case SB_LINERIGHT: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-        case SB_PAGELEFT: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
-        case SB_PAGERIGHT: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: bar->setValue(HIWORD(wp)); break;
-      }
-      return 0;
-    }
+    case WM_HSCROLL:
+      return HorizontalScroll(l, wp);
     default:
       return 0;
   }

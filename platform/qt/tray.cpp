@@ -68,6 +68,76 @@ class TrayMouse : public QObject {
   }
 };
 
+using TrayKey = std::pair<uintptr_t, UINT>;
+
+TrayKey KeyOf(HWND owner, UINT id) { return std::make_pair(reinterpret_cast<uintptr_t>(owner), id); }
+
+// The icon that a window asked to hear from, or null.
+TrayIcon* Notifying(HWND owner, UINT id) {
+  auto entry = S().trays.find(KeyOf(owner, id));
+  return entry == S().trays.end() || !entry->second.notify ? nullptr : &entry->second;
+}
+
+void MakeTrayIcon(TrayIcon& t, HWND owner, UINT id) {
+  static TrayMouse* filter = nullptr;
+  if (!filter) qApp->installEventFilter(filter = new TrayMouse);
+  t.icon = std::make_unique<QSystemTrayIcon>(qApp);
+  QObject::connect(t.icon.get(), &QSystemTrayIcon::activated, t.icon.get(),
+                   [owner, id](QSystemTrayIcon::ActivationReason why) {
+                     TrayIcon* listed = Notifying(owner, id);
+                     // Where Qt has a window of its own for the icon, its mouse events are
+                     // passed on one by one (TrayMouse); this is for the other trays.
+                     if (!listed || listed->sys) return;
+                     LPARAM mouse = why == QSystemTrayIcon::DoubleClick  ? WM_LBUTTONDBLCLK
+                                    : why == QSystemTrayIcon::Context    ? WM_CONTEXTMENU
+                                    : why == QSystemTrayIcon::MiddleClick ? WM_MBUTTONDOWN
+                                                                         : WM_LBUTTONDOWN;
+                     PostMessageA(owner, listed->callback, id, mouse);
+                   });
+}
+
+void SetTrayImage(TrayIcon& t, HICON h) {
+  QIcon icon = IconOf(h);
+  if (icon.isNull()) {  // an empty place in the tray, as for a null icon
+    QPixmap blank(32, 32);
+    blank.fill(Qt::transparent);
+    icon = QIcon(blank);
+  }
+  t.icon->setIcon(icon);
+}
+
+// A host that shows the item's menu itself asks for it before showing it:
+// the owner builds it then, as for a right press.
+void GiveHostMenu(TrayIcon& t, HWND owner, UINT id) {
+  t.menu = std::make_unique<QMenu>();
+  QMenu* menu = t.menu.get();
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [owner, id, menu] {
+    TrayIcon* listed = Notifying(owner, id);
+    if (!listed) return;
+    hostMenu = menu;
+    SendMessageA(owner, listed->callback, id, WM_CONTEXTMENU);
+    hostMenu = nullptr;
+  });
+  t.icon->setContextMenu(menu);
+}
+
+// What an add and a change share: each flag given sets its part; an add
+// always sets an image, if only an empty one.
+BOOL ChangeTrayIcon(TrayIcon& t, const NOTIFYICONDATAA& data, bool adding) {
+  if (!t.icon) MakeTrayIcon(t, data.hWnd, data.uID);
+  if (data.uFlags & NIF_MESSAGE) {
+    t.callback = data.uCallbackMessage;
+    t.notify = true;
+  }
+  if (data.uFlags & NIF_ICON || adding) SetTrayImage(t, (data.uFlags & NIF_ICON) ? data.hIcon : nullptr);
+  if (data.uFlags & NIF_TIP)
+    t.icon->setToolTip(QString::fromLocal8Bit(data.szTip, static_cast<int>(strnlen(data.szTip, sizeof data.szTip))));
+  if (!t.menu && !t.sys) GiveHostMenu(t, data.hWnd, data.uID);
+  t.icon->show();  // shows once a notification area is there, if there is none yet
+  MatchTrayWindows();
+  return TRUE;
+}
+
 }  // namespace
 
 QIcon IconOf(HICON h) {
@@ -117,66 +187,19 @@ HICON LoadIconA(HINSTANCE, LPCSTR name) {
 BOOL Shell_NotifyIconA(DWORD msg, PNOTIFYICONDATAA data) {
   if (!data || data->cbSize < NOTIFYICONDATAA_V1_SIZE) return FALSE;
   if (!EnsureApp()) return FALSE;
-  auto key = std::make_pair(reinterpret_cast<uintptr_t>(data->hWnd), data->uID);
-  auto it = S().trays.find(key);
-  if (msg == NIM_DELETE) {
-    if (it == S().trays.end()) return FALSE;
-    S().trays.erase(it);
-    return TRUE;
-  }
-  if (msg != NIM_ADD && msg != NIM_MODIFY) return FALSE;
-  if ((msg == NIM_ADD) != (it == S().trays.end())) return FALSE;  // add of a present icon, change of an absent one
-  TrayIcon& t = S().trays[key];
-  if (!t.icon) {
-    static TrayMouse* mouse = nullptr;
-    if (!mouse) qApp->installEventFilter(mouse = new TrayMouse);
-    t.icon = std::make_unique<QSystemTrayIcon>(qApp);
-    HWND owner = data->hWnd;
-    UINT id = data->uID;
-    QObject::connect(t.icon.get(), &QSystemTrayIcon::activated, t.icon.get(),
-                     [owner, id](QSystemTrayIcon::ActivationReason why) {
-                       auto entry = S().trays.find(std::make_pair(reinterpret_cast<uintptr_t>(owner), id));
-                       // Where Qt has a window of its own for the icon, its mouse events are
-                       // passed on one by one (TrayMouse); this is for the other trays.
-                       if (entry == S().trays.end() || !entry->second.notify || entry->second.sys) return;
-                       LPARAM mouse = why == QSystemTrayIcon::DoubleClick  ? WM_LBUTTONDBLCLK
-                                      : why == QSystemTrayIcon::Context    ? WM_CONTEXTMENU
-                                      : why == QSystemTrayIcon::MiddleClick ? WM_MBUTTONDOWN
-                                                                           : WM_LBUTTONDOWN;
-                       PostMessageA(owner, entry->second.callback, id, mouse);
-                     });
-  }
-  if (data->uFlags & NIF_MESSAGE) {
-    t.callback = data->uCallbackMessage;
-    t.notify = true;
-  }
-  if (data->uFlags & NIF_ICON || msg == NIM_ADD) {
-    QIcon icon = (data->uFlags & NIF_ICON) ? IconOf(data->hIcon) : QIcon();
-    if (icon.isNull()) {  // an empty place in the tray, as for a null icon
-      QPixmap blank(32, 32);
-      blank.fill(Qt::transparent);
-      icon = QIcon(blank);
+  TrayKey key = KeyOf(data->hWnd, data->uID);
+  switch (msg) {
+    case NIM_ADD:
+      if (S().trays.count(key)) return FALSE;
+      return ChangeTrayIcon(S().trays[key], *data, true);
+    case NIM_MODIFY: {
+      auto it = S().trays.find(key);
+      if (it == S().trays.end()) return FALSE;
+      return ChangeTrayIcon(it->second, *data, false);
     }
-    t.icon->setIcon(icon);
+    case NIM_DELETE:
+      return S().trays.erase(key) ? TRUE : FALSE;
+    default:
+      return FALSE;
   }
-  if (data->uFlags & NIF_TIP) t.icon->setToolTip(QString::fromLocal8Bit(data->szTip, static_cast<int>(strnlen(data->szTip, sizeof data->szTip))));
-  if (!t.menu && !t.sys) {
-    // A host that shows the item's menu itself asks for it before showing
-    // it: the owner builds it then, as for a right press.
-    t.menu = std::make_unique<QMenu>();
-    HWND owner = data->hWnd;
-    UINT id = data->uID;
-    QMenu* menu = t.menu.get();
-    QObject::connect(menu, &QMenu::aboutToShow, menu, [owner, id, menu] {
-      auto entry = S().trays.find(std::make_pair(reinterpret_cast<uintptr_t>(owner), id));
-      if (entry == S().trays.end() || !entry->second.notify) return;
-      hostMenu = menu;
-      SendMessageA(owner, entry->second.callback, id, WM_CONTEXTMENU);
-      hostMenu = nullptr;
-    });
-    t.icon->setContextMenu(menu);
-  }
-  t.icon->show();  // shows once a notification area is there, if there is none yet
-  MatchTrayWindows();
-  return TRUE;
 }
