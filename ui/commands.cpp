@@ -3,10 +3,14 @@
 // "&Save", also while a copy runs in the folder.
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/enum.h"
 #include "process/globals.h"
+#include "rules/mydata.h"
 #include "ui/options.h"
 #include "ui/ui.h"
 #include "util/cpulist.h"
@@ -19,6 +23,111 @@ bool Load() {
   if (LoadRules()) return true;
   TellUnreadRules(NULL);
   return false;
+}
+
+// What the path of a --set names, once looked at: the file the rule is for
+// (the one the path finally leads to, as the system names a program run
+// from it), or a refusal already told.
+struct Target {
+  bool refused = false;
+  std::string file;
+  std::string note;  // told on standard output once the rule is stored
+};
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++) {
+    char x = a[i] == '\\' ? '/' : a[i], y = b[i] == '\\' ? '/' : b[i];
+    if (x >= 'A' && x <= 'Z') x = (char)(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = (char)(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Windows gives the final path in its long form.
+std::string WithoutLongPrefix(const std::string& path) {
+  if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) return "\\\\" + path.substr(8);
+  if (path.compare(0, 4, "\\\\?\\") == 0) return path.substr(4);
+  return path;
+}
+
+// The path the open file finally has; empty, with the error set, when the
+// system cannot tell.
+std::string FinalPath(HANDLE h) {
+  std::vector<char> buf(MAX_PATH);
+  DWORD n = GetFinalPathNameByHandleA(h, buf.data(), (DWORD)buf.size(), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n >= buf.size()) {
+    buf.resize(n + 1);
+    n = GetFinalPathNameByHandleA(h, buf.data(), (DWORD)buf.size(), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  }
+  if (n == 0 || n >= buf.size()) return std::string();
+  return WithoutLongPrefix(std::string(buf.data(), n));
+}
+
+// The interpreter that a "#!" first line names, or empty for a file that is
+// no such script (or that cannot be read, and so cannot be run as one).
+std::string Interpreter(const std::string& file) {
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  char head[256];
+  DWORD got = 0;
+  bool read = GetFileType(h) == FILE_TYPE_DISK && ReadFile(h, head, sizeof head, &got, NULL);
+  CloseHandle(h);
+  if (!read || got < 2 || head[0] != '#' || head[1] != '!') return std::string();
+  DWORD at = 2;
+  while (at < got && (head[at] == ' ' || head[at] == '\t')) at++;
+  DWORD end = at;
+  while (end < got && head[end] != ' ' && head[end] != '\t' && head[end] != '\n' && head[end] != '\r') end++;
+  std::string interpreter(head + at, end - at);
+  return interpreter.empty() ? std::string("(none named)") : interpreter;
+}
+
+Target Look(const std::string& given) {
+  Target t;
+  t.file = given;
+  auto refuse = [&](const std::string& why) {
+    Complain(why);
+    t.refused = true;
+    return t;
+  };
+  const std::string folder = given + " is a folder: a rule is for a program's file";
+  // No access: only to learn what the name is, whoever may read it.
+  HANDLE h = CreateFileA(given.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD err = GetLastError();
+    if (IsFolder(given.c_str())) return refuse(folder);
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
+      t.note = "no file is at " + given + " now; the rule holds for a program put there later";
+    else
+      t.note = "could not look at " + given + " (" + ErrorText(err) + "); the rule is for that path as given";
+    return t;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  bool isFolder = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  std::string final = isFolder ? std::string() : FinalPath(h);
+  DWORD err = GetLastError();
+  CloseHandle(h);
+  if (isFolder) return refuse(folder);
+  if (final.empty()) {
+    // Windows before Vista cannot tell, and has no links to files either.
+    if (err != ERROR_CALL_NOT_IMPLEMENTED)
+      t.note = "could not tell where " + given + " leads (" + ErrorText(err) + "); the rule is for that path as given";
+  } else if (!SameName(final, given)) {
+    if (!HoldsAsRule(final.c_str()))
+      return refuse(given + " leads to a path that no rule can hold (more than 259 bytes, or a line end)");
+    if (IsFolder(final.c_str())) return refuse(folder);
+    t.note = given + " is a link to " + final + "; the rule is for that file";
+    t.file = final;
+  }
+  std::string interpreter = Interpreter(t.file);
+  if (!interpreter.empty())
+    return refuse(given + " is a script run by " + interpreter +
+                  " (its #! line), and its processes are that program's, so a rule for the script holds none; "
+                  "set the rule for " + interpreter + " if all its scripts are meant");
+  return t;
 }
 
 }  // namespace
@@ -47,11 +156,20 @@ int SetRule(const Options& options) {
              FormatCpuList(present, ",") + ")");
     return 2;
   }
+  Target target;
+  target.file = options.path;
+  if (options.action == Options::kSet) {
+    target = Look(options.given);
+    if (target.refused) return 2;
+  }
   if (!Load()) return 1;
 
   ENTRY entry;
   memset(&entry, 0, sizeof entry);
-  lstrcpynA(entry.name, options.path.c_str(), sizeof entry.name);
+  lstrcpynA(entry.name, target.file.c_str(), sizeof entry.name);
+  for (char* c = entry.name; *c; c++)
+    if (*c >= 'A' && *c <= 'Z') *c = (char)(*c - 'A' + 'a');
+  std::string stored = entry.name;
   entry.mask = mask;
   // The system mask is no rule, as with "&Default" and "&Save".
   bool keep = mask != present;
@@ -61,13 +179,19 @@ int SetRule(const Options& options) {
   // copy's save since the reading above is not undone.
   BOOL saved = ChangeRules(NULL, [&] {
     removed = 0;
+    // A line of mask 0 is no rule: removing only it would change nothing.
+    bool held = false;
+    for (int i = 0; i < container.count; i++) {
+      const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
+      if (e && e->mask && strcmpz(entry.name, e->name) == 0) held = true;
+    }
+    if (!keep && !held) return false;
     for (;;) {  // every rule of that path, as a hand-edited file may hold two
       int before = container.GetCount();
       container.DeleteOldies(entry);
       if (container.GetCount() == before) break;
       removed++;
     }
-    if (!keep && !removed) return false;
     if (keep && container.Add(&entry, sizeof entry) < 0) {
       refused = true;
       return false;
@@ -75,12 +199,16 @@ int SetRule(const Options& options) {
     return true;
   });
   if (!saved) {
-    if (refused) Complain("cannot store a rule for " + options.path);
-    else if (!keep && !removed) Complain("no rule for " + options.path);
+    if (refused) Complain("cannot store a rule for " + stored);
+    else if (!keep && !removed) Complain("no rule for " + stored);
     return 1;
   }
   // Only a stored rule is applied: a command that failed changes nothing.
   lstrcpynA(fname, entry.name, sizeof fname);
   EnumProcs(MyProcessEnumerator_Set, (LONG)mask);
+  if (!target.note.empty() && !Tell(target.note)) {
+    Complain(std::string("the rule for ") + stored + " is stored, but this could not be told: " + target.note);
+    return 1;
+  }
   return 0;
 }

@@ -23,8 +23,22 @@ std::string ErrorText(DWORD error) {
   return why;
 }
 
+bool IsFolder(const char* path) {
+  DWORD attrs = GetFileAttributesA(path);
+  if (attrs == INVALID_FILE_ATTRIBUTES) return false;
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY) return true;
+  // A link is looked at itself; a separator after it names what it leads to.
+  if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  attrs = GetFileAttributesA((std::string(path) + "/").c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 void ShowRulesError(HWND owner, const char* action, const char* file, DWORD error) {
-  ShowRulesProblem(owner, action, file, ErrorText(error));
+  // A folder opens as no file on either system, refused as if for want of
+  // permission, which is not what the user must change; said in our words,
+  // as not every system has a text for it.
+  bool folder = error == ERROR_ACCESS_DENIED && file && *file && IsFolder(file);
+  ShowRulesProblem(owner, action, file, folder ? "It is a folder, not a file." : ErrorText(error));
 }
 
 void ShowRulesProblem(HWND owner, const char* action, const char* file, const std::string& why) {
@@ -37,7 +51,7 @@ void ShowRulesProblem(HWND owner, const char* action, const char* file, const st
   std::string line = text;
   for (char& c : line)
     if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
-  fprintf(stderr, "%s\n", line.c_str());
+  fprintf(stderr, "quorvane: %s\n", line.c_str());
   fflush(stderr);
   if (rulesErrorsInBox) MessageBoxA(owner, text.c_str(), "Quorvane", MB_OK | MB_ICONERROR);
 }

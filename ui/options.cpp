@@ -1,5 +1,6 @@
 #include "ui/options.h"
 
+#include <errno.h>
 #include <getopt.h>
 #include <string.h>
 
@@ -61,6 +62,7 @@ bool TakePath(const char* given, Options* options) {
   if (!HoldsAsRule(given))
     return Refuse(std::string("the path '") + Shown(given) + "' cannot be a rule: more than 259 bytes, or a line end");
   if (!FullPath(given)) return Refuse(std::string("the path '") + Shown(given) + "' is not a full path");
+  options->given = given;
   options->path = given;
   for (char& c : options->path)
     if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
@@ -72,6 +74,11 @@ bool TakePath(const char* given, Options* options) {
 void Complain(const std::string& text) {
   fprintf(stderr, "%s: %s\n", kName, Shown(text.c_str()).c_str());
   fflush(stderr);
+}
+
+bool Tell(const std::string& text) {
+  printf("%s: %s\n", kName, Shown(text.c_str()).c_str());
+  return fflush(stdout) == 0 && !ferror(stdout);
 }
 
 bool ParseOptions(int argc, char** argv, Options* options) {
@@ -139,7 +146,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
-void PrintHelp(FILE* out) {
+bool PrintHelp(FILE* out) {
   fprintf(out,
           "Usage: %s [--dir FOLDER] [--list | --set PATH CPUS | --remove PATH | --headless]\n"
           "Keeps chosen programs on chosen processors, by the rules in FOLDER/data.txt.\n"
@@ -158,12 +165,12 @@ void PrintHelp(FILE* out) {
           "\n"
           "Status: 0 done, 1 failed (the reason on standard error), 2 bad command line.\n",
           kName);
-  fflush(out);
+  return fflush(out) == 0 && !ferror(out);
 }
 
-void PrintVersion(FILE* out) {
+bool PrintVersion(FILE* out) {
   fprintf(out, "%s %s\n", kName, QV_VERSION);
-  fflush(out);
+  return fflush(out) == 0 && !ferror(out);
 }
 
 bool EnterFolder(const Options& options) {
@@ -176,11 +183,13 @@ bool EnterFolder(const Options& options) {
 int RunOptions(const Options& options) {
   switch (options.action) {
     case Options::kHelp:
-      PrintHelp(stdout);
-      return 0;
+      if (PrintHelp(stdout)) return 0;
+      Complain(std::string("could not write the help: ") + strerror(errno));
+      return 1;
     case Options::kVersion:
-      PrintVersion(stdout);
-      return 0;
+      if (PrintVersion(stdout)) return 0;
+      Complain(std::string("could not write the version: ") + strerror(errno));
+      return 1;
     case Options::kList:
       return ListRules();
     case Options::kSet:

@@ -12,6 +12,7 @@ struct Options {
   Action action = kResident;
   const char* dir = nullptr;  // the working folder, as given
   std::string path;           // --set, --remove: lower-cased, as the dialog stores it
+  std::string given;          // --set: the path as given, to find its file by
   DWORD mask = 0;             // --set: the processors; 0 for "all"
 };
 
@@ -19,8 +20,9 @@ struct Options {
 // error, for input the program must refuse before it changes anything: the
 // caller ends with status 2.
 bool ParseOptions(int argc, char** argv, Options* options);
-void PrintHelp(FILE* out);
-void PrintVersion(FILE* out);
+// False when out could not take the text.
+bool PrintHelp(FILE* out);
+bool PrintVersion(FILE* out);
 // Makes options.dir the working folder; false after a message on standard
 // error. Done before anything of the folder is read.
 bool EnterFolder(const Options& options);
@@ -36,3 +38,6 @@ int SetRule(const Options& options);
 int RunHeadless();
 // "quorvane: " and the text, on one line of standard error.
 void Complain(const std::string& text);
+// The same on standard output, for what the user should know of a command
+// that did its work; false when it could not be written.
+bool Tell(const std::string& text);

@@ -59,9 +59,11 @@ void FitListWidth(HWND list);
 
 // The system's text for an error code, on one line and ending in a full stop.
 std::string ErrorText(DWORD error);
+// True when path names a folder, also through a link.
+bool IsFolder(const char* path);
 // Tells the user, in a message box over owner and as one line on standard
-// error, that the rules file could not be read or written, and why:
-// "<action> <full path of file>: <text of error>."
+// error ("quorvane: " first), that the rules file could not be read or
+// written, and why: "<action> <full path of file>: <text of error>."
 void ShowRulesError(HWND owner, const char* action, const char* file, DWORD error);
 // The same with the reason in words: "<action> <full path of file>: <why>".
 void ShowRulesProblem(HWND owner, const char* action, const char* file, const std::string& why);

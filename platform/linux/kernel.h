@@ -40,6 +40,12 @@ BOOL DeleteFileA(LPCSTR name);
 // Against the current folder; "." and ".." are taken away by name, as Windows does.
 DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart);
 BOOL SetCurrentDirectoryA(LPCSTR name);
+// The path from the root of the file that h has open, every link in it
+// followed, as the kernel names it (so also as /proc/PID/exe names a program
+// run from it). Flags must be 0 (normalised, from the root). The length, or
+// the size needed with its NUL when size is too small, or 0 with the error
+// (ERROR_FILE_NOT_FOUND once the file has no name left).
+DWORD GetFinalPathNameByHandleA(HANDLE h, LPSTR buf, DWORD size, DWORD flags);
 // The program's own file (module null only), from /proc/self/exe.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size);
 

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/posix/errors.h"
 
 namespace qv {
 
@@ -100,57 +99,3 @@ thread_local DWORD lastError = 0;
 
 DWORD GetLastError(void) { return lastError; }
 void SetLastError(DWORD err) { lastError = err; }
-
-namespace qv {
-namespace {
-
-DWORD CommonErrorOf(int err) {
-  switch (err) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-    case ETXTBSY:
-    case EBADF:
-      return ERROR_ACCESS_DENIED;
-    case EWOULDBLOCK:
-      return ERROR_SHARING_VIOLATION;
-    case EMFILE:
-    case ENFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case EEXIST:
-    case ENOTEMPTY:
-      return ERROR_ALREADY_EXISTS;
-    case ENOSPC:
-    case EDQUOT:
-      return ERROR_DISK_FULL;
-    case EXDEV:
-      return ERROR_NOT_SAME_DEVICE;
-    case EINVAL:
-      return ERROR_INVALID_PARAMETER;
-    default:
-      return ERROR_ACCESS_DENIED;
-  }
-}
-
-}  // namespace
-
-DWORD ErrorFromErrno(int err, std::initializer_list<ErrnoCode> own, DWORD otherwise) {
-  for (const ErrnoCode& c : own)
-    if (c.err == err) return c.code;
-  return otherwise != ERROR_SUCCESS ? otherwise : CommonErrorOf(err);
-}
-
-void SetLastErrorFromErrno(int err, std::initializer_list<ErrnoCode> own, DWORD otherwise) {
-  SetLastError(ErrorFromErrno(err, own, otherwise));
-}
-
-}  // namespace qv

@@ -1,6 +1,8 @@
 // The texts of the error codes that the layer sets, as FormatMessageA gives them.
+#include <stdio.h>
 #include <string.h>
 
+#include "platform/posix/errors.h"
 #include "platform/win.h"
 
 namespace {
@@ -42,6 +44,8 @@ const Text kTexts[] = {
     {ERROR_ALREADY_EXISTS, "The name exists already."},
     {ERROR_PARTIAL_COPY, "Only part of the memory could be read."},
     {ERROR_MR_MID_NOT_FOUND, "There is no text for this message number."},
+    {ERROR_GEN_FAILURE, "The operation failed."},
+    {ERROR_DIRECTORY_NOT_SUPPORTED, "It is a folder, not a file."},
 };
 
 }  // namespace
@@ -56,6 +60,15 @@ DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD id, DWORD, LPSTR buf, DWORD siz
   const char* text = nullptr;
   for (const Text& t : kTexts)
     if (t.code == id) text = t.text;
+  // An errno kept as itself: the system's own words, ended as ours are.
+  char own[256];
+  if (!text && id >= qv::kErrnoCodes && id < qv::kErrnoCodesEnd) {
+    const char* said = strerror_r(static_cast<int>(id - qv::kErrnoCodes), own, sizeof own - 1);
+    if (said != own) snprintf(own, sizeof own - 1, "%s", said);
+    size_t len = strlen(own);
+    if (len && own[len - 1] != '.') memcpy(own + len, ".", 2);
+    text = own;
+  }
   if (!text) {
     SetLastError(ERROR_MR_MID_NOT_FOUND);
     return 0;

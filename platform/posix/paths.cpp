@@ -1,6 +1,11 @@
 // Names made full against the current folder.
+#include <dirent.h>
 #include <errno.h>
+#include <limits.h>
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -98,4 +103,53 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size) {
   memcpy(buf, path.c_str(), path.size() + 1);
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(path.size());
+}
+
+// The handle table keeps no name and no descriptor for anyone outside the
+// file code, so the descriptor is found by the file's identity among this
+// process's own. Two of them on the same file under different names (hard
+// links) cannot be told apart: that is refused, never guessed.
+DWORD GetFinalPathNameByHandleA(HANDLE h, LPSTR buf, DWORD size, DWORD flags) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (flags != 0 || (size && !buf)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (!GetFileInformationByHandle(h, &info)) return 0;
+  if (info.nNumberOfLinks == 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return 0;
+  }
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds) {
+    qv::SetLastErrorFromErrno(errno);
+    return 0;
+  }
+  std::string found;
+  bool twice = false;
+  while (struct dirent* d = readdir(fds)) {
+    char* end = nullptr;
+    long fd = strtol(d->d_name, &end, 10);
+    struct stat st;
+    if (*end || end == d->d_name || fd == dirfd(fds) || fstat(static_cast<int>(fd), &st) != 0) continue;
+    uint64_t dev = static_cast<uint64_t>(st.st_dev), ino = static_cast<uint64_t>(st.st_ino);
+    if (static_cast<DWORD>(dev ^ (dev >> 32)) != info.dwVolumeSerialNumber ||
+        static_cast<DWORD>(ino >> 32) != info.nFileIndexHigh || static_cast<DWORD>(ino) != info.nFileIndexLow)
+      continue;
+    std::string link = std::string("/proc/self/fd/") + d->d_name;
+    std::vector<char> name(PATH_MAX + 1);
+    ssize_t n = readlink(link.c_str(), name.data(), name.size());
+    if (n <= 0 || static_cast<size_t>(n) >= name.size() || name[0] != '/') continue;
+    std::string path(name.data(), static_cast<size_t>(n));
+    if (!found.empty() && found != path) twice = true;
+    found = path;
+  }
+  closedir(fds);
+  if (found.empty() || twice) {
+    SetLastError(found.empty() ? ERROR_FILE_NOT_FOUND : ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  if (found.size() + 1 > size) return static_cast<DWORD>(found.size() + 1);
+  memcpy(buf, found.c_str(), found.size() + 1);
+  return static_cast<DWORD>(found.size());
 }

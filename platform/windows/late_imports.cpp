@@ -34,3 +34,34 @@ extern "C" {
 extern SetMaskFn const qvSetProcessAffinityMaskSlot __asm__(QV_IMPORT_SLOT);
 SetMaskFn const qvSetProcessAffinityMaskSlot __asm__(QV_IMPORT_SLOT) = LateSetProcessAffinityMask;
 }
+
+// The same for "GetFinalPathNameByHandleA", which Windows before Vista lacks:
+// there the call fails as not implemented and the caller keeps the name given.
+namespace {
+
+typedef DWORD(WINAPI* FinalPathFn)(HANDLE, LPSTR, DWORD, DWORD);
+
+DWORD WINAPI LateGetFinalPathNameByHandleA(HANDLE file, LPSTR buf, DWORD size, DWORD flags) {
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  FinalPathFn final = kernel ? reinterpret_cast<FinalPathFn>(reinterpret_cast<void (*)(void)>(
+                                   GetProcAddress(kernel, "GetFinalPathNameByHandleA")))
+                             : nullptr;
+  if (!final) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return 0;
+  }
+  return final(file, buf, size, flags);
+}
+
+}  // namespace
+
+#ifdef _WIN64
+#define QV_FINAL_PATH_SLOT "__imp_GetFinalPathNameByHandleA"
+#else
+#define QV_FINAL_PATH_SLOT "__imp__GetFinalPathNameByHandleA@16"
+#endif
+
+extern "C" {
+extern FinalPathFn const qvGetFinalPathNameByHandleASlot __asm__(QV_FINAL_PATH_SLOT);
+FinalPathFn const qvGetFinalPathNameByHandleASlot __asm__(QV_FINAL_PATH_SLOT) = LateGetFinalPathNameByHandleA;
+}
