@@ -158,6 +158,68 @@ run "remove of no rule" 1 --dir "$work/folder" --remove "$target"
 run "set to all" 0 --dir "$work/folder" --set /opt/other/tool all
 [ -s "$work/folder/data.txt" ] && fail "set to all: data.txt holds '$(cat -A "$work/folder/data.txt")'"
 
+note "set of what a path names: a link is followed, a folder and a #! script refused, nothing at all stored"
+mkdir "$work/kinds" "$work/Bin/Tools"
+ln -s Sleeper "$work/Bin/Link"
+ln -s Bin "$work/BinLink"
+ln -s Tools "$work/Bin/ToolsLink"
+printf '#!/bin/sh\nexit 0\n' >"$work/Bin/run.sh"
+chmod +x "$work/Bin/run.sh"
+base='/opt/kept|0001'
+# NAME|STATUS|PATH|RULE STORED (status 0)|TEXT ON STDOUT (0) OR STDERR (2)
+while IFS='|' read -r name want path rule text; do
+  printf '%s\r\n' "$base" >"$work/kinds/data.txt"
+  before=$(md5sum <"$work/kinds/data.txt")
+  run "$name" "$want" --dir "$work/kinds" --set "$path" 0
+  if [ "$want" -eq 0 ]; then
+    [[ "$out" == "quorvane: "*"$text"* && "$out" != *$'\n'* ]] || fail "$name: stdout '$out' does not say '$text' on one line"
+    [ -z "$err" ] || fail "$name: stderr '$err'"
+    printf '%s\r\n%s|0001\r\n' "$base" "$rule" | cmp -s - "$work/kinds/data.txt" ||
+      fail "$name: data.txt holds '$(cat -A "$work/kinds/data.txt")'"
+  else
+    [[ "$err" == *"$text"* ]] || fail "$name: stderr '$err' does not say '$text'"
+    [ -z "$out" ] || fail "$name: printed '$out'"
+    [ "$(md5sum <"$work/kinds/data.txt")" = "$before" ] || fail "$name: data.txt changed"
+  fi
+done <<EOF
+link|0|$work/Bin/Link|$lower|$work/Bin/Link is a link to $target; the rule is for that file
+link in the folders|0|$work/BinLink/Sleeper|$lower|is a link to $target
+nothing there|0|$work/Bin/Later|$(printf '%s' "$work/bin/later" | tr 'A-Z' 'a-z')|no file is at $work/Bin/Later
+folder|2|$work/Bin/Tools||$work/Bin/Tools is a folder
+folder with a slash|2|$work/Bin/Tools/||is a folder
+root|2|/||/ is a folder
+link to a folder|2|$work/Bin/ToolsLink||is a folder
+script|2|$work/Bin/run.sh||script run by /bin/sh
+EOF
+run "set through a link applies" 0 --dir "$work/kinds" --set "$work/Bin/Link" 0
+all_threads "$a" 1 || fail "set through a link: the instance has masks $(masks_of "$a")"
+
+note "a line of mask 0 is no rule: remove and set to all end 1, data.txt unchanged"
+for line in "$lower|0" "$lower|0000" "$lower|"; do
+  for action in "--remove $target" "--set $target all"; do
+    printf '%s\r\n' "$line" >"$work/kinds/data.txt"
+    before=$(md5sum <"$work/kinds/data.txt")
+    # shellcheck disable=SC2086 # the action is two or three words
+    run "$action of '$line'" 1 --dir "$work/kinds" $action
+    [[ "$err" == *"no rule for $lower"* ]] || fail "$action of '$line': stderr '$err'"
+    [ "$(md5sum <"$work/kinds/data.txt")" = "$before" ] || fail "$action of '$line': data.txt changed"
+  done
+done
+
+note "help and version that cannot be written: status 1, told on stderr"
+for opt in --help --version; do
+  (cd "$work/home" && "$QV" "$opt") >/dev/full 2>"$work/err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "$opt >/dev/full: status $status, not 1"
+  [[ "$(cat "$work/err")" == "quorvane: "* ]] || fail "$opt >/dev/full: stderr '$(cat "$work/err")'"
+done
+
+note "a folder named data.txt: told as what it is"
+mkdir -p "$work/dirdata/data.txt"
+run "list of a folder data.txt" 1 --dir "$work/dirdata" --list
+[ "$err" = "quorvane: Could not read the rules in $work/dirdata/data.txt: It is a folder, not a file." ] ||
+  fail "folder data.txt: stderr '$err'"
+
 note "headless: pins an instance started after it, ends on SIGTERM and SIGINT with status 0"
 for sig in TERM INT; do
   run "set for headless" 0 --dir "$work/folder" --set "$target" 2-3

@@ -110,7 +110,7 @@ else
   fail "no message box for a failed save at exit"
 fi
 await_exit "$D" 1 "copy in d did not end after its box" "exit whose save failed: status %s, not 1"
-want="Could not save the rules to $work/d/data.txt: Permission denied."
+want="quorvane: Could not save the rules to $work/d/data.txt: Permission denied."
 grep -qxF "$want" "$work/d.err" || fail "standard error after a failed save: $(cat "$work/d.err")"
 [ "$(od -An -c "$work/d/data.txt")" = "$rule" ] || fail "the read-only data.txt changed"
 note "exit whose save failed: box, status ${rc:-?}"

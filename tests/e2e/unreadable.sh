@@ -28,7 +28,7 @@ what_is_there() {  # the kind of data.txt, and the bytes of a regular one
 run_case() {  # run_case NAME REASON: data.txt already set up in $work/NAME
   local name=$1 reason=$2 dir="$work/$1" before told rc
   before=$(what_is_there "$dir/data.txt")
-  told="Could not read the rules in $dir/data.txt: $reason"
+  told="quorvane: Could not read the rules in $dir/data.txt: $reason"
   start_program "$dir" "$name"
   local Q=$started
   if ! answer_box "$Q"; then

@@ -1,6 +1,9 @@
 // Texts of the error codes: each failure of the layer that a user may be
 // shown reads as what went wrong.
+#include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -32,6 +35,14 @@ TEST_F(Messages, RealFailuresHaveTheirTexts) {
   Put(Path("held"), "x");
   HANDLE held = CreateFileA(Path("held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  // A socket's name does not open as a file (ENXIO): no Win32 code means that.
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un at{};
+  at.sun_family = AF_UNIX;
+  ASSERT_LT(Path("sock").size(), sizeof at.sun_path);
+  strcpy(at.sun_path, Path("sock").c_str());
+  ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr*>(&at), sizeof at));
   struct Case {
     const char* name;
     DWORD code;
@@ -43,9 +54,11 @@ TEST_F(Messages, RealFailuresHaveTheirTexts) {
       {"a folder", ErrorOfOpen(dir_, GENERIC_READ, OPEN_EXISTING), "Permission denied.\r\n"},
       {"held open", ErrorOfOpen(Path("held"), GENERIC_READ, OPEN_EXISTING),
        "The file is in use by another process.\r\n"},
+      {"a socket", ErrorOfOpen(Path("sock"), GENERIC_READ, OPEN_EXISTING), "No such device or address.\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text, TextOf(c.code)) << c.name << ", code " << c.code;
   CloseHandle(held);
+  close(sock);
 
   HANDLE full = CreateFileA("/dev/full", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, full);

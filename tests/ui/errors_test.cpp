@@ -2,6 +2,7 @@
 // box of the layer (offscreen) and the line on standard error.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -36,6 +37,8 @@ TEST(RulesError, NamesTheFullPathAndTheReasonInABoxAndOnStderr) {
   char saved[4096];
   ASSERT_NE(nullptr, getcwd(saved, sizeof saved));
   ASSERT_EQ(0, chdir(dir.c_str()));
+  ASSERT_EQ(0, mkdir("folder.txt", 0700));
+  ASSERT_EQ(0, symlink("folder.txt", "link.txt"));
 
   struct Case {
     const char* action;
@@ -56,6 +59,11 @@ TEST(RulesError, NamesTheFullPathAndTheReasonInABoxAndOnStderr) {
       {"Could not save the rules to", "two\nlines.txt", ERROR_ACCESS_DENIED,
        "Could not save the rules to " + dir + "/two\nlines.txt: Permission denied.",
        "Could not save the rules to " + dir + "/two?lines.txt: Permission denied."},
+      // A folder refused as a file is told as a folder, also through a link.
+      {"Could not read the rules in", "folder.txt", ERROR_ACCESS_DENIED,
+       "Could not read the rules in " + dir + "/folder.txt: It is a folder, not a file.", ""},
+      {"Could not read the rules in", "link.txt", ERROR_ACCESS_DENIED,
+       "Could not read the rules in " + dir + "/link.txt: It is a folder, not a file.", ""},
   };
   for (const Case& c : cases) {
     Seen seen;
@@ -69,9 +77,11 @@ TEST(RulesError, NamesTheFullPathAndTheReasonInABoxAndOnStderr) {
     EXPECT_EQ("Quorvane", seen.caption);
     EXPECT_EQ((UINT)(MB_OK | MB_ICONERROR), seen.type);
     // The offscreen platform may add lines of its own after the box.
-    EXPECT_EQ((c.line.empty() ? c.text : c.line) + "\n", err.substr(0, err.find('\n') + 1));
+    EXPECT_EQ("quorvane: " + (c.line.empty() ? c.text : c.line) + "\n", err.substr(0, err.find('\n') + 1));
   }
   ASSERT_EQ(0, chdir(saved));
+  unlink((dir + "/link.txt").c_str());
+  rmdir((dir + "/folder.txt").c_str());
   rmdir(dir.c_str());
 }
 
