@@ -45,7 +45,6 @@ const Text kTexts[] = {
     {ERROR_PARTIAL_COPY, "Only part of the memory could be read."},
     {ERROR_MR_MID_NOT_FOUND, "There is no text for this message number."},
     {ERROR_GEN_FAILURE, "The operation failed."},
-    {ERROR_DIRECTORY_NOT_SUPPORTED, "It is a folder, not a file."},
 };
 
 }  // namespace
