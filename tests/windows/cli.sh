@@ -97,6 +97,23 @@ run "missing folder" 2 --dir 'R:\none' --list
 [ "$(stamp)" = "$before" ] || fail "refused input changed data.txt"
 all_threads "$h1" 2 || fail "refused input changed the helper: $(masks_of "$h1")"
 
+# What a path names is looked at: a folder is refused, nothing changed; a
+# link (here one of Linux, which Wine follows) gets the rule of its file.
+mkdir "$work/app/Tools"
+ln -s QvHelper.exe "$work/app/Link.exe"
+before=$(stamp)
+bad "folder" 'A:\Tools is a folder' --set 'A:\Tools' 1
+bad "folder with a separator" "is a folder" --set 'A:\Tools\' 1
+[ "$(stamp)" = "$before" ] || fail "a folder changed data.txt"
+run "set of a link" 0 --dir 'R:\' --set 'A:\Link.exe' 0
+note "set of a link: $out"
+[[ "$out" == *'A:\Link.exe is a link to '*'QvHelper.exe; the rule is for that file' ]] ||
+  fail "set of a link: printed '$out'"
+all_threads "$h1" 1 || fail "set of a link: helper has masks $(masks_of "$h1")"
+run "set back" 0 --dir 'R:\' --set "$target" 1
+[ -z "$out" ] || fail "set of the file itself: printed '$out'"
+all_threads "$h1" 2 || fail "set back: helper has masks $(masks_of "$h1")"
+
 run "remove" 0 --dir 'R:\' --remove 'A:\QVHELPER.EXE'
 all_threads "$h1" "$online" || fail "remove: helper not freed: $(masks_of "$h1")"
 printf '\\\\server\\share\\tool.exe|0003\r\n' | cmp -s - "$work/folder/data.txt" ||
