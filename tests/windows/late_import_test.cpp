@@ -3,6 +3,8 @@
 // the threads runtime calls it that way, as does a direct call here.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/win.h"
 
 namespace {
@@ -26,6 +28,29 @@ TEST(LateImport, SlotIsOursAndReachesTheKernel) {
   }
   EXPECT_FALSE(SetProcessAffinityMask(GetCurrentProcess(), 0)) << "an empty mask is refused";
   EXPECT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), before));
+}
+
+TEST(LateImport, FinalPathSlotIsOursAndReachesTheKernel) {
+  FARPROC kernels = GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA");
+  ASSERT_NE(kernels, nullptr);
+  EXPECT_NE(reinterpret_cast<void*>(&GetFinalPathNameByHandleA), reinterpret_cast<void*>(kernels));
+
+  char self[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+  ASSERT_GT(n, 0u);
+  ASSERT_LT(n, sizeof self);
+  HANDLE h = CreateFileA(self, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char final[MAX_PATH];
+  DWORD got = GetFinalPathNameByHandleA(h, final, sizeof final, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  CloseHandle(h);
+  ASSERT_GT(got, 0u);
+  ASSERT_LT(got, sizeof final);
+  // The long form of this program's own name.
+  std::string name(final, got);
+  ASSERT_EQ(name.compare(0, 4, "\\\\?\\"), 0) << name;
+  EXPECT_EQ(0, lstrcmpiA(name.c_str() + 4, self)) << name << " for " << self;
 }
 
 }  // namespace
