@@ -15,6 +15,7 @@ DWORD CommonErrorOf(int err) {
       return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
+    case EISDIR:  // as Windows refuses a folder opened as a file
     case EROFS:
     case ETXTBSY:
     case EBADF:
@@ -37,7 +38,7 @@ DWORD CommonErrorOf(int err) {
     case EINVAL:
       return ERROR_INVALID_PARAMETER;
     default:
-      // Not "permission denied": a folder where a file belongs, a device
+      // Not "permission denied": a socket where a file belongs, a device
       // that went away and the like must read as what they are.
       if (err > 0 && static_cast<DWORD>(err) < kErrnoCodesEnd - kErrnoCodes) return kErrnoCodes + static_cast<DWORD>(err);
       return ERROR_GEN_FAILURE;

@@ -662,7 +662,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "Permission denied."},
                       // A change since the file was read: read again first, and that fails.
                       SaveFailureCase{"FolderInItsPlace", (int)Failure::kFolderInItsPlace,
-                                      "Could not read the rules in", "Permission denied."}),
+                                      "Could not read the rules in", "It is a folder, not a file."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The way out: a failed save is told once and gives status 1; after the
