@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The command line of the real program, with no display, against real
 # processes: --set, --list and --remove on data.txt and on the running
-# instances; refused input (status 2, nothing changed); --headless pinning an
+# instances; refused input (status 2, nothing changed); what a --set path
+# names (a link, a folder, nothing, a #! script); lines of mask 0; output that
+# cannot be written; --headless pinning an
 # instance started after it and ending on SIGTERM and SIGINT with status 0
 # and the rules saved, taking a --set made while it runs; one resident copy
 # per folder.
