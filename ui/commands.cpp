@@ -173,24 +173,22 @@ int SetRule(const Options& options) {
   entry.mask = mask;
   // The system mask is no rule, as with "&Default" and "&Save".
   bool keep = mask != present;
-  int removed = 0;
-  bool refused = false;
+  bool refused = false, noRule = false;
   // Made on the file as it is just before the write, so that a running
   // copy's save since the reading above is not undone.
   BOOL saved = ChangeRules(NULL, [&] {
-    removed = 0;
     // A line of mask 0 is no rule: removing only it would change nothing.
     bool held = false;
     for (int i = 0; i < container.count; i++) {
       const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
       if (e && e->mask && strcmpz(entry.name, e->name) == 0) held = true;
     }
-    if (!keep && !held) return false;
+    noRule = !keep && !held;
+    if (noRule) return false;
     for (;;) {  // every rule of that path, as a hand-edited file may hold two
       int before = container.GetCount();
       container.DeleteOldies(entry);
       if (container.GetCount() == before) break;
-      removed++;
     }
     if (keep && container.Add(&entry, sizeof entry) < 0) {
       refused = true;
@@ -200,7 +198,8 @@ int SetRule(const Options& options) {
   });
   if (!saved) {
     if (refused) Complain("cannot store a rule for " + stored);
-    else if (!keep && !removed) Complain("no rule for " + stored);
+    // Otherwise ChangeRules has told why (a save, or another writer's turn).
+    else if (noRule) Complain("no rule for " + stored);
     return 1;
   }
   // Only a stored rule is applied: a command that failed changes nothing.
