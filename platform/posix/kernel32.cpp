@@ -5,7 +5,9 @@
 #include <set>
 
 #include "platform/posix/modules.h"
-#include "platform/posix/process.h"
+#include "platform/posix/proc_files.h"
+#include "platform/posix/process_object.h"
+#include "platform/posix/processors.h"
 #include "platform/win.h"
 
 namespace qv {

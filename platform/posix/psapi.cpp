@@ -6,7 +6,9 @@
 #include <chrono>
 
 #include "platform/posix/modules.h"
+#include "platform/posix/proc_files.h"
 #include "platform/posix/process.h"
+#include "platform/posix/process_object.h"
 #include "platform/win.h"
 
 namespace qv {

@@ -23,7 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/process.h"
+#include "platform/posix/proc_text.h"
+#include "platform/posix/processors.h"
+#include "platform/posix/start.h"
 #include "platform/win.h"
 #include "tests/support/linux/open_files.h"
 #include "tests/support/process.h"
@@ -666,8 +668,9 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
 // The folders kept open take numbers from 1024 up, which select() cannot
 // take, so that the program's other files keep numbers below; at most half
 // the room there; and they are closed once a listing no longer shows their
-// processes. Run in a child, whose limits are lowered: a soft limit is raised
-// toward the hard one; none is kept when that leaves no room above 1024.
+// processes. Run in a child, whose limits are lowered before the layer
+// starts: a soft limit is raised toward the hard one; none is kept when that
+// leaves no room above 1024.
 TEST_F(Layer, OpenTaskFoldersStayAboveSelectsRangeWithinTheLimitAndGoWithTheirProcesses) {
   struct Case {
     rlim_t soft, hard;
@@ -691,6 +694,7 @@ TEST_F(Layer, OpenTaskFoldersStayAboveSelectsRangeWithinTheLimitAndGoWithTheirPr
       DWORD returned = 0;
       struct rlimit limit = {c.soft, c.hard};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(100);
+      qv::StartKernelSide();  // as the program does at its start, under these limits
       // The layer's own lasting files opened first, by one read of this process.
       HANDLE self = OpenProcess(0x1F0FFF, FALSE, GetCurrentProcessId());
       DWORD_PTR pm = 0, sm = 0;

@@ -10,7 +10,8 @@
 
 #include <string>
 
-#include "platform/posix/process.h"
+#include "platform/posix/exe_name.h"
+#include "platform/posix/proc_text.h"
 #include "tests/support/tempdir.h"
 
 namespace {
