@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "platform/cpu_list_reader.h"
+
 namespace qv {
 
 bool EndsDeleted(const char* text, size_t n) {
@@ -114,20 +116,18 @@ std::vector<MapsLine> ReadMapsText(const char* text, size_t n) {
 }
 
 int ReadProcessorList(const char* text, size_t n, cpu_set_t* set) {
-  const char* p = text;
-  const char* end = text + n;
+  CpuListReader list(text, text + n, false);
   int taken = 0;
   unsigned long long first, last;
-  while (Number(&p, end, 10, ~0ull, &first)) {
-    last = first;
-    if (Skip(&p, end, '-') && !Number(&p, end, 10, ~0ull, &last)) break;
+  // What follows the last item (the kernel's newline) is left unread.
+  do {
+    if (!list.Item(~0ull, &first, &last)) break;
     for (unsigned long long cpu = first; cpu <= last && cpu < CPU_SETSIZE; ++cpu)
       if (!CPU_ISSET(cpu, set)) {
         CPU_SET(cpu, set);
         ++taken;
       }
-    if (!Skip(&p, end, ',')) break;
-  }
+  } while (list.Comma());
   return taken;
 }
 
