@@ -14,6 +14,8 @@ struct Credentials {
 };
 // Read again when the last reading is older than 100 ms or the process was
 // forked since: the program changes neither.
+// Budget: one reading. Without it most/floor goes from 1.43 to 1.54 (medians
+// of BM_SideBySide): two calls for every ruled process.
 Credentials OwnCredentials(std::chrono::steady_clock::time_point now);
 
 }  // namespace qv

@@ -23,6 +23,9 @@ namespace qv {
 // starts to run a program (a usermode helper) has no group and no image until
 // its exec, and its folder stays: one found in that moment is read again a
 // minute later at most, as every kept one is.
+// Budget: 4096 kernel threads (past that all are let go), and one listing of
+// ids and inodes. Without it pass1/floor goes from 0.97 to 1.06 (medians of
+// BM_SideBySide), few/floor from 0.98 to 1.08 and most/floor from 1.43 to 1.53.
 class KernelThreads {
  public:
   void Listed(const std::vector<DWORD>& ids, const std::vector<ino_t>& folders) {

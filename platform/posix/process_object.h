@@ -46,7 +46,8 @@ class ProcessObject : public KernelObject {
 
   // What the open for full access saw of /proc/PID/task (its inode and the
   // thread count), for the first affinity read on this handle soon after;
-  // taken once.
+  // taken once. Budget: one stat per handle, for 10 ms. Without it
+  // most/floor goes from 1.43 to 1.58 (medians of BM_SideBySide).
   void KeepTaskFolder(ino_t folder, int threads, std::chrono::steady_clock::time_point seen);
   bool TakeTaskFolder(ino_t* folder, int* threads);
 

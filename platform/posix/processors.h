@@ -14,6 +14,8 @@ DWORD_PTR MaskOfSet(const cpu_set_t& set);
 DWORD_PTR OnlineProcessorMask(DWORD* count, cpu_set_t* all = nullptr);
 // The same, read again only when the last reading is older than 100 ms: for
 // the system mask of affinity calls, which come by the thousand in a pass.
+// Budget: one reading. Without it most/floor goes from 1.43 to 2.58 (medians
+// of BM_SideBySide).
 DWORD_PTR RecentOnlineProcessorMask(cpu_set_t* all = nullptr);
 // What a process mask set gives each thread: its processors, but the system
 // mask stands for every online processor, those it has no bit for included,

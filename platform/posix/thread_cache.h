@@ -33,6 +33,11 @@ namespace qv {
 // opened for (once that one has ended it counts no thread, whoever has the
 // pid now). A process that a fresh listing of /proc no longer shows, or
 // whose masks no read has asked for in a minute (six passes), is let go.
+//
+// Budget: 16384 processes (past that all are let go), their ids inline up to
+// five threads each; held folders as ReserveTaskFolders allows. Without the
+// kept ids most/floor goes from 1.43 to 2.47 (medians of BM_SideBySide);
+// without the held folders, from 1.43 to 1.60.
 class ThreadCache {
  public:
   // The held folder's inode, owner and thread count; false when none is held
