@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/start.h"
+#include "platform/linux_kernel/start.h"
 #include "platform/win.h"
 #include "process/enforce.h"
 #include "process/enum.h"

@@ -1,7 +1,7 @@
 // The Linux entry point: the program proper starts at WinMain, as on Windows.
 #include <string>
 
-#include "platform/posix/start.h"
+#include "platform/linux_kernel/start.h"
 #include "platform/qt/processes.h"
 #include "platform/win.h"
 

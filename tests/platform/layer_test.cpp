@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/proc_text.h"
-#include "platform/posix/processors.h"
-#include "platform/posix/start.h"
+#include "platform/linux_kernel/proc_text.h"
+#include "platform/linux_kernel/processors.h"
+#include "platform/linux_kernel/start.h"
 #include "platform/win.h"
 #include "tests/support/linux/open_files.h"
 #include "tests/support/process.h"

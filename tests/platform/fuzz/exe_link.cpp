@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "platform/posix/exe_name.h"
-#include "platform/posix/proc_text.h"
+#include "platform/linux_kernel/exe_name.h"
+#include "platform/linux_kernel/proc_text.h"
 #include "tests/support/tempdir.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/posix/process_object.h"
+#include "platform/linux_kernel/process_object.h"
 
 #include <string.h>
 
-#include "platform/posix/exe_name.h"
+#include "platform/linux_kernel/exe_name.h"
 
 namespace qv {
 

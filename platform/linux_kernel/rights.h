@@ -4,7 +4,7 @@
 
 #include <sys/types.h>
 
-#include "platform/posix/process_object.h"
+#include "platform/linux_kernel/process_object.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/kernel_threads.h"
+#include "platform/linux_kernel/kernel_threads.h"
 
 namespace qv {
 

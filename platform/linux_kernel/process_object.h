@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/handles.h"
-#include "platform/posix/proc_files.h"
+#include "platform/linux_kernel/handles.h"
+#include "platform/linux_kernel/proc_files.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 // Processes on Linux: a process handle is a pid and the rights it was opened
 // with; its mask is the union of its threads' masks.
-#include "platform/posix/process.h"
+#include "platform/linux_kernel/process.h"
 
 #include <errno.h>
 #include <sched.h>
@@ -12,13 +12,13 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix/exe_name.h"
-#include "platform/posix/kernel_threads.h"
-#include "platform/posix/proc_files.h"
-#include "platform/posix/process_object.h"
-#include "platform/posix/processors.h"
-#include "platform/posix/rights.h"
-#include "platform/posix/thread_cache.h"
+#include "platform/linux_kernel/exe_name.h"
+#include "platform/linux_kernel/kernel_threads.h"
+#include "platform/linux_kernel/proc_files.h"
+#include "platform/linux_kernel/process_object.h"
+#include "platform/linux_kernel/processors.h"
+#include "platform/linux_kernel/rights.h"
+#include "platform/linux_kernel/thread_cache.h"
 #include "platform/win.h"
 
 namespace qv {

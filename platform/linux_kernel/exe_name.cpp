@@ -1,4 +1,4 @@
-#include "platform/posix/exe_name.h"
+#include "platform/linux_kernel/exe_name.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix/kernel_threads.h"
-#include "platform/posix/proc_files.h"
-#include "platform/posix/proc_text.h"
+#include "platform/linux_kernel/kernel_threads.h"
+#include "platform/linux_kernel/proc_files.h"
+#include "platform/linux_kernel/proc_text.h"
 
 namespace qv {
 namespace {

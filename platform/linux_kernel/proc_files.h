@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/handles.h"
+#include "platform/linux_kernel/handles.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/proc_text.h"
+#include "platform/linux_kernel/proc_text.h"
 
 #include <string.h>
 

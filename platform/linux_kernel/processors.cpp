@@ -1,4 +1,4 @@
-#include "platform/posix/processors.h"
+#include "platform/linux_kernel/processors.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/posix/proc_files.h"
-#include "platform/posix/proc_text.h"
+#include "platform/linux_kernel/proc_files.h"
+#include "platform/linux_kernel/proc_text.h"
 
 namespace qv {
 

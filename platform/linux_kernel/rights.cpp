@@ -1,12 +1,12 @@
-#include "platform/posix/rights.h"
+#include "platform/linux_kernel/rights.h"
 
 #include <chrono>
 #include <string>
 
-#include "platform/posix/credentials.h"
-#include "platform/posix/proc_files.h"
-#include "platform/posix/proc_text.h"
-#include "platform/posix/thread_cache.h"
+#include "platform/linux_kernel/credentials.h"
+#include "platform/linux_kernel/proc_files.h"
+#include "platform/linux_kernel/proc_text.h"
+#include "platform/linux_kernel/thread_cache.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/proc_files.h"
+#include "platform/linux_kernel/proc_files.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -9,7 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "platform/posix/proc_text.h"
+#include "platform/linux_kernel/proc_text.h"
 
 namespace qv {
 

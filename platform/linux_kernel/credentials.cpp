@@ -1,4 +1,4 @@
-#include "platform/posix/credentials.h"
+#include "platform/linux_kernel/credentials.h"
 
 #include <linux/capability.h>
 #include <pthread.h>

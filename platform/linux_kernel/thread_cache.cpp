@@ -1,8 +1,8 @@
-#include "platform/posix/thread_cache.h"
+#include "platform/linux_kernel/thread_cache.h"
 
 #include <sys/resource.h>
 
-#include "platform/posix/proc_files.h"
+#include "platform/linux_kernel/proc_files.h"
 
 namespace qv {
 

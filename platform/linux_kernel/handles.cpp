@@ -1,11 +1,11 @@
-#include "platform/posix/handles.h"
+#include "platform/linux_kernel/handles.h"
 
 #include <errno.h>
 
 #include <mutex>
 #include <vector>
 
-#include "platform/posix/errors.h"
+#include "platform/linux_kernel/errors.h"
 
 namespace qv {
 
