@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux_kernel/start.h"
 #include "platform/win.h"
 #include "process/enforce.h"
 #include "process/enum.h"
@@ -42,6 +43,7 @@ struct World {
   std::string idlePath;  // as the system reports it
   std::vector<qvtest::Child> children;
   World() {
+    qv::StartKernelSide();  // as the program does before WinMain
     dir = qvtest::MakeTempDir("qvBench");
     target = dir + "/Bench Target/QvBench.Bin";
     qvtest::CopyExecutable(qvtest::SleeperPath(), target);

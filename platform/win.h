@@ -1,7 +1,7 @@
 // The one header through which the program reaches the operating system.
 // On Windows it is the real API; elsewhere it declares the subset that the
-// program uses, implemented by our layer (posix/ for the kernel side, qt/ for
-// the user-interface side).
+// program uses, implemented by our layer (linux_kernel/ for the kernel side,
+// qt/ for the user-interface side).
 #pragma once
 
 #ifdef _WIN32

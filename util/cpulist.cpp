@@ -1,26 +1,8 @@
 #include "util/cpulist.h"
 
-namespace {
+#include <string.h>
 
-void SkipBlanks(const char** p) {
-  while (**p == ' ' || **p == '\t') (*p)++;
-}
-
-// A processor number 0..31; leading zeros allowed, so that the digits'
-// count cannot hide a value above 31.
-bool Number(const char** p, int* value) {
-  if (**p < '0' || **p > '9') return false;
-  int v = 0;
-  while (**p >= '0' && **p <= '9') {
-    v = v * 10 + (**p - '0');
-    if (v > 31) return false;
-    (*p)++;
-  }
-  *value = v;
-  return true;
-}
-
-}  // namespace
+#include "platform/cpu_list_reader.h"
 
 std::string FormatCpuList(DWORD mask, const char* sep) {
   std::string out;
@@ -42,25 +24,14 @@ std::string FormatCpuList(DWORD mask, const char* sep) {
 
 bool ParseCpuList(const char* text, DWORD* mask) {
   if (!text) return false;
+  qv::CpuListReader list(text, text + strlen(text), true);
   DWORD m = 0;
-  const char* p = text;
-  for (;;) {
-    int first, last;
-    SkipBlanks(&p);
-    if (!Number(&p, &first)) return false;
-    last = first;
-    SkipBlanks(&p);
-    if (*p == '-') {
-      p++;
-      SkipBlanks(&p);
-      if (!Number(&p, &last) || last < first) return false;
-      SkipBlanks(&p);
-    }
-    for (int i = first; i <= last; i++) m |= (DWORD)1 << i;
-    if (*p == 0) break;
-    if (*p != ',') return false;
-    p++;
-  }
+  do {
+    unsigned long long first, last;
+    if (!list.Item(31, &first, &last) || last < first) return false;
+    for (unsigned long long i = first; i <= last; i++) m |= (DWORD)1 << i;
+  } while (list.Comma());
+  if (!list.AtEnd()) return false;
   *mask = m;
   return true;
 }

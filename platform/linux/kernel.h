@@ -1,4 +1,4 @@
-// Kernel operations of the layer (implemented in platform/posix/).
+// Kernel operations of the layer (implemented in platform/linux_kernel/).
 #pragma once
 
 #include <stdarg.h>
@@ -51,7 +51,7 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size);
 
 // The registry: the user's Run key alone (HKEY_CURRENT_USER, then
 // Software\Microsoft\Windows\CurrentVersion\Run), kept as XDG autostart entries
-// (posix/registry.cpp). Other keys do not open. Results are error codes.
+// (linux_kernel/registry.cpp). Other keys do not open. Results are error codes.
 LONG RegOpenKeyExA(HKEY root, LPCSTR sub, DWORD options, REGSAM sam, PHKEY out);
 LONG RegCreateKeyExA(HKEY root, LPCSTR sub, DWORD reserved, LPSTR cls, DWORD options, REGSAM sam,
                      LPSECURITY_ATTRIBUTES sa, PHKEY out, LPDWORD disposition);

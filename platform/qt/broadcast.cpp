@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/runtime.h"
+#include "platform/linux_kernel/runtime.h"
 #include "platform/qt/processes.h"
 
 namespace qv {

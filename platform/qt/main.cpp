@@ -1,6 +1,7 @@
 // The Linux entry point: the program proper starts at WinMain, as on Windows.
 #include <string>
 
+#include "platform/linux_kernel/start.h"
 #include "platform/qt/processes.h"
 #include "platform/win.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     if (i > 1) line += ' ';
     line += argv[i];
   }
+  qv::StartKernelSide();
   // Before anything can be lost to a logout.
   qv::CatchSessionEnd();
   return WinMain(kInstance, nullptr, &line[0], SW_SHOWDEFAULT);

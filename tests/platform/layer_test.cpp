@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,10 +26,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/process.h"
+#include "platform/linux_kernel/proc_text.h"
+#include "platform/linux_kernel/processors.h"
+#include "platform/linux_kernel/start.h"
 #include "platform/win.h"
 #include "tests/support/linux/open_files.h"
 #include "tests/support/process.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -234,6 +240,115 @@ TEST_F(Layer, AKnownKernelThreadIsToldWithNoReadOfItsLink) {
   EXPECT_EQ(MainPath(getpid()), ReadLink("/proc/self/exe"));
   EXPECT_EQ(linkReads.load(), 2);
   linkReadPid = 0;
+}
+
+// The processes of no group (kernel threads) there are now.
+std::vector<pid_t> KernelThreadIds() {
+  std::vector<pid_t> ids;
+  DIR* proc = opendir("/proc");
+  while (dirent* e = proc ? readdir(proc) : nullptr) {
+    const pid_t pid = static_cast<pid_t>(atoi(e->d_name));
+    if (pid > 0 && getpgid(pid) == 0) ids.push_back(pid);
+  }
+  if (proc) closedir(proc);
+  return ids;
+}
+
+// Runs a program to its end; its exit status, or -1.
+int RunToEnd(const std::vector<std::string>& argv) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1), dup2(null, 2);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A kernel thread that ends leaves its id to whoever comes next. A process
+// that takes it must be read as itself, not told as the kernel thread known
+// from before: its folder's inode is not the one kept. A journalled file
+// system mounted (in a mount namespace of its own) starts a kernel thread
+// for its journal, which ends with the unmount.
+TEST_F(Layer, AProcessThatTakesAKernelThreadsIdIsReadAsItself) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount and to choose the next process id";
+  std::ofstream probe("/proc/sys/kernel/ns_last_pid");
+  if (!probe) GTEST_SKIP() << "cannot choose the next process id";
+  probe.close();
+  const std::string dir = qvtest::MakeTempDir("qvKernelThread");
+  const std::string image = dir + "/image", mountPoint = dir + "/mnt";
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { qvtest::RemoveTree(dir); }
+  } cleanup{dir};
+  ASSERT_EQ(mkdir(mountPoint.c_str(), 0700), 0);
+  const int file = open(image.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(ftruncate(file, 8 << 20), 0);
+  close(file);
+  if (RunToEnd({"mkfs.ext4", "-q", "-F", image}) != 0) GTEST_SKIP() << "no mkfs.ext4 here";
+
+  const std::vector<pid_t> before = KernelThreadIds();
+  int toMounter[2], fromMounter[2];
+  ASSERT_EQ(pipe(toMounter), 0);
+  ASSERT_EQ(pipe(fromMounter), 0);
+  pid_t mounter = fork();
+  ASSERT_GE(mounter, 0);
+  if (mounter == 0) {
+    close(toMounter[1]);
+    close(fromMounter[0]);
+    char mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   RunToEnd({"mount", "-t", "ext4", "-o", "loop", image, mountPoint}) == 0;
+    if (write(fromMounter[1], &mounted, 1) != 1) _exit(1);
+    char go;
+    if (read(toMounter[0], &go, 1) != 1) go = 0;
+    _exit(mounted && umount2(mountPoint.c_str(), 0) == 0 ? 0 : 1);
+  }
+  close(toMounter[0]);
+  close(fromMounter[1]);
+  char mounted = 0;
+  if (read(fromMounter[0], &mounted, 1) != 1) mounted = 0;
+  close(fromMounter[0]);
+  auto unmount = [&] {
+    close(toMounter[1]);
+    int status = 0;
+    return waitpid(mounter, &status, 0) == mounter && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  if (!mounted) {
+    unmount();
+    GTEST_SKIP() << "cannot mount an ext4 image here";
+  }
+  pid_t journal = 0;
+  for (pid_t pid : KernelThreadIds())
+    if (std::find(before.begin(), before.end(), pid) == before.end()) {
+      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name.rfind("jbd2/", 0) == 0) journal = pid;
+    }
+  if (!journal) {
+    unmount();
+    GTEST_SKIP() << "no journal thread started with the mount";
+  }
+  AllIds();
+  EXPECT_EQ(MainPath(journal), "");  // found, and kept as a kernel thread
+  ASSERT_TRUE(unmount()) << "the image did not unmount";
+  ASSERT_TRUE(qvtest::PollUntil([&] { return access(("/proc/" + std::to_string(journal)).c_str(), F_OK) != 0; }))
+      << "the journal thread did not end";
+
+  const pid_t other = ForkWithId(journal);
+  ASSERT_GE(other, 0) << "no child could be made";
+  if (other == 0) GTEST_SKIP() << "another process took the id first";
+  AllIds();
+  EXPECT_EQ(MainPath(other), ReadLink("/proc/self/exe"));
+  qvtest::EndChild(other);
 }
 
 // A retry with a larger block right after a cut one goes on from the listing
@@ -666,8 +781,9 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
 // The folders kept open take numbers from 1024 up, which select() cannot
 // take, so that the program's other files keep numbers below; at most half
 // the room there; and they are closed once a listing no longer shows their
-// processes. Run in a child, whose limits are lowered: a soft limit is raised
-// toward the hard one; none is kept when that leaves no room above 1024.
+// processes. Run in a child, whose limits are lowered before the layer
+// starts: a soft limit is raised toward the hard one; none is kept when that
+// leaves no room above 1024.
 TEST_F(Layer, OpenTaskFoldersStayAboveSelectsRangeWithinTheLimitAndGoWithTheirProcesses) {
   struct Case {
     rlim_t soft, hard;
@@ -691,6 +807,7 @@ TEST_F(Layer, OpenTaskFoldersStayAboveSelectsRangeWithinTheLimitAndGoWithTheirPr
       DWORD returned = 0;
       struct rlimit limit = {c.soft, c.hard};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(100);
+      qv::StartKernelSide();  // as the program does at its start, under these limits
       // The layer's own lasting files opened first, by one read of this process.
       HANDLE self = OpenProcess(0x1F0FFF, FALSE, GetCurrentProcessId());
       DWORD_PTR pm = 0, sm = 0;

@@ -10,7 +10,8 @@
 
 #include <string>
 
-#include "platform/posix/process.h"
+#include "platform/linux_kernel/exe_name.h"
+#include "platform/linux_kernel/proc_text.h"
 #include "tests/support/tempdir.h"
 
 namespace {

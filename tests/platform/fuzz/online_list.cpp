@@ -8,7 +8,8 @@
 
 #include <string>
 
-#include "platform/posix/process.h"
+#include "platform/linux_kernel/proc_text.h"
+#include "platform/linux_kernel/processors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cpu_set_t set;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/posix/process.h"
+#include "platform/linux_kernel/proc_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

@@ -1,4 +1,4 @@
-#include "platform/posix/modules.h"
+#include "platform/linux_kernel/modules.h"
 
 #include <string.h>
 #include <strings.h>

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/posix/errors.h"
-#include "platform/posix/handles.h"
+#include "platform/linux_kernel/errors.h"
+#include "platform/linux_kernel/handles.h"
 #include "platform/win.h"
 
 namespace qv {

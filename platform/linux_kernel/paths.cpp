@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/errors.h"
+#include "platform/linux_kernel/errors.h"
 #include "platform/win.h"
 
 DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buf, LPSTR* filePart) {

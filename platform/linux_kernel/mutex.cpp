@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix/errors.h"
-#include "platform/posix/handles.h"
-#include "platform/posix/runtime.h"
+#include "platform/linux_kernel/errors.h"
+#include "platform/linux_kernel/handles.h"
+#include "platform/linux_kernel/runtime.h"
 #include "platform/win.h"
 
 namespace qv {

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/posix/modules.h"
-#include "platform/posix/process.h"
+#include "platform/linux_kernel/modules.h"
+#include "platform/linux_kernel/proc_files.h"
+#include "platform/linux_kernel/process.h"
+#include "platform/linux_kernel/process_object.h"
 #include "platform/win.h"
 
 namespace qv {

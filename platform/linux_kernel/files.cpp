@@ -16,8 +16,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/posix/errors.h"
-#include "platform/posix/handles.h"
+#include "platform/linux_kernel/errors.h"
+#include "platform/linux_kernel/handles.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/posix/runtime.h"
+#include "platform/linux_kernel/runtime.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/posix/errors.h"
+#include "platform/linux_kernel/errors.h"
 
 namespace qv {
 namespace {

@@ -4,8 +4,10 @@
 
 #include <set>
 
-#include "platform/posix/modules.h"
-#include "platform/posix/process.h"
+#include "platform/linux_kernel/modules.h"
+#include "platform/linux_kernel/proc_files.h"
+#include "platform/linux_kernel/process_object.h"
+#include "platform/linux_kernel/processors.h"
 #include "platform/win.h"
 
 namespace qv {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/errors.h"
+#include "platform/linux_kernel/errors.h"
 #include "platform/win.h"
 #include "util/cmdline.h"
 

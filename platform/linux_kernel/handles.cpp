@@ -1,4 +1,4 @@
-#include "platform/posix/handles.h"
+#include "platform/linux_kernel/handles.h"
 
 #include <errno.h>
 

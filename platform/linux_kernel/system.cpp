@@ -2,7 +2,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/posix/process.h"
+#include "platform/linux_kernel/processors.h"
 #include "platform/win.h"
 
 void GetSystemInfo(LPSYSTEM_INFO info) {

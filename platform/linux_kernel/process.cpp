@@ -1,0 +1,161 @@
+// Processes on Linux: a process handle is a pid and the rights it was opened
+// with; its mask is the union of its threads' masks.
+#include "platform/linux_kernel/process.h"
+
+#include <errno.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/linux_kernel/exe_name.h"
+#include "platform/linux_kernel/kernel_threads.h"
+#include "platform/linux_kernel/proc_files.h"
+#include "platform/linux_kernel/process_object.h"
+#include "platform/linux_kernel/processors.h"
+#include "platform/linux_kernel/rights.h"
+#include "platform/linux_kernel/thread_cache.h"
+#include "platform/win.h"
+
+namespace qv {
+namespace {
+
+// A kept thread id that another process has taken since still answers an
+// affinity read; asking the process's own group tells. The leader's id is
+// the process's own and stays taken while the process lives.
+bool InGroup(pid_t pid, pid_t tid) {
+  return tid == pid || syscall(SYS_tgkill, pid, tid, 0) == 0 || errno == EPERM;
+}
+
+// The union of the threads' masks; false when none could be read. ended:
+// some thread was gone. kept: the ids come from an earlier listing.
+bool ReadThreadMasks(pid_t pid, const std::vector<pid_t>& tids, bool kept, DWORD_PTR* mask, bool* ended) {
+  bool any = false;
+  *mask = 0;
+  *ended = false;
+  for (pid_t tid : tids) {
+    cpu_set_t set;  // all of it written by a read that succeeds
+    if ((kept && !InGroup(pid, tid)) || sched_getaffinity(tid, sizeof set, &set) != 0) {
+      *ended = true;
+      continue;
+    }
+    any = true;
+    *mask |= MaskOfSet(set);
+  }
+  return any;
+}
+
+}  // namespace
+
+void KeepListing(const std::vector<DWORD>& ids, const std::vector<ino_t>& folders) {
+  KnownKernelThreads().Listed(ids, folders);
+  if (std::is_sorted(ids.begin(), ids.end())) {
+    KnownThreads().Listed(ids);
+  } else {
+    std::vector<DWORD> sorted(ids);
+    std::sort(sorted.begin(), sorted.end());
+    KnownThreads().Listed(sorted);
+  }
+}
+
+}  // namespace qv
+
+using namespace qv;
+
+HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
+  if (pid == 0 || pid > 0x7FFFFFFFu) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  pid_t p = static_cast<pid_t>(pid);
+  std::shared_ptr<ProcessObject> object;
+  if (access & ~kReadRights) {
+    object = std::make_shared<ProcessObject>(p, access);
+    if (!MayChange(p, object.get())) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+  } else {
+    // Existence is all that reading needs, so another user's process and a
+    // kernel thread still open, with no path. Reading the path first answers
+    // both questions with one call for nearly every process.
+    // Kept from call to call: its room is reused, and the object copies it.
+    thread_local std::string path;
+    bool there = false;
+    if (ReadExePath(p, &path, &there)) {
+      object = std::make_shared<ProcessObject>(p, access, path, false);
+    } else if (there || kill(p, 0) == 0 || errno != ESRCH) {  // asked only when the reading did not tell
+      object = std::make_shared<ProcessObject>(p, access, std::string(), true);
+    } else {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+  }
+  HANDLE h = InsertHandle(std::move(object));
+  if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return h;
+}
+
+BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask) {
+  std::shared_ptr<ProcessObject> object = ObjectOf<ProcessObject>(process);
+  if (!object) return FALSE;
+  if (!object->Allows(PROCESS_QUERY_INFORMATION) && !object->Allows(PROCESS_QUERY_LIMITED_INFORMATION)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!processMask || !systemMask) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const pid_t pid = object->pid();
+  ino_t folder;
+  int threads;
+  if (!object->TakeTaskFolder(&folder, &threads)) {
+    uid_t owner;
+    bool held;
+    if (!TaskFolderState(pid, &folder, &owner, &threads, &held)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  // Kept from call to call, so that a read of known threads allocates nothing.
+  thread_local std::vector<pid_t> tids;
+  auto list = [&] {
+    int task;
+    if (!ListThreads(pid, &tids, &task, &folder)) return false;
+    KnownThreads().Keep(pid, folder, tids, task);
+    return true;
+  };
+  bool listed = false;
+  if (!KnownThreads().Find(pid, folder, threads, &tids)) {
+    if (!list()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    listed = true;
+  }
+  DWORD_PTR mask = 0;
+  bool ended = false;
+  bool any = ReadThreadMasks(pid, tids, !listed, &mask, &ended);
+  if (ended && !listed) {  // the threads known from before are not all there
+    if (!list()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    any = ReadThreadMasks(pid, tids, false, &mask, &ended);
+  }
+  if (!any) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *processMask = mask;
+  // Nearly every caller throws it away; a reading of the last 100 ms serves.
+  *systemMask = RecentOnlineProcessorMask();
+  return TRUE;
+}
+
+DWORD GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }

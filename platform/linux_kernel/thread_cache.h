@@ -1,0 +1,192 @@
+// The threads of the processes whose masks were read, and their task
+// folders held open, so that a pass lists no folder twice.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include "platform/win.h"
+
+namespace qv {
+
+// Thread ids of the processes whose masks were read, by pid, with the inode
+// of the task folder they were listed from. A read that finds the same folder
+// (so the same process) with as many threads as were listed, each of them
+// still there, takes them without listing the folder again: a new thread
+// changes the count; an ended one fails its read, also when another process
+// has taken its id meanwhile, since each kept id is asked of this process's
+// thread group. Kept in pid order, as /proc lists processes and so a pass
+// asks for them: the one after the last found is nearly always the next
+// asked for, and is at hand in memory.
+//
+// The task folder that was listed stays open while the open-file limit has
+// room (see ReserveTaskFolders): its stat then needs no look-up by path, which costs
+// nearly three times as much, and it only ever speaks of the process it was
+// opened for (once that one has ended it counts no thread, whoever has the
+// pid now). A process that a fresh listing of /proc no longer shows, or
+// whose masks no read has asked for in a minute (six passes), is let go.
+//
+// Budget: 16384 processes (past that all are let go), their ids inline up to
+// five threads each; held folders as ReserveTaskFolders allows. Without the
+// kept ids most/floor goes from 1.43 to 2.47 (medians of BM_SideBySide);
+// without the held folders, from 1.43 to 1.60.
+class ThreadCache {
+ public:
+  // The held folder's inode, owner and thread count; false when none is held
+  // or its process has ended (the folder is then let go).
+  bool Held(pid_t pid, ino_t* folder, uid_t* owner, int* threads) {
+    std::lock_guard<std::mutex> g(lock_);
+    Known* k = Locate(pid);
+    if (!k || k->task < 0) return false;
+    struct stat st;
+    if (fstat(k->task, &st) != 0 || st.st_nlink < 3) {
+      LetGo(k);
+      return false;
+    }
+    k->asked = listedAt_;
+    *folder = st.st_ino;
+    *owner = st.st_uid;
+    *threads = static_cast<int>(st.st_nlink - 2);
+    return true;
+  }
+  bool Find(pid_t pid, ino_t folder, int threads, std::vector<pid_t>* tids) {
+    std::lock_guard<std::mutex> g(lock_);
+    Known* k = Locate(pid);
+    if (!k || k->folder != folder || k->count != threads) return false;
+    k->asked = listedAt_;
+    const pid_t* ids = k->count <= kInline ? k->few : k->many.data();
+    tids->assign(ids, ids + k->count);
+    return true;
+  }
+  // task: the folder the ids were listed from, open, or -1; taken over.
+  void Keep(pid_t pid, ino_t folder, const std::vector<pid_t>& tids, int task) {
+    std::lock_guard<std::mutex> g(lock_);
+    Known* k = Locate(pid);
+    if (!k) {
+      if (known_.size() >= kMost) Clear();
+      auto at = std::lower_bound(known_.begin(), known_.end(), pid, Before);
+      at = known_.insert(at, Known());
+      at->pid = pid;
+      k = &*at;
+      next_ = static_cast<size_t>(at - known_.begin()) + 1;
+    }
+    LetGo(k);
+    if (task >= 0) task = Placed(task);
+    if (task >= 0) {
+      k->task = task;
+      ++held_;
+    }
+    k->folder = folder;
+    k->asked = listedAt_;
+    k->count = static_cast<int>(tids.size());
+    if (tids.size() <= kInline) {
+      std::copy(tids.begin(), tids.end(), k->few);
+      k->many.clear();
+    } else {
+      k->many = tids;
+    }
+  }
+  // A fresh listing of every process, in pid order.
+  void Listed(const std::vector<DWORD>& ids) {
+    std::lock_guard<std::mutex> g(lock_);
+    listedAt_ = std::chrono::steady_clock::now();
+    size_t i = 0, kept = 0;
+    for (Known& k : known_) {
+      while (i < ids.size() && static_cast<pid_t>(ids[i]) < k.pid) ++i;
+      if (i == ids.size() || static_cast<pid_t>(ids[i]) != k.pid || listedAt_ - k.asked > kUnread) {
+        LetGo(&k);
+        continue;
+      }
+      if (&known_[kept] != &k) known_[kept] = std::move(k);
+      ++kept;
+    }
+    known_.resize(kept);
+    next_ = 0;
+  }
+
+ // See ReserveTaskFolders.
+  static void Reserve();
+
+ private:
+  static constexpr size_t kMost = 16384;  // processes kept; past that all are let go
+  static constexpr int kInline = 5;  // a cache line holds the entry of a process with so few
+  static constexpr std::chrono::seconds kUnread{60};
+  struct Known {
+    pid_t pid;
+    int count;
+    ino_t folder;
+    pid_t few[kInline];
+    int task = -1;
+    std::chrono::steady_clock::time_point asked;  // the listing before the last read
+    std::vector<pid_t> many;
+  };
+  static bool Before(const Known& k, pid_t pid) { return k.pid < pid; }
+
+  void LetGo(Known* k) {
+    if (k->task < 0) return;
+    close(k->task);
+    k->task = -1;
+    --held_;
+    k->count = -1;  // read afresh
+  }
+  void Clear() {
+    for (Known& k : known_) LetGo(&k);
+    known_.clear();  // ended processes go too
+  }
+  // Held folders take numbers from kSelectable up, so that every other file
+  // of the program keeps a number that select() can take; how many may be
+  // held is settled once, at the program's start (ReserveTaskFolders).
+  static constexpr int kSelectable = 1024;
+  static std::atomic<size_t> budget_;
+  size_t Budget() const { return budget_.load(std::memory_order_relaxed); }
+  // The folder moved to its place, or closed (-1) when there is no room.
+  int Placed(int task) {
+    int moved = held_ < Budget() ? fcntl(task, F_DUPFD_CLOEXEC, kSelectable) : -1;
+    close(task);
+    return moved;
+  }
+
+  // The last one found again (asked for twice in a read), else looked for a
+  // few steps on from it (past ended processes), then by halves.
+  Known* Locate(pid_t pid) {
+    if (next_ > 0 && next_ <= known_.size() && known_[next_ - 1].pid == pid) return &known_[next_ - 1];
+    size_t i = next_;
+    for (int step = 0; step < 4 && i < known_.size() && known_[i].pid < pid; ++step) ++i;
+    if (i >= known_.size() || known_[i].pid != pid) {
+      auto at = std::lower_bound(known_.begin(), known_.end(), pid, Before);
+      if (at == known_.end() || at->pid != pid) return nullptr;
+      i = static_cast<size_t>(at - known_.begin());
+    }
+    next_ = i + 1;
+    return &known_[i];
+  }
+
+  std::mutex lock_;
+  std::vector<Known> known_;  // by pid
+  size_t next_ = 0;
+  size_t held_ = 0;  // folders open
+  std::chrono::steady_clock::time_point listedAt_;
+};
+
+ThreadCache& KnownThreads();
+
+// Raises the soft limit of open files toward the hard one, for the folders
+// that the cache holds, and settles how many it may hold: at most half of the
+// room above kSelectable. Once, at the program's start, before its other
+// threads (the program starts no other program that would inherit the
+// limit); until then none is held. Later calls change nothing.
+void ReserveTaskFolders();
+
+// The task folder's state from the held folder, else by path. held: it came
+// from the held one.
+bool TaskFolderState(pid_t pid, ino_t* folder, uid_t* owner, int* threads, bool* held);
+
+}  // namespace qv
