@@ -1,4 +1,4 @@
-#include "platform/posix/errors.h"
+#include "platform/linux_kernel/errors.h"
 
 #include <errno.h>
 

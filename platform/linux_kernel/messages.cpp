@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "platform/posix/errors.h"
+#include "platform/linux_kernel/errors.h"
 #include "platform/win.h"
 
 namespace {
