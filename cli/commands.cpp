@@ -1,6 +1,8 @@
 // The command line's work on the working folder's rules file: each reads the
 // file, and --set and --remove write it through the same safe save as
 // "&Save", also while a copy runs in the folder.
+#include "cli/commands.h"
+
 #include <string.h>
 
 #include <string>
@@ -11,8 +13,9 @@
 #include "process/enum.h"
 #include "process/globals.h"
 #include "rules/mydata.h"
-#include "ui/options.h"
-#include "ui/ui.h"
+#include "cli/options.h"
+#include "services/errors.h"
+#include "services/rules_file.h"
 #include "util/cpulist.h"
 
 namespace {

@@ -1,8 +1,13 @@
 // The resident program with no dialog and no icon: the enforcement thread
 // alone, until the system asks the program to end.
+#include "cli/headless.h"
+
 #include "process/enforce.h"
-#include "ui/options.h"
-#include "ui/ui.h"
+#include "process/globals.h"
+#include "services/errors.h"
+#include "services/exit.h"
+#include "services/instance.h"
+#include "services/rules_file.h"
 
 namespace {
 

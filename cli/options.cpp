@@ -1,4 +1,4 @@
-#include "ui/options.h"
+#include "cli/options.h"
 
 #include <errno.h>
 #include <getopt.h>
@@ -6,8 +6,10 @@
 
 #include <vector>
 
+#include "cli/commands.h"
+#include "cli/headless.h"
 #include "rules/mydata.h"
-#include "ui/ui.h"
+#include "services/errors.h"
 #include "util/cpulist.h"
 
 namespace {
@@ -15,12 +17,7 @@ namespace {
 const char kName[] = "quorvane";
 
 // For messages only: what was given, on one line.
-std::string Shown(const char* text) {
-  std::string s = text ? text : "";
-  for (char& c : s)
-    if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
-  return s;
-}
+std::string Shown(const char* text) { return OnOneLine(text ? text : ""); }
 
 bool Refuse(const std::string& why) {
   fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kName, why.c_str(), kName);
@@ -70,16 +67,6 @@ bool TakePath(const char* given, Options* options) {
 }
 
 }  // namespace
-
-void Complain(const std::string& text) {
-  fprintf(stderr, "%s: %s\n", kName, Shown(text.c_str()).c_str());
-  fflush(stderr);
-}
-
-bool Tell(const std::string& text) {
-  printf("%s: %s\n", kName, Shown(text.c_str()).c_str());
-  return fflush(stdout) == 0 && !ferror(stdout);
-}
 
 bool ParseOptions(int argc, char** argv, Options* options) {
   *options = Options();

@@ -30,14 +30,3 @@ bool EnterFolder(const Options& options);
 // the plain start, else the program's exit status.
 int RunOptions(const Options& options);
 
-// The command line's work on the rules file (ui/commands.cpp) and the
-// resident program with no dialog (ui/headless.cpp); each returns the exit
-// status.
-int ListRules();
-int SetRule(const Options& options);
-int RunHeadless();
-// "quorvane: " and the text, on one line of standard error.
-void Complain(const std::string& text);
-// The same on standard output, for what the user should know of a command
-// that did its work; false when it could not be written.
-bool Tell(const std::string& text);

@@ -4,3 +4,4 @@ MYDATA container;
 std::mutex containerLock;
 char fname[260];
 HWND ventana;
+HANDLE thread;

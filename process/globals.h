@@ -15,3 +15,5 @@ extern std::mutex containerLock;
 extern char fname[260];
 // The main dialog, whose list the fill walk adds to.
 extern HWND ventana;
+// The enforcement thread, running Thread1.
+extern HANDLE thread;

@@ -1,4 +1,4 @@
-#include "ui/autostart.h"
+#include "services/autostart.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/win.h"
-#include "ui/folder.h"
+#include "services/folder.h"
 #include "util/cmdline.h"
 
 namespace {

@@ -1,11 +1,12 @@
+#include "services/errors.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
-#include "ui/folder.h"
-#include "ui/ui.h"
+#include "services/folder.h"
 
 bool rulesErrorsInBox = true;
 
@@ -47,11 +48,23 @@ void ShowRulesProblem(HWND owner, const char* action, const char* file, const st
   if (file && *file) FullPathOf(file, &path);
 
   std::string text = std::string(action ? action : "") + " " + path + ": " + why;
-  // One line on standard error, whatever bytes the name holds.
-  std::string line = text;
-  for (char& c : line)
-    if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
-  fprintf(stderr, "quorvane: %s\n", line.c_str());
-  fflush(stderr);
+  Complain(text);  // one line, whatever bytes the name holds
   if (rulesErrorsInBox) MessageBoxA(owner, text.c_str(), "Quorvane", MB_OK | MB_ICONERROR);
+}
+
+std::string OnOneLine(const std::string& text) {
+  std::string s = text;
+  for (char& c : s)
+    if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
+  return s;
+}
+
+void Complain(const std::string& text) {
+  fprintf(stderr, "quorvane: %s\n", OnOneLine(text).c_str());
+  fflush(stderr);
+}
+
+bool Tell(const std::string& text) {
+  printf("quorvane: %s\n", OnOneLine(text).c_str());
+  return fflush(stdout) == 0 && !ferror(stdout);
 }

@@ -1,8 +1,10 @@
 // The way out, shared by "&Exit", the end of the session and a dialog that
 // could not be shown.
+#include "services/exit.h"
+
 #include "process/enforce.h"
 #include "process/globals.h"
-#include "ui/ui.h"
+#include "services/rules_file.h"
 
 namespace {
 bool done;

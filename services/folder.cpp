@@ -1,4 +1,4 @@
-#include "ui/folder.h"
+#include "services/folder.h"
 
 #include <stdint.h>
 #include <stdio.h>

@@ -1,9 +1,10 @@
 // One copy of the program per working folder: two would each rewrite the
 // folder's data.txt with their own rules.
+#include "services/instance.h"
+
 #include <string>
 
-#include "ui/folder.h"
-#include "ui/ui.h"
+#include "services/folder.h"
 
 UINT showRequest;
 

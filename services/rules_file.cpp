@@ -2,6 +2,8 @@
 // changed on disk (before each pass and before each save), written by every
 // save. A file that is there but could not be read still holds the user's
 // rules, so no save may replace it until it can be read again.
+#include "services/rules_file.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -12,8 +14,8 @@
 
 #include "process/globals.h"
 #include "rules/stamp.h"
-#include "ui/folder.h"
-#include "ui/ui.h"
+#include "services/errors.h"
+#include "services/folder.h"
 
 namespace {
 

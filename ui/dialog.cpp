@@ -1,3 +1,5 @@
+#include "ui/dialog.h"
+
 #include <string.h>
 
 #include <mutex>
@@ -8,7 +10,15 @@
 #include "process/enum.h"
 #include "process/globals.h"
 #include "rules/mydata.h"
-#include "ui/ui.h"
+#include "services/exit.h"
+#include "services/instance.h"
+#include "services/rules_file.h"
+#include "ui/fill.h"
+#include "ui/globals.h"
+#include "ui/listwidth.h"
+#include "ui/rules_window.h"
+#include "ui/tray.h"
+#include "ui/traymenu.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
+#include "ui/fill.h"
+
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/globals.h"
-#include "ui/ui.h"
+#include "ui/dialog.h"
 
 int MyProcessEnumerator_Fill(DWORD pid, WORD, const char* path, LONG) {
   if (!path || !path[0]) return 1;

@@ -1,5 +1,4 @@
-#include "ui/ui.h"
+#include "ui/globals.h"
 
 HINSTANCE HInstance;
 HICON icon;
-HANDLE thread;

@@ -1,6 +1,6 @@
-#include <vector>
+#include "ui/listwidth.h"
 
-#include "ui/ui.h"
+#include <vector>
 
 void FitListWidth(HWND list) {
   HDC dc = GetDC(list);

@@ -1,3 +1,5 @@
+#include "ui/rules_window.h"
+
 #include <string.h>
 
 #include <mutex>
@@ -9,7 +11,10 @@
 #include "process/enforce.h"
 #include "process/enum.h"
 #include "process/globals.h"
-#include "ui/ui.h"
+#include "services/rules_file.h"
+#include "ui/dialog.h"
+#include "ui/globals.h"
+#include "ui/listwidth.h"
 #include "util/cpulist.h"
 
 namespace {

@@ -1,6 +1,8 @@
+#include "ui/tray.h"
+
 #include <string.h>
 
-#include "ui/ui.h"
+#include "ui/dialog.h"
 
 BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip) {
   NOTIFYICONDATAA d;

@@ -1,8 +1,12 @@
+#include "ui/traymenu.h"
+
 #include <string>
 
 #include "platform/win.h"
-#include "ui/autostart.h"
-#include "ui/ui.h"
+#include "services/autostart.h"
+#include "services/errors.h"
+#include "ui/dialog.h"
+#include "ui/rules_window.h"
 
 namespace {
 

@@ -1,9 +1,14 @@
+#include "cli/options.h"
 #include "platform/win.h"
 #include "process/enforce.h"
 #include "process/globals.h"
-#include "ui/options.h"
+#include "services/errors.h"
+#include "services/exit.h"
+#include "services/instance.h"
+#include "services/rules_file.h"
+#include "ui/dialog.h"
+#include "ui/globals.h"
 #include "ui/styles.h"
-#include "ui/ui.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   HInstance = instance;

@@ -16,8 +16,8 @@
 
 #include "platform/win.h"
 #include "tests/support/tempdir.h"
-#include "ui/autostart.h"
-#include "ui/folder.h"
+#include "services/autostart.h"
+#include "services/folder.h"
 
 namespace {
 

@@ -30,7 +30,13 @@
 #include "process/enum.h"
 #include "process/globals.h"
 #include "rules/mydata.h"
-#include "ui/ui.h"
+#include "services/exit.h"
+#include "services/instance.h"
+#include "services/rules_file.h"
+#include "ui/dialog.h"
+#include "ui/globals.h"
+#include "ui/tray.h"
+#include "ui/traymenu.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/linux/testing.h"
 #include "platform/win.h"
 #include "tests/support/tempdir.h"
-#include "ui/ui.h"
+#include "services/errors.h"
 
 namespace {
 

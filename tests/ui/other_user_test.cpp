@@ -20,7 +20,7 @@
 #include "process/affinity.h"
 #include "process/globals.h"
 #include "tests/support/process.h"
-#include "ui/ui.h"
+#include "ui/dialog.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "process/enforce.h"
 #include "process/globals.h"
 #include "tests/support/scratch.h"
-#include "ui/folder.h"
-#include "ui/ui.h"
+#include "services/folder.h"
+#include "services/rules_file.h"
 
 namespace {
 

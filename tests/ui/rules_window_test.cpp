@@ -19,7 +19,8 @@
 #include "process/globals.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
-#include "ui/ui.h"
+#include "services/rules_file.h"
+#include "ui/rules_window.h"
 #include "util/cpulist.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/win.h"
-#include "ui/ui.h"
+#include "ui/globals.h"
+#include "ui/tray.h"
 
 namespace {
 NOTIFYICONDATAA last;

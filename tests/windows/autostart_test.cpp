@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win.h"
-#include "ui/autostart.h"
+#include "services/autostart.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/win.h"
-#include "ui/ui.h"
+#include "ui/listwidth.h"
 
 namespace {
 

@@ -1,0 +1,8 @@
+// The command line's work on the working folder's rules file; each returns
+// the program's exit status.
+#pragma once
+
+#include "cli/options.h"
+
+int ListRules();
+int SetRule(const Options& options);

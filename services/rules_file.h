@@ -1,0 +1,48 @@
+// The rules file of the working folder, data.txt: read at start, read again
+// whenever it changed on disk, written by every save, one writer at a time.
+#pragma once
+
+#include <functional>
+
+#include "platform/win.h"
+#include "rules/mydata.h"
+
+// Posted to the window of WatchRules when the rules file has become unreadable.
+#define WM_RULESUNREAD (WM_USER + 20)
+
+// Reads data.txt into container; false when the file is there but could not
+// be read. Then, until it is read again, every save is refused, so that rules
+// this run could not read are never replaced.
+bool LoadRules();
+// Tells the user, over owner, when the file could not be read last time.
+void TellUnreadRules(HWND owner);
+// Reads data.txt again when it is not the file last read or written here (an
+// edit, a replace) or could not be read last time: its rules replace
+// container, swapped under containerLock. One that cannot be read, or has
+// been taken away, keeps the rules held. True only when it has just become
+// unreadable, for the user to be told once.
+bool ReloadRules();
+// The enforcement thread's step before each pass: ReloadRules, telling the
+// window of WatchRules (WM_RULESUNREAD) when the file has become unreadable.
+void RulesBeforePass();
+void WatchRules(HWND window);
+// Counts the lists that replaced container, so that a window showing the
+// rules can tell it must fill again.
+unsigned long RulesLoads();
+// Writes container to data.txt, read again first; when it cannot (or may
+// not), tells the user why and returns FALSE with GetLastError saying so.
+BOOL SaveRules(HWND owner);
+// In this writer's turn among every copy of this user's in the folder (at
+// most 10 s of waiting): reads data.txt again, makes the change on container
+// (under containerLock) and saves as SaveRules does, so that no save of ours
+// comes between the reading and the writing; another program's can only in
+// the moment of the write itself. A change that answers false writes nothing
+// and returns FALSE.
+BOOL ChangeRules(HWND owner, const std::function<bool()>& change);
+// Replaces the rule of the entry's path by the entry (or only removes it when
+// keep is false), as ChangeRules does. The list keeps the change even when
+// the save fails.
+BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep);
+// Removes the rule of that path as ChangeRules does. When the save fails the
+// rule is put back, still in force.
+BOOL RemoveRule(HWND owner, const char* path);
