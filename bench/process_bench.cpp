@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/linux_kernel/start.h"
 #include "platform/win.h"
 #include "process/enforce.h"
@@ -106,8 +107,7 @@ void SetRuleNames(const std::vector<std::string>& names, DWORD mask) {
     ENTRY e;
     memset(&e, 0, sizeof e);
     snprintf(e.name, sizeof e.name, "%s", name.c_str());
-    for (char* p = e.name; *p; ++p)
-      if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+    FoldAsciiInPlace(e.name);
     e.mask = mask;
     container.Add(&e, sizeof e);
   }
@@ -209,9 +209,7 @@ void BM_Lookups(benchmark::State& state) {
 
 void BM_ApplyWalk(benchmark::State& state) {
   World& world = TheWorld();
-  std::string lower = world.target;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string lower = FoldedAscii(world.target);
   strcpy(fname, lower.c_str());
   uint32_t online = qvtest::OnlineMask();
   uint32_t masks[2] = {online, online};

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
+#include "platform/ascii.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/enum.h"
 #include "process/globals.h"
 #include "rules/mydata.h"
-#include "cli/options.h"
 #include "services/errors.h"
 #include "services/rules_file.h"
 #include "util/cpulist.h"
@@ -41,9 +42,7 @@ bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); i++) {
     char x = a[i] == '\\' ? '/' : a[i], y = b[i] == '\\' ? '/' : b[i];
-    if (x >= 'A' && x <= 'Z') x = (char)(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = (char)(y - 'A' + 'a');
-    if (x != y) return false;
+    if (FoldAscii(x) != FoldAscii(y)) return false;
   }
   return true;
 }
@@ -170,8 +169,7 @@ int SetRule(const Options& options) {
   ENTRY entry;
   memset(&entry, 0, sizeof entry);
   lstrcpynA(entry.name, target.file.c_str(), sizeof entry.name);
-  for (char* c = entry.name; *c; c++)
-    if (*c >= 'A' && *c <= 'Z') *c = (char)(*c - 'A' + 'a');
+  FoldAsciiInPlace(entry.name);
   std::string stored = entry.name;
   entry.mask = mask;
   // The system mask is no rule, as with "&Default" and "&Save".

@@ -4,12 +4,13 @@
 #include <getopt.h>
 #include <string.h>
 
-#include <vector>
 
 #include "cli/commands.h"
 #include "cli/headless.h"
+#include "platform/ascii.h"
 #include "rules/mydata.h"
 #include "services/errors.h"
+#include "services/folder.h"
 #include "util/cpulist.h"
 
 namespace {
@@ -43,14 +44,9 @@ bool SameSlashes(char a, char b) {
 // Linux, and a drive or UNC path on Windows; a path with "." or ".." parts,
 // doubled separators, or (on Windows) only a drive or only a root is not.
 bool FullPath(const char* path) {
-  std::vector<char> full(MAX_PATH);
-  DWORD n = GetFullPathNameA(path, (DWORD)full.size(), full.data(), NULL);
-  if (n >= full.size()) {
-    full.resize(n + 1);
-    n = GetFullPathNameA(path, (DWORD)full.size(), full.data(), NULL);
-  }
-  if (n == 0 || n >= full.size() || n != strlen(path)) return false;
-  for (DWORD i = 0; i < n; i++)
+  std::string full;
+  if (!FullPathOf(path, &full) || full.size() != strlen(path)) return false;
+  for (size_t i = 0; i < full.size(); i++)
     if (!SameSlashes(path[i], full[i])) return false;
   return true;
 }
@@ -61,8 +57,7 @@ bool TakePath(const char* given, Options* options) {
   if (!FullPath(given)) return Refuse(std::string("the path '") + Shown(given) + "' is not a full path");
   options->given = given;
   options->path = given;
-  for (char& c : options->path)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  options->path = FoldedAscii(options->path);
   return true;
 }
 

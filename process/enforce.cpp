@@ -6,6 +6,7 @@
 #include <map>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "process/affinity.h"
 #include "process/enum.h"
 #include "process/globals.h"
@@ -41,8 +42,7 @@ std::atomic<bool> anyTold{false};
 struct Folded {
   explicit Folded(const char* path) : size(strnlen(path, sizeof text - 1)) {
     for (size_t i = 0; i < size; i++) {
-      char c = path[i];
-      text[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      text[i] = FoldAscii(path[i]);
     }
   }
   std::string_view view() const { return std::string_view(text, size); }

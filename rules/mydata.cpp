@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "rules/files.h"
 
 namespace {
@@ -166,10 +167,7 @@ int MYDATA::AddLine(const char* raw, size_t length, ENTRY* e) {
   memcpy(maskText, bar + 1, maskLength);
   maskText[maskLength] = '\0';
   if (!ParseMask(maskText, &e->mask)) return kNoRule;
-  for (size_t i = 0; i < nameLength; ++i) {
-    char c = raw[i];
-    e->name[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
+  for (size_t i = 0; i < nameLength; ++i) e->name[i] = FoldAscii(raw[i]);
   int at = DATA::Add(e, sizeof *e);  // -1 when there is no memory
   memset(e->name, 0, nameLength);  // zero again as the next line expects it
   return at;

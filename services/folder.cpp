@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/win.h"
 
 bool FullPathOf(const char* name, std::string* out) {
@@ -26,7 +27,7 @@ std::string KeyOf(bool fold) {
   if (!FullPathOf(".", &folder)) return "";
   uint64_t h = 0xcbf29ce484222325ull;
   for (unsigned char c : folder) {
-    if (fold && c >= 'A' && c <= 'Z') c = (unsigned char)(c - 'A' + 'a');
+    if (fold) c = (unsigned char)FoldAscii((char)c);
     h = (h ^ c) * 0x100000001b3ull;
   }
   char name[32];

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "platform/ascii.h"
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
@@ -57,8 +58,7 @@ void Save(HWND dlg) {
   memset(&entry, 0, sizeof entry);
   lstrcpynA(entry.name, text, sizeof entry.name);
   entry.mask = mask;
-  for (char* p = entry.name; *p; p++)
-    if (*p >= 'A' && *p <= 'Z') *p = (char)(*p - 'A' + 'a');
+  FoldAsciiInPlace(entry.name);
 
   lstrcpynA(fname, entry.name, sizeof fname);
   // Also for the system mask: that returns the processes to all processors.

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/linux_kernel/runtime.h"
 #include "platform/qt/processes.h"
 
@@ -55,12 +56,7 @@ Registry& R() {
   return r;
 }
 
-std::string Fold(const char* name) {
-  std::string s = name;
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+std::string Fold(const char* name) { return FoldedAscii(name); }
 
 bool SameUser(int fd) {
   struct ucred cred = {};

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/ascii.h"
 #include "platform/qt/layer.h"
 
 namespace qv::layer {
@@ -58,10 +59,7 @@ bool SameIgnoringAsciiCase(const QByteArray& a, const char* b) {
   size_t n = strlen(b);
   if (static_cast<size_t>(a.size()) != n) return false;
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[static_cast<int>(i)]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (FoldAscii(a[static_cast<int>(i)]) != FoldAscii(b[i])) return false;
   }
   return true;
 }
