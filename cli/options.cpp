@@ -183,5 +183,6 @@ int RunOptions(const Options& options) {
     case Options::kResident:
       break;
   }
-  return -1;
+  Complain("nothing to run here: the plain start is the resident program's");
+  return 2;
 }

@@ -26,7 +26,7 @@ bool PrintVersion(FILE* out);
 // Makes options.dir the working folder; false after a message on standard
 // error. Done before anything of the folder is read.
 bool EnterFolder(const Options& options);
-// What WinMain does with a command line other than the plain start; -1 for
-// the plain start, else the program's exit status.
+// What WinMain does with a command line other than the plain start: the
+// program's exit status.
 int RunOptions(const Options& options);
 

@@ -56,15 +56,15 @@ bool StartAtLoginEnabled() {
   return on;
 }
 
-bool SetStartAtLogin(bool on) {
+BOOL SetStartAtLogin(bool on) {
   std::string folder, exe;
   std::string name = FolderKey(), old = UnfoldedFolderKey();
-  if (!FullPathOf(".", &folder) || name.empty() || (on && !Exe(&exe))) return false;
+  if (!FullPathOf(".", &folder) || name.empty() || (on && !Exe(&exe))) return FALSE;
   HKEY key;
   LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey, 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL);
   if (rc != ERROR_SUCCESS) {
     SetLastError((DWORD)rc);
-    return false;
+    return FALSE;
   }
   if (on) {
     std::string command = QuoteArgument(exe) + " --dir " + QuoteArgument(folder);

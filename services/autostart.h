@@ -4,7 +4,9 @@
 // folder, named after a hash of the folder's full path.
 #pragma once
 
+#include "platform/win.h"
+
 // Whether the system holds an entry for this folder now.
 bool StartAtLoginEnabled();
-// Writes or removes this folder's entry; false with GetLastError saying why.
-bool SetStartAtLogin(bool on);
+// Writes or removes this folder's entry; FALSE with GetLastError saying why.
+BOOL SetStartAtLogin(bool on);

@@ -8,16 +8,19 @@
 #include "platform/ascii.h"
 #include "platform/win.h"
 
-bool FullPathOf(const char* name, std::string* out) {
+BOOL FullPathOf(const char* name, std::string* out) {
   std::vector<char> full(MAX_PATH);
   DWORD n = GetFullPathNameA(name, (DWORD)full.size(), full.data(), NULL);
   if (n >= full.size()) {  // the size it needs, with its terminator
     full.resize(n + 1);
     n = GetFullPathNameA(name, (DWORD)full.size(), full.data(), NULL);
   }
-  if (n == 0 || n >= full.size()) return false;
+  if (n == 0 || n >= full.size()) {
+    if (n != 0) SetLastError(ERROR_FILENAME_EXCED_RANGE);  // grew between the two tries
+    return FALSE;
+  }
   out->assign(full.data(), n);
-  return true;
+  return TRUE;
 }
 
 namespace {

@@ -4,9 +4,11 @@
 
 #include <string>
 
-// The full form of a name against the current folder; false when there is
-// none (GetLastError says why).
-bool FullPathOf(const char* name, std::string* out);
+#include "platform/win.h"
+
+// The full form of a name against the current folder; FALSE when there is
+// none, with GetLastError saying why.
+BOOL FullPathOf(const char* name, std::string* out);
 // "Quorvane-" and 16 hex digits of a hash of the working folder's full path,
 // its ASCII letters folded, as paths are compared everywhere else: one
 // folder written in two cases is one folder. Empty when the folder has no

@@ -157,7 +157,7 @@ BOOL Told(HWND owner, const char* action, DWORD err) {
 
 }  // namespace
 
-bool LoadRules() {
+BOOL LoadRules() {
   std::lock_guard<std::mutex> file(fileLock);
   FileStamp now = StampOf(kFile);
   int ok;
@@ -169,6 +169,7 @@ bool LoadRules() {
   unread = ok ? 0 : err ? err : ERROR_ACCESS_DENIED;
   known = ok ? now : FileStamp();
   loads.fetch_add(1, std::memory_order_release);
+  SetLastError(unread);
   return ok != 0;
 }
 

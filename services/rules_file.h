@@ -10,10 +10,10 @@
 // Posted to the window of WatchRules when the rules file has become unreadable.
 #define WM_RULESUNREAD (WM_USER + 20)
 
-// Reads data.txt into container; false when the file is there but could not
-// be read. Then, until it is read again, every save is refused, so that rules
+// Reads data.txt into container; FALSE when the file is there but could not
+// be read, with GetLastError saying why. Then, until it is read again, every save is refused, so that rules
 // this run could not read are never replaced.
-bool LoadRules();
+BOOL LoadRules();
 // Tells the user, over owner, when the file could not be read last time.
 void TellUnreadRules(HWND owner);
 // Reads data.txt again when it is not the file last read or written here (an

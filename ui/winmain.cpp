@@ -16,8 +16,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   Options options;
   if (!ParseOptions(__argc, __argv, &options)) return 2;
   if (!EnterFolder(options)) return 2;
-  int done = RunOptions(options);
-  if (done >= 0) return done;
+  if (options.action != Options::kResident) return RunOptions(options);
   // Before data.txt is read: the running copy owns it.
   if (AnotherCopyRuns()) return 0;
   InitCommonControls();
