@@ -104,7 +104,7 @@ if poll 10 eval '[ -n "$(box_of $D)" ]'; then
   BOX=$(box_of "$D")
   note "a failed save at exit shows a box: $(geometry "$BOX")"
   g=($(geometry "$BOX"))
-  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+  pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   xdotool key Return
 else
   fail "no message box for a failed save at exit"

@@ -51,7 +51,8 @@ pick() {  # pick LETTER: opens the menu with a right press and picks by mnemonic
   local g
   g=($(geometry "$ICON"))
   sleep 0.6
-  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2)) click 3
+  pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+  xdotool click 3
   poll 5 menu_window >/dev/null || { fail "right press showed no menu (for $1)"; return 1; }
   xdotool key "$1"
   poll 3 eval '! menu_window >/dev/null' || fail "menu still up after picking $1"
@@ -70,7 +71,8 @@ RW=$(visible_named "^Quorvane rules$")
 [ -n "$SHOT" ] && { sleep 0.5; import -window "$RW" "$SHOT" || fail "screenshot"; }
 g=($(geometry "$RW"))
 # Rows are sorted: "/opt/..." first, the helper's path under /tmp second.
-xdotool mousemove --sync $((g[0] + 11 * g[2] / 320 + 20)) $((g[1] + 18 * g[3] / 184 + 4)) click 1
+pointer_to $((g[0] + 11 * g[2] / 320 + 20)) $((g[1] + 18 * g[3] / 184 + 4))
+xdotool click 1
 sleep 0.3
 xdotool key Down
 sleep 0.3

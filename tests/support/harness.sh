@@ -100,11 +100,22 @@ geometry() {  # geometry WINDOW: X Y WIDTH HEIGHT
   echo "$X $Y $WIDTH $HEIGHT"
 }
 
+# pointer_to X Y: the pointer there. xdotool's --sync waits for a motion,
+# and a move to where the pointer already is makes none: it would sit out
+# xdotool's own 15 s timeout.
+pointer_to() {
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell 2>/dev/null)"
+  [ "${X:-}" = "$1" ] && [ "${Y:-}" = "$2" ] && return 0
+  xdotool mousemove --sync "$1" "$2"
+}
+
 last_press=0
 press_at() {  # press_at X Y: one left press, never close enough to the last to be a double click
   local wait=$((last_press + 600 - $(now_ms)))
   [ $wait -gt 0 ] && sleep "$(awk -v w=$wait 'BEGIN{print w / 1000}')"
-  xdotool mousemove --sync "$1" "$2" click 1
+  pointer_to "$1" "$2"
+  xdotool click 1
   last_press=$(now_ms)
 }
 
@@ -161,7 +172,7 @@ answer_box() {  # answer_box PID [SECONDS]: Return on its message box; false whe
   poll "${2:-15}" eval '[ -n "$(box_of '"$1"')" ]' || return 1
   w=$(box_of "$1")
   g=($(geometry "$w"))
-  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+  pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   xdotool key Return
   poll 5 eval '[ -z "$(box_of '"$1"')" ]'
 }

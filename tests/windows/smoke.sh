@@ -178,7 +178,7 @@ has_box() { [ -n "$(box)" ]; }
 answer_box() {  # Return, with the pointer over the box so that Wine lets the key in
   local g
   g=($(geometry "$(box)"))
-  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+  pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   sleep 0.3
   xdotool key Return
 }
@@ -265,10 +265,11 @@ pick() {  # pick LETTER: a right press on the icon, then the item's letter over 
   before_menu=$(visible_windows)
   g=($(geometry "$ICON"))
   sleep 0.6
-  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2)) click 3
+  pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+  xdotool click 3
   poll 10 menu_up || { fail "a right press on the icon showed no menu (for $1)"; return 1; }
   g=($(geometry "$MENU"))
-  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
+  pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   sleep 0.3
   xdotool key "$1"
 }
@@ -286,7 +287,7 @@ if pick r && poll 10 eval '[ -n "$(rules_window)" ]'; then
   RW=$(rules_window)
   import -window "$RW" "$ART/windows-rules.png" 2>/dev/null
   g=($(geometry "$RW"))
-  xdotool mousemove --sync $((g[0] + g[2] / 2)) $((g[1] + g[3] / 3))
+  pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 3))
   sleep 0.3
   xdotool key alt+r
   poll 10 all_threads "$H" "$online" || fail "\"&Remove\" did not free the helper: $(describe "$H")"
