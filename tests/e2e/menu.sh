@@ -26,15 +26,17 @@ cp "$SLEEPER" "$work/Bin/QvPinned"
 run_helper "$work/Bin/QvPinned" 2 300 "$work/pinned.out" || fail "helper not ready"
 H=$started
 pinned=$(printf '%s' "$work/Bin/QvPinned" | tr 'A-Z' 'a-z')
+# Its rule sorts after the helper's in the rules window.
+start_canary QvZCanary 1
 data="$work/run/data.txt"
 # A rule of a program that does not run, with '&' and bytes beyond ASCII.
 other=$'/opt/a&b/\xc3\xa9t\xc3\xa9|0103'
-printf '%s|0002\r\n%s\r\n' "$pinned" "$other" >"$data"
+printf '%s|0002\r\n%s\r\n%s\r\n' "$pinned" "$other" "$canary_rule" >"$data"
 
 start_program "$work/run"; Q=$started
 await_icon "$Q"
 note "quorvane $Q, icon $ICON"
-poll 13 all_threads "$H" 2 || fail "rule not in force at start: $(masks_of "$H" | tr '\n' ' ')"
+within_passes 2 all_threads "$H" 2 || fail "rule not in force at start: $(masks_of "$H" | tr '\n' ' ')"
 
 # The menu is a window of the program's that is neither the icon nor a dialog.
 menu_window() {
@@ -79,10 +81,11 @@ sleep 0.3
 xdotool key alt+r
 poll 5 all_threads "$H" "$ALL" || fail "\"&Remove\" did not free the program: $(masks_of "$H" | tr '\n' ' ')"
 poll 3 eval '! grep -qF "$pinned" "$data"' || fail "\"&Remove\" left the rule in data.txt"
-grep -qxF "$other"$'\r' "$data" || fail "the other rule went too: $(od -c "$data" | head)"
+grep -qxF "$other"$'\r' "$data" && grep -qxF "$canary_rule"$'\r' "$data" || fail "the other rules went too: $(od -c "$data" | head)"
 xdotool key Escape
 poll 5 eval '[ -z "$(visible_named "^Quorvane rules$")" ]' || fail "Escape did not close the rules window"
-sleep 11  # a pass: the freed program stays free
+# A whole pass after the removal: the freed program stays free.
+await_passes 2
 all_threads "$H" "$ALL" || fail "the removed rule came back: $(masks_of "$H" | tr '\n' ' ')"
 
 # ---- "Start at &login": on, then off again -------------------------------------------
@@ -97,6 +100,6 @@ poll 5 eval '[ -z "$(entries)" ]' || fail "\"Start at &login\" picked again left
 # ---- "E&xit" ------------------------------------------------------------------------------
 pick x
 await_exit "$Q" 0 "program did not end on \"E&xit\""
-[ "$(cat "$data")" = "$other"$'\r' ] || fail "data.txt after exit: $(od -c "$data" | head)"
+[ "$(cat "$data")" = "$other"$'\r\n'"$canary_rule"$'\r' ] || fail "data.txt after exit: $(od -c "$data" | head)"
 show_program_stderr
 finish

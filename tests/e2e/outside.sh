@@ -30,8 +30,9 @@ describe() { echo "pid $1 masks: $(masks_of "$1" | tr '\n' ' ')"; }
 
 start_helper QvByHand; H=$started
 start_helper QvPicked; P=$started
+start_canary QvZCanary 1
 data="$work/run/data.txt"
-printf '/opt/at/start|0002\r\n' >"$data"
+printf '/opt/at/start|0002\r\n%s\r\n' "$canary_rule" >"$data"
 
 start_program "$work/run"; Q=$started
 await_icon "$Q"
@@ -40,7 +41,7 @@ note "quorvane $Q, icon $ICON"
 # ---- an edit in place: in force by the next pass -----------------------------------
 printf '%s|0001\r\n' "$(lower "$work/Bin/QvByHand")" >>"$data"
 t=$(now_ms)
-if poll 13 all_threads "$H" 1; then
+if within_passes 2 all_threads "$H" 1; then
   note "hand-written rule in force after $(($(now_ms) - t)) ms"
 else
   fail "hand-written rule not in force by the next pass: $(describe "$H")"
@@ -75,11 +76,11 @@ kill "$holder"
 wait "$holder" 2>/dev/null
 
 # ---- every rule is in the file ----------------------------------------------------------
-for line in "/opt/at/start|0002" "$(lower "$work/Bin/QvByHand")|0001" "/opt/while/shown|0004" \
+for line in "/opt/at/start|0002" "$canary_rule" "$(lower "$work/Bin/QvByHand")|0001" "/opt/while/shown|0004" \
   "$(lower "$work/Bin/QvPicked")|$(printf '%04x' $picked)" "/opt/while/held|0010" "/opt/before/exit|0008"; do
   grep -qxF "$line"$'\r' "$data" || fail "not in data.txt: $line"
 done
-[ "$(wc -l <"$data")" -eq 6 ] || fail "data.txt holds other lines: $(od -c "$data")"
+[ "$(wc -l <"$data")" -eq 7 ] || fail "data.txt holds other lines: $(od -c "$data")"
 [ "$(ls -A "$work/run")" = "data.txt" ] || fail "left in the folder: $(ls -A "$work/run")"
 show_program_stderr
 

@@ -204,6 +204,42 @@ run_helper() {
   poll 20 grep -q ready "$4"
 }
 
+# Passes of the running program's enforcement loop, seen from outside: a
+# canary helper under a rule of its own is given every processor again and
+# again, and each time a pass puts its rule back one more pass has gone by.
+# A pass visits processes in the order of their ids, so the canary is
+# started after the helpers it is to judge and comes after them.
+# start_canary NAME MASK: the helper under $work/Bin/NAME, ready; its id in
+# $canary. Its rule (the path in lower case, then MASK as four hex digits)
+# is for the caller to write into the rules.
+start_canary() {
+  cp "$SLEEPER" "$work/Bin/$1"
+  run_helper "$work/Bin/$1" 1 300 "$work/$1.out" || fail "canary $1 not ready"
+  canary=$started canary_mask=$2
+  canary_rule="$(printf '%s' "$work/Bin/$1" | tr 'A-Z' 'a-z')|$(printf '%04x' "$2")"
+}
+# within_passes N COMMAND...: true once the command succeeds, false when it
+# still fails after the canary was put back N times. The first of those may
+# be a pass that was under way already, so N=2 means by the end of the first
+# pass that starts after now. Not a deadline: a slow machine gets as long as
+# its passes take (with an end, only for a program that no longer passes).
+within_passes() {
+  local n=$1 seen=0 end=$(($(now_ms) + 300000))
+  shift
+  taskset -a -p "$(printf '%x' "$ALL")" "$canary" >/dev/null || { fail "taskset could not free the canary"; return 1; }
+  while :; do
+    "$@" && return 0
+    if all_threads "$canary" "$canary_mask"; then
+      seen=$((seen + 1))
+      [ $seen -ge "$n" ] && { "$@"; return; }
+      taskset -a -p "$(printf '%x' "$ALL")" "$canary" >/dev/null
+    fi
+    [ "$(now_ms)" -ge $end ] && { fail "no pass put the canary back for 300 s"; return 1; }
+    sleep 0.01
+  done
+}
+await_passes() { within_passes "$1" false || :; }  # await_passes N: N puts-back of the canary
+
 # start_program FOLDER [NAME]: $QV in FOLDER, its output in $work/NAME.out
 # and .err (qv unless given); its id in $started and in `pids`.
 start_program() {
