@@ -49,6 +49,7 @@ TEST(Processors, CountAndMaskAgree) {
 
 struct Seen {
   std::vector<DWORD> pids;
+  std::vector<std::string> paths;  // beside pids, where a walk collects them
   std::string ownPath;
   int calls = 0;
 };
@@ -118,6 +119,15 @@ TEST(EnumModules, MainModuleFirstThenTheLibraries) {
   EXPECT_EQ(moduleStore.paths.size(), 1u);
 }
 
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of("\\/") + 1); }
+
+int CollectPathsRef(DWORD pid, WORD, const char* path, LONG user) {
+  Seen& seen = Deref(user);
+  seen.pids.push_back(pid);
+  seen.paths.push_back(path);
+  return 1;
+}
+
 TEST(FindProcess, FindsByFileNameIgnoringCaseAndUpperCasesTheName) {
   seenStore[0] = Seen();
   ASSERT_EQ(EnumProcs(CollectRef, Ref(0)), 1);
@@ -131,7 +141,18 @@ TEST(FindProcess, FindsByFileNameIgnoringCaseAndUpperCasesTheName) {
     if (mixed[i] >= 'a' && mixed[i] <= 'z') mixed[i] = static_cast<char>(mixed[i] - 'a' + 'A');
   std::vector<char> name(mixed.begin(), mixed.end());
   name.push_back('\0');
-  EXPECT_EQ(FindProcess(name.data()), GetCurrentProcessId());
+  // Another copy of this program may be running (another build's tests, say),
+  // and then the walk may come to it first: any process of this file name is
+  // right, as long as it was there just before or just after the look.
+  seenStore[0] = Seen();
+  ASSERT_EQ(EnumProcs(CollectPathsRef, Ref(0)), 1);
+  DWORD found = FindProcess(name.data());
+  ASSERT_EQ(EnumProcs(CollectPathsRef, Ref(0)), 1);
+  bool named = false;
+  for (size_t i = 0; i < seenStore[0].pids.size(); i++)
+    if (seenStore[0].pids[i] == found && FileNameOf(seenStore[0].paths[i]) == file) named = true;
+  EXPECT_TRUE(named) << "found " << found << ", not a process named " << file << " (this one is "
+                     << GetCurrentProcessId() << ")";
   std::string upper = file;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
