@@ -713,6 +713,18 @@ TEST_F(Dialog, TrayTimerPutsBackALostIcon) {
 
 bool ThreadRuns(DWORD tid) { return access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) == 0; }
 
+// A joined thread leaves the kernel's list a moment after the join returns:
+// the kernel wakes the joiner before it takes the thread away, and on a busy
+// machine that moment can be long. An enforcement thread that was not stopped
+// goes on to its next pass and never leaves, so a long wait cannot pass it.
+bool ThreadLeaves(DWORD tid) {
+  for (auto end = Clock::now() + std::chrono::seconds(60); ThreadRuns(tid);) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // Windows may end the process once WM_ENDSESSION returns: by then the rules
 // are saved, the icon is gone and the enforcement thread has ended.
 TEST_F(Dialog, EndOfTheSessionTakesThePathOfExit) {
@@ -736,7 +748,7 @@ TEST_F(Dialog, EndOfTheSessionTakesThePathOfExit) {
                EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/other|0002\r\n");
                EXPECT_FALSE(TrayMessage(dlg, NIM_DELETE, 1, icon, "Quorvane ")) << "the icon is still there";
                EXPECT_EQ(thread, nullptr);
-               EXPECT_FALSE(ThreadRuns(tid)) << "the enforcement thread was not joined";
+               EXPECT_TRUE(ThreadLeaves(tid)) << "the enforcement thread was not joined";
                return true;
              },
              [&](HWND) { return false; }},
