@@ -1,6 +1,14 @@
 // The yardstick for the resident program's memory: a bare Qt Widgets program
 // with one dialog of the same 40 controls and a tray icon, hidden shortly
-// after start as the program's dialog is. Ends on SIGTERM.
+// after start as the program's dialog is. Ends on SIGTERM, as the program
+// does: the handler only writes to a pipe, and the loop reads it and quits
+// (quit() itself is not safe in a handler, and was now and then lost there).
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -9,14 +17,38 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include <csignal>
+namespace {
+
+int wake[2] = {-1, -1};
+
+void OnTerm(int) {
+  int saved = errno;
+  char b = 1;
+  if (write(wake[1], &b, 1) < 0) {
+    // Full: a wake-up is waiting already.
+  }
+  errno = saved;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    perror("bare_dialog: pipe");
+    return 1;
+  }
+  QSocketNotifier woken(wake[0], QSocketNotifier::Read);
+  QObject::connect(&woken, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+  struct sigaction sa = {};
+  sa.sa_handler = OnTerm;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
 
   // Dialog units at roughly 1.5 pixels each, as the layer's default font gives.
   auto px = [](int du) { return du * 3 / 2; };
