@@ -11,6 +11,7 @@ BARE=$(realpath "$2")
 IDLE=${3:-60}
 RUNS=5
 
+# shellcheck source=../tests/support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../tests/support/harness.sh"
 
 make_work bench
@@ -86,7 +87,8 @@ done
 pids+=("${others[@]}")
 sleep 2
 tck=$(getconf CLK_TCK)
-echo "processes on the machine: $(ls -d /proc/[0-9]* | wc -l)"
+procs=(/proc/[0-9]*)
+echo "processes on the machine: ${#procs[@]}"
 idle_cpu() {  # idle_cpu PID LABEL
   local c0 c1
   c0=$(cpu_ticks "$1")

@@ -14,6 +14,7 @@ set -u
 QV=$(realpath "$1")
 SLEEPER=$(realpath "$2")
 
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 end_signal=KILL
@@ -41,7 +42,7 @@ run() {
   err=$(cat "$work/err")
   [ "$status" -eq "$want" ] || fail "$name: status $status, not $want (stderr: $err)"
 }
-threads_run() { [ "$(ls /proc/"$1"/task 2>/dev/null | wc -l)" -ge 2 ]; }
+threads_run() { local t=(/proc/"$1"/task/*); [ ${#t[@]} -ge 2 ] && [ -e "${t[1]}" ]; }
 sleeper() {  # a new instance of the target; its pid in $started
   "$target" 2 --with-parent --max-seconds 300 >"$work/sleeper.$RANDOM" &
   started=$!
@@ -53,9 +54,9 @@ stamp() { md5sum <"$work/folder/data.txt"; }
 # runtime folder.
 held() {
   local f
-  for f in $(find "$XDG_RUNTIME_DIR" -type f 2>/dev/null); do
+  while IFS= read -r -d '' f; do
     grep -q ":$(stat -c %i "$f") " /proc/locks && return 0
-  done
+  done < <(find "$XDG_RUNTIME_DIR" -type f -print0 2>/dev/null)
   return 1
 }
 

@@ -9,6 +9,7 @@ set -u
 
 QV=$(realpath "$1")
 
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 end_signal=KILL
@@ -103,7 +104,7 @@ press_control 350 222 50 14         # &Exit
 if poll 10 eval '[ -n "$(box_of $D)" ]'; then
   BOX=$(box_of "$D")
   note "a failed save at exit shows a box: $(geometry "$BOX")"
-  g=($(geometry "$BOX"))
+  read -ra g <<<"$(geometry "$BOX")"
   pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   xdotool key Return
 else

@@ -11,6 +11,7 @@ SLEEPER=$(realpath "$2")
 mkdir -p "$3"
 ART=$(realpath "$3")
 
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 need_two_processors
@@ -34,7 +35,7 @@ describe() { echo "pid $1 masks: $(masks_of "$1" | tr '\n' ' ')"; }
 
 start_helper a; A=$started
 start_helper b; B=$started
-all_threads "$A" $ALL && all_threads "$B" $ALL || fail "helpers do not start on every processor"
+all_threads "$A" "$ALL" && all_threads "$B" "$ALL" || fail "helpers do not start on every processor"
 
 # ---- start with a rule already in data.txt ------------------------------------
 printf '%s|0002\r\n' "$rule" >"$work/run/data.txt"

@@ -6,6 +6,7 @@
 set -u
 
 QV=$(realpath "$1")
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 make_work late-tray

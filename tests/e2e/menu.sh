@@ -13,6 +13,7 @@ QV=$(realpath "$1")
 SLEEPER=$(realpath "$2")
 SHOT=${3:-}
 
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 need_two_processors
@@ -51,7 +52,7 @@ menu_window() {
 }
 pick() {  # pick LETTER: opens the menu with a right press and picks by mnemonic
   local g
-  g=($(geometry "$ICON"))
+  read -ra g <<<"$(geometry "$ICON")"
   sleep 0.6
   pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   xdotool click 3
@@ -71,7 +72,7 @@ pick r
 poll 5 eval '[ -n "$(visible_named "^Quorvane rules$")" ]' || { fail "\"&Rules...\" showed no window"; exit 1; }
 RW=$(visible_named "^Quorvane rules$")
 [ -n "$SHOT" ] && { sleep 0.5; import -window "$RW" "$SHOT" || fail "screenshot"; }
-g=($(geometry "$RW"))
+read -ra g <<<"$(geometry "$RW")"
 # Rows are sorted: "/opt/..." first, the helper's path under /tmp second.
 pointer_to $((g[0] + 11 * g[2] / 320 + 20)) $((g[1] + 18 * g[3] / 184 + 4))
 xdotool click 1

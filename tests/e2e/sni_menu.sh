@@ -12,6 +12,7 @@ if [ -z "${QV_PRIVATE_BUS:-}" ]; then
   QV_PRIVATE_BUS=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" "$@"
 fi
 
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 make_work sni

@@ -12,6 +12,7 @@ set -u
 
 QV=$(realpath "$1")
 
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 end_signal=KILL

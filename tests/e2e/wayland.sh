@@ -9,6 +9,7 @@ set -u
 
 QV=$(realpath "$1")
 SLEEPER=$(realpath "$2")
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 need_two_processors

@@ -11,6 +11,7 @@ QV=$(realpath "$1")
 SLEEPER=$(realpath "$2")
 
 # shellcheck source=tests/support/harness.sh
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 make_work writers

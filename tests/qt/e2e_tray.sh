@@ -7,6 +7,7 @@
 set -u
 probe=$1
 rc=$2
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 make_work tray
 fail() { echo "FAIL: $*"; echo "--- probe log"; cat "$work/log" 2>/dev/null; echo "--- probe stderr"; cat "$work/err" 2>/dev/null; exit 1; }
@@ -17,7 +18,7 @@ poll 20 eval 'xdpyinfo >/dev/null 2>&1' || fail "X server not answering"
 
 "$probe" "$work/log" 2> "$work/err" &
 probe_pid=$!
-pids+=($probe_pid)
+pids+=("$probe_pid")
 poll 30 grep -sqx init "$work/log" || fail "dialog not initialised"
 grep -qx "icon 1" "$work/log" || fail "icon 1 not loaded"
 grep -qx "add 1" "$work/log" || fail "tray add failed with no tray yet"
@@ -47,7 +48,7 @@ dialog=$(xdotool search --name '^QuorvaneResident$' | head -n1)
 [ -n "$dialog" ] || fail "dialog window not found"
 read -r dx dy dw dh < <(geometry "$dialog")
 read -r tw th < <(awk -F'[ ,]+' '/DIALOGEX/ {print $(NF-1), $NF}' "$rc" | tr -d '\r')
-read -r cx cy cw ch < <(grep 'CONTROL "CPU 5",' "$rc" | tr -d '\r' | awk -F', *' '{print $5, $6, $7, $8}')
+read -r cx cy _ ch < <(grep 'CONTROL "CPU 5",' "$rc" | tr -d '\r' | awk -F', *' '{print $5, $6, $7, $8}')
 px=$((dx + (cx + 6) * dw / tw))
 py=$((dy + (cy + ch / 2) * dh / th))
 echo "dialog $dialog at $dx,$dy size ${dw}x$dh (template ${tw}x$th); CPU 5 at $cx,$cy -> click $px,$py"

@@ -11,7 +11,8 @@ fail=0
 run_case() {  # name, then the environment changes for env(1)
   local name=$1; shift
   : > "$tmp/log"
-  local start=$(date +%s%N)
+  local start
+  start=$(date +%s%N)
   env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$@" timeout 20 "$probe" "$tmp/log" 2> "$tmp/err"
   local rc=$?
   local ms=$((($(date +%s%N) - start) / 1000000))

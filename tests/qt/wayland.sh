@@ -4,6 +4,7 @@
 #   wayland.sh PROGRAM [ARGS...]
 # Exit: the program's status; 1 when weston does not come up.
 set -u
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 make_work wayland

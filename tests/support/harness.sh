@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripts that drive real programs under an X server of their
 # own and check them against the kernel's view (end-to-end tests, the UI
 # benchmark). Sourced, not run. The sourcing script keeps the ids of what it
@@ -83,7 +84,8 @@ start_xserver() {  # start_xserver WORKDIR: the X server alone
   Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
   pids+=($!)
   poll 15 test -s "$1/display" || { echo "Xvfb did not start"; cat "$1/xvfb.log"; return 1; }
-  export DISPLAY=":$(head -n1 "$1/display")"
+  DISPLAY=":$(head -n1 "$1/display")"
+  export DISPLAY
   unset WAYLAND_DISPLAY
 }
 start_tray() {  # start_tray WORKDIR [TRAYER OPTION...]: the tray host, its id in $tray_pid
@@ -91,10 +93,11 @@ start_tray() {  # start_tray WORKDIR [TRAYER OPTION...]: the tray host, its id i
   shift
   trayer --edge top --align right --widthtype request --height 32 "$@" >>"$log" 2>&1 &
   tray_pid=$!
-  pids+=($tray_pid)
+  pids+=("$tray_pid")
 }
 
 geometry() {  # geometry WINDOW: X Y WIDTH HEIGHT
+  # shellcheck disable=SC2034  # WINDOW and SCREEN: set by the eval, kept local
   local X Y WIDTH HEIGHT WINDOW SCREEN
   eval "$(xdotool getwindowgeometry --shell "$1")"
   echo "$X $Y $WIDTH $HEIGHT"
@@ -104,9 +107,9 @@ geometry() {  # geometry WINDOW: X Y WIDTH HEIGHT
 # and a move to where the pointer already is makes none: it would sit out
 # xdotool's own 15 s timeout.
 pointer_to() {
-  local X Y SCREEN WINDOW
-  eval "$(xdotool getmouselocation --shell 2>/dev/null)"
-  [ "${X:-}" = "$1" ] && [ "${Y:-}" = "$2" ] && return 0
+  local at
+  at=$(xdotool getmouselocation 2>/dev/null)
+  [ "${at%% screen:*}" = "x:$1 y:$2" ] && return 0
   xdotool mousemove --sync "$1" "$2"
 }
 
@@ -121,7 +124,7 @@ press_at() {  # press_at X Y: one left press, never close enough to the last to 
 
 press_icon() {  # the middle of the tray icon window $ICON
   local g
-  g=($(geometry "$ICON"))
+  read -ra g <<<"$(geometry "$ICON")"
   press_at $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
 }
 
@@ -129,7 +132,7 @@ press_icon() {  # the middle of the tray icon window $ICON
 # window $DLG (no window manager, so no frame) is the template's 406 by 243.
 press_control() {  # press_control X Y W H
   local g x y
-  g=($(geometry "$DLG"))
+  read -ra g <<<"$(geometry "$DLG")"
   x=$(awk -v X="${g[0]}" -v W="${g[2]}" -v a="$1" -v b="$3" 'BEGIN{printf "%d", X + (a + b / 2) * W / 406}')
   y=$(awk -v Y="${g[1]}" -v H="${g[3]}" -v a="$2" -v b="$4" 'BEGIN{printf "%d", Y + (a + b / 2) * H / 243}')
   press_at "$x" "$y"
@@ -171,7 +174,7 @@ answer_box() {  # answer_box PID [SECONDS]: Return on its message box; false whe
   local w g
   poll "${2:-15}" eval '[ -n "$(box_of '"$1"')" ]' || return 1
   w=$(box_of "$1")
-  g=($(geometry "$w"))
+  read -ra g <<<"$(geometry "$w")"
   pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   xdotool key Return
   poll 5 eval '[ -z "$(box_of '"$1"')" ]'
@@ -216,6 +219,7 @@ start_canary() {
   cp "$SLEEPER" "$work/Bin/$1"
   run_helper "$work/Bin/$1" 1 300 "$work/$1.out" || fail "canary $1 not ready"
   canary=$started canary_mask=$2
+  # shellcheck disable=SC2034  # for the sourcing script's rules
   canary_rule="$(printf '%s' "$work/Bin/$1" | tr 'A-Z' 'a-z')|$(printf '%04x' "$2")"
 }
 # within_passes N COMMAND...: true once the command succeeds, false when it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC1003  # 'R:\' is a Windows folder, not an escape
 # The Windows program's command line under Wine, with no display: --set,
 # --list and --remove on data.txt and on a running helper; refused input
 # (status 2, nothing changed); --headless pinning a helper started after it,
@@ -14,7 +15,9 @@ ARCH=$1
 QV=$(realpath "$2")
 HELPER_EXE=$(realpath "$3")
 
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+# shellcheck source=prefix.sh
 . "$(dirname "${BASH_SOURCE[0]}")/prefix.sh"
 
 prefix_work wincli
@@ -178,7 +181,7 @@ run "set for the session" 0 --dir 'R:\' --set "$target" 0
 (cd "$work/home" && exec wine "$QV" --dir 'R:\' --headless) </dev/null \
   >"$work/session.out" 2>"$work/session.err" &
 session_job=$!
-pids+=($session_job)
+pids+=("$session_job")
 headless_started "headless did not start again" "$work/session.out" "$work/session.err"
 pins_beside_headless session
 inode=$(stat -c %i "$work/folder/data.txt")

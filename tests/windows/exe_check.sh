@@ -6,6 +6,7 @@
 #   exe_check.sh OBJDUMP EXE [gui]
 set -u
 OBJDUMP=$1 EXE=$2 KIND=${3:-}
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 headers=$("$OBJDUMP" -p "$EXE") || { echo "cannot read $EXE"; exit 1; }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The Linux side of the Windows programs of one Wine prefix ($WINEPREFIX), for
 # the scripts that run the Windows build under Wine. Sourced, after harness.sh.
 
@@ -40,6 +41,8 @@ prefix_work() {  # name of the work folder
     exit 77
   fi
   make_work "$1"
+  # shellcheck disable=SC2154  # work: from make_work, in harness.sh
   export WINEPREFIX="$work/prefix" WINEARCH="$ARCH" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # shellcheck disable=SC2317  # run by cleanup, in harness.sh
   before_cleanup() { [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null; }
 }

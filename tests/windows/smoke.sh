@@ -14,7 +14,9 @@ HELPER_EXE=$(realpath "$3")
 mkdir -p "$4"
 ART=$(realpath "$4")
 
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
+# shellcheck source=prefix.sh
 . "$(dirname "${BASH_SOURCE[0]}")/prefix.sh"
 
 # Notes tell the time since the start (Wine's steps are what takes long). The
@@ -52,7 +54,8 @@ pids+=($!)
 poll 60 grep -q ready "$work/helper.out" || { fail "helper not ready"; exit 1; }
 H=$(linux_pid 'QvHelper.exe') ||
   { fail "no Linux process for the helper; this prefix's processes:"; prefix_processes >&2; exit 1; }
-threads=$(ls "/proc/$H/task" | wc -l)
+tasks=(/proc/"$H"/task/*)
+threads=${#tasks[@]}
 note "helper ready: Linux pid $H, $threads threads"
 [ "$threads" -ge 4 ] || fail "helper has $threads threads, not 4 or more"
 all_threads "$H" 2 && fail "helper starts pinned to processor 1 already"
@@ -175,9 +178,9 @@ DLG=$(dialog)
 chmod 444 "$work/run3/data.txt"
 box() { xdotool search --onlyvisible --name '^Quorvane$' 2>/dev/null | head -n1; }
 has_box() { [ -n "$(box)" ]; }
-answer_box() {  # Return, with the pointer over the box so that Wine lets the key in
+answer_wine_box() {  # Return, with the pointer over the box so that Wine lets the key in
   local g
-  g=($(geometry "$(box)"))
+  read -ra g <<<"$(geometry "$(box)")"
   pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   sleep 0.3
   xdotool key Return
@@ -192,7 +195,7 @@ if poll 20 has_box; then
   import -window root "$ART/windows-smoke-failed-save.png" 2>/dev/null
   poll 10 all_threads "$H" 3 || fail "the mask was not applied with the failed save: $(describe "$H")"
   shown || fail "the dialog closed after a failed save"
-  answer_box
+  answer_wine_box
   poll 10 eval '! has_box' || fail "the box did not go on Return"
 else
   fail "no box for a failed save"
@@ -201,7 +204,7 @@ fi
 press_control 350 222 50 14
 if poll 20 has_box; then
   note "an exit whose save fails shows a box"
-  answer_box
+  answer_wine_box
 else
   fail "no box for an exit whose save failed"
 fi
@@ -220,7 +223,7 @@ before=$(stamp "$work/run/data.txt")
 t_second=$(now_ms)
 (cd "$work/run" && exec wine "$QV" </dev/null >"$work/qv-second.out" 2>&1) &
 second=$!
-pids+=($second)
+pids+=("$second")
 if poll 60 ended "$second"; then
   note "second start in the same folder ended after $(($(now_ms) - t_second)) ms"
 else
@@ -263,12 +266,12 @@ menu_up() {  # a window that showed after the right press, in $MENU
 pick() {  # pick LETTER: a right press on the icon, then the item's letter over the menu
   local g
   before_menu=$(visible_windows)
-  g=($(geometry "$ICON"))
+  read -ra g <<<"$(geometry "$ICON")"
   sleep 0.6
   pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   xdotool click 3
   poll 10 menu_up || { fail "a right press on the icon showed no menu (for $1)"; return 1; }
-  g=($(geometry "$MENU"))
+  read -ra g <<<"$(geometry "$MENU")"
   pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   sleep 0.3
   xdotool key "$1"
@@ -286,7 +289,7 @@ if pick r && poll 10 eval '[ -n "$(rules_window)" ]'; then
   note "\"&Rules...\" from the icon's menu showed the rules window"
   RW=$(rules_window)
   import -window "$RW" "$ART/windows-rules.png" 2>/dev/null
-  g=($(geometry "$RW"))
+  read -ra g <<<"$(geometry "$RW")"
   pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 3))
   sleep 0.3
   xdotool key alt+r

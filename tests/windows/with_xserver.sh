@@ -3,6 +3,7 @@
 # need real windows under Wine (Wine makes none with no display).
 #   with_xserver.sh COMMAND [ARGS...]
 set -u
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 make_work xserver
 start_xserver "$work" || exit 1
