@@ -113,14 +113,18 @@ poll 3 is_hidden || fail "dialog not hidden after \"&Save\""
 taskset -a -p 3 "$A" >/dev/null || fail "taskset could not change $A"
 all_threads "$A" 3 || fail "taskset did not take: $(describe "$A")"
 t1=$(now_ms)
-if poll 13 all_threads "$A" 1; then
+# The passes, counted by B: under the same rule, and later in each pass.
+canary=$B canary_mask=1
+if within_passes 2 all_threads "$A" 1; then
   note "changed mask set back after $(($(now_ms) - t1)) ms"
 else
   fail "changed mask not set back within one pass: $(describe "$A")"
 fi
 start_helper c; C=$started
 t1=$(now_ms)
-if poll 13 all_threads "$C" 1; then
+# C comes after B in a pass: the pass that starts after this may reach B
+# before C.
+if within_passes 3 all_threads "$C" 1; then
   note "new instance pinned after $(($(now_ms) - t1)) ms"
 else
   fail "new instance not pinned by the next pass: $(describe "$C")"
