@@ -289,26 +289,30 @@ TEST_F(Walk, EnumModulesVisitsAtMost1024AndSkipsUnnamedModules) {
 
 TEST_F(Walk, FindProcessIgnoresTheCaseOfAToZOnly) {
   std::string dir = qvtest::MakeTempDir("qvFind");
-  std::string plain = dir + "/QvFindMe.Bin", accented = dir + "/Caf\xc3\xa9Qv";
+  // The names hold this process's id: the same test of another build may
+  // run beside this one, with helpers of its own under the same names.
+  const std::string id = std::to_string(getpid());
+  std::string plain = dir + "/QvFindMe" + id + ".Bin", accented = dir + "/Caf\xc3\xa9Qv" + id;
   ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), plain));
   ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), accented));
   Child p(plain, {"1"}), q(accented, {"1"});
   ASSERT_TRUE(p.pid() > 0 && q.pid() > 0);
   struct Case {
-    const char* name;
+    std::string name;
     DWORD pid;
-    const char* after;
+    std::string after;
   } cases[] = {
-      {"qvfindme.bin", static_cast<DWORD>(p.pid()), "QVFINDME.BIN"},
-      {"QVFINDME.BIN", static_cast<DWORD>(p.pid()), "QVFINDME.BIN"},
-      {"qvFindMe", 0, "QVFINDME"},  // no extension: no match
-      {"caf\xc3\xa9qv", static_cast<DWORD>(q.pid()), "CAF\xc3\xa9QV"},
-      {"CAF\xc3\x89QV", 0, "CAF\xc3\x89QV"},  // É is not é to a-z folding
+      {"qvfindme" + id + ".bin", static_cast<DWORD>(p.pid()), "QVFINDME" + id + ".BIN"},
+      {"QVFINDME" + id + ".BIN", static_cast<DWORD>(p.pid()), "QVFINDME" + id + ".BIN"},
+      {"qvFindMe" + id, 0, "QVFINDME" + id},  // no extension: no match
+      {"caf\xc3\xa9qv" + id, static_cast<DWORD>(q.pid()), "CAF\xc3\xa9QV" + id},
+      {"CAF\xc3\x89QV" + id, 0, "CAF\xc3\x89QV" + id},  // É is not é to a-z folding
   };
   for (const Case& c : cases) {
-    std::vector<char> name(c.name, c.name + strlen(c.name) + 1);
+    std::vector<char> name(c.name.begin(), c.name.end());
+    name.push_back('\0');
     EXPECT_EQ(FindProcess(name.data()), c.pid) << c.name;
-    EXPECT_STREQ(name.data(), c.after);
+    EXPECT_STREQ(name.data(), c.after.c_str());
   }
   p.End();
   q.End();
