@@ -13,10 +13,12 @@ cd "$top"
 
 jobs=$(nproc)
 # Side by side, each build gets a share of the processors, and no make starts
-# a job while the machine's load is above their number: the stages between
-# them keep it busy without drowning it (or its memory) in compilers.
+# a second job while the machine's load is half as much again as their
+# number: the stages between them keep it busy without drowning it (or its
+# memory) in compilers. The tests are not held back by the load: they pass
+# whatever else runs.
 share=$(((jobs + 2) / 3))
-export MAKEFLAGS="-l$jobs"
+export MAKEFLAGS="-l$((jobs * 3 / 2))"
 mkdir -p "$top/out"
 
 stage() {  # name, build dir, cmake options... (CTEST_ARGS: more for ctest)
@@ -25,7 +27,7 @@ stage() {  # name, build dir, cmake options... (CTEST_ARGS: more for ctest)
   if cmake -S "$top" -B "$dir" "$@" >"$dir.configure.log" 2>&1 &&
      cmake --build "$dir" -j "$share" >"$dir.build.log" 2>&1; then
     # shellcheck disable=SC2086
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --test-load "$jobs" --timeout 600 ${CTEST_ARGS:-})
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${CTEST_ARGS:-})
   else
     echo "$name: configure or build failed; the end of its log:"
     tail -n 40 "$dir.build.log" 2>/dev/null || tail -n 40 "$dir.configure.log"
