@@ -197,17 +197,9 @@ void RulesBeforePass() {
 
 unsigned long RulesLoads() { return loads.load(std::memory_order_acquire); }
 
+// What the file holds, read again first, written back in this writer's turn.
 BOOL SaveRules(HWND owner) {
-  const char* action = nullptr;
-  DWORD err;
-  WriterTurn turn;
-  if (!turn.Had()) return turn.Refused(owner);
-  {
-    std::lock_guard<std::mutex> file(fileLock);
-    ReloadLocked(true);
-    err = WriteLocked(&action);
-  }
-  return Told(owner, action, err);
+  return ChangeRules(owner, [] { return true; });
 }
 
 BOOL ChangeRules(HWND owner, const std::function<bool()>& change) {
