@@ -100,6 +100,13 @@ HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD pid);
 BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask);
 DWORD GetCurrentProcessId(void);
 void GetSystemInfo(LPSYSTEM_INFO info);
+// The processor map from /sys: the online processors' cores, caches,
+// packages, dies and NUMA nodes, and their one group per mask's width of
+// processor numbers. A buffer too small gets nothing, and *length the size
+// needed (ERROR_INSUFFICIENT_BUFFER); ERROR_FILE_NOT_FOUND when /sys names no
+// processor. "Kernel32.dll" exports it, as older Windows has none.
+BOOL GetLogicalProcessorInformationEx(LOGICAL_PROCESSOR_RELATIONSHIP relation,
+                                      PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX buf, PDWORD length);
 
 // Threads and waiting
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD_START_ROUTINE start,

@@ -39,3 +39,8 @@ struct QvMessageBoxSeen {
 };
 typedef int (*QvMessageBoxAnswer)(const QvMessageBoxSeen* box, void* context);
 void QvAnswerMessageBoxes(QvMessageBoxAnswer answer, void* context);
+
+// GetLogicalProcessorInformationEx with root in place of "/" (the folder that
+// holds sys/devices/...), for trees of /sys made by tests.
+BOOL QvLogicalProcessorInformationAt(const char* root, LOGICAL_PROCESSOR_RELATIONSHIP relation,
+                                     PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX buf, PDWORD length);

@@ -58,7 +58,8 @@ BOOL WINAPI SetProcessAffinityMaskImpl(HANDLE process, DWORD_PTR mask) {
 
 const BuiltinModule& Kernel32Module() {
   static const BuiltinModule module{"Kernel32.dll",
-                                    {{"SetProcessAffinityMask", Export(SetProcessAffinityMaskImpl)}}};
+                                    {{"SetProcessAffinityMask", Export(SetProcessAffinityMaskImpl)},
+                                     {"GetLogicalProcessorInformationEx", Export(GetLogicalProcessorInformationEx)}}};
   return module;
 }
 

@@ -1,0 +1,58 @@
+// The machine's processor map and the sets named by it: which processor is
+// which core's which thread, of what class, under which level-3 cache, in
+// which package and NUMA node. Masks stay 32 bits: a set is its processors
+// among 0 to 31.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win.h"
+
+enum ProcessorClass { kNoClass, kPerformance, kEfficiency, kMiddleClass };
+
+struct ProcessorPlace {
+  int cpu = 0;
+  int package = 0;     // packages numbered from 0 in the order of their first processor
+  int core = 0;        // cores numbered the same way, over the whole machine
+  int thread = 0;      // its place among its core's processors
+  int threads = 1;     // its core's processors
+  ProcessorClass cls = kNoClass;  // kNoClass where the machine's cores do not differ
+  int cache = -1;      // level-3 group, the largest first; -1 for none
+  unsigned long long cacheBytes = 0;
+  int node = 0;        // the system's number of its NUMA node
+};
+
+struct Topology {
+  std::vector<ProcessorPlace> cpus;  // ascending
+  int packages = 0, caches = 0;
+  std::vector<int> nodes;            // ascending
+  bool classes = false;              // the cores differ
+};
+
+// From GetLogicalProcessorInformationEx records (RelationAll); records of
+// kinds not known here are passed over. False when they name no core.
+bool TopologyFromRecords(const void* records, DWORD length, Topology* out);
+// This machine's map; false with the system's error code when it gives none
+// (Windows before 7 has no such call).
+bool ReadTopology(Topology* out, DWORD* error);
+
+// A set word: performance, efficiency, one-per-core, cache:N, node:N,
+// package:N. False, with the reason, for a word this machine has no such set
+// for, or one that has none of processors 0 to 31.
+bool NamedSet(const Topology& map, const std::string& word, DWORD* mask, std::string* why);
+// The sets that pick some of this machine's processors 0 to 31, not all.
+std::vector<std::string> SetWords(const Topology& map);
+// The first of SetWords that is exactly mask; "" for none.
+std::string SetNameOf(const Topology& map, DWORD mask);
+
+// A list like "0-3,8" with set words among its items ("performance,0-1"):
+// the union. The map is read only for a text with a word in it. False with
+// a message for the user.
+bool ParseProcessors(const char* text, DWORD* mask, std::string* why);
+bool ParseProcessors(const char* text, const Topology& map, DWORD* mask, std::string* why);
+
+// A header line, then one line per processor, fields split by tabs.
+std::string MapText(const Topology& map);
+// "CPU 5: performance core 2, second thread; cache group 0, 32 MB; node 0"
+std::string DescribeProcessor(const Topology& map, int cpu);
