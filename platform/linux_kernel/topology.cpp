@@ -241,6 +241,19 @@ bool ReadMachine(const char* root, Machine* m) {
     m->cpus.push_back(p);
   }
   ReadCores(tree, online, m);
+  // A package that cannot be read is not a package of its own: it is its
+  // core's, or else the first one known.
+  long first = -1;
+  for (const Processor& p : m->cpus)
+    if (p.package >= 0 && (first < 0 || p.package < first)) first = p.package;
+  for (const Cpus& core : m->cores) {
+    long known = -1;
+    for (int cpu : core)
+      for (const Processor& p : m->cpus)
+        if (p.cpu == cpu && p.package >= 0 && known < 0) known = p.package;
+    for (Processor& p : m->cpus)
+      if (Has(core, p.cpu) && p.package < 0) p.package = known >= 0 ? known : std::max(first, 0L);
+  }
   ReadCaches(tree, online, m);
   ReadClasses(tree, m);
   ReadNodes(tree, online, m);

@@ -1,0 +1,382 @@
+// The processor map read from trees of /sys written as the kernel writes
+// them, through the layer's records into the program's map and its sets;
+// and the map of this machine's own /sys.
+#include "process/topology.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/testing.h"
+#include "tests/support/scratch.h"
+#include "util/cpulist.h"
+
+namespace {
+
+class SysTree {
+ public:
+  explicit SysTree(std::string root) : root_(std::move(root)) {}
+  void File(const std::string& rel, const std::string& text) const {
+    std::filesystem::path p = std::filesystem::path(root_) / rel;
+    std::filesystem::create_directories(p.parent_path());
+    FILE* f = fopen(p.c_str(), "w");
+    ASSERT_TRUE(f) << p;
+    fputs((text + "\n").c_str(), f);
+    fclose(f);
+  }
+  void Folder(const std::string& rel) const { std::filesystem::create_directories(std::filesystem::path(root_) / rel); }
+  static std::string Cpu(int cpu) { return "sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/"; }
+  void Lists(const char* online, const char* present) const {
+    if (online) File("sys/devices/system/cpu/online", online);
+    if (present) File("sys/devices/system/cpu/present", present);
+  }
+  void Topology(int cpu, int package, int core, const std::string& siblings, int die = 0) const {
+    const std::string t = Cpu(cpu) + "topology/";
+    File(t + "physical_package_id", std::to_string(package));
+    File(t + "die_id", std::to_string(die));
+    File(t + "core_id", std::to_string(core));
+    File(t + "core_cpus_list", siblings);
+    File(t + "thread_siblings_list", siblings);
+  }
+  void Cache(int cpu, int index, int level, const char* type, const char* size, const std::string& shared) const {
+    const std::string c = Cpu(cpu) + "cache/index" + std::to_string(index) + "/";
+    File(c + "level", std::to_string(level));
+    File(c + "type", type);
+    File(c + "size", size);
+    File(c + "shared_cpu_list", shared);
+    File(c + "ways_of_associativity", "8");
+    File(c + "coherency_line_size", "64");
+  }
+  void Node(int node, const char* cpus) const {
+    File("sys/devices/system/node/node" + std::to_string(node) + "/cpulist", cpus);
+  }
+
+ private:
+  std::string root_;
+};
+
+std::string L(int a, int b) { return std::to_string(a) + "," + std::to_string(b); }
+
+// 6 performance cores of two threads (0-11), 8 efficiency cores (12-19) in
+// two clusters of four sharing a level-2 cache; one level-3 cache.
+void HybridLaptop(const SysTree& t) {
+  t.Lists("0-19", "0-19");
+  t.File("sys/devices/cpu_core/cpus", "0-11");
+  t.File("sys/devices/cpu_atom/cpus", "12-19");
+  for (int cpu = 0; cpu < 20; ++cpu) {
+    bool big = cpu < 12;
+    std::string own = big ? L(cpu & ~1, cpu | 1) : std::to_string(cpu);
+    t.Topology(cpu, 0, big ? (cpu / 2) * 4 : 8 + cpu, big ? std::to_string(cpu & ~1) + "-" + std::to_string(cpu | 1) : own);
+    t.Cache(cpu, 0, 1, "Data", big ? "48K" : "32K", big ? std::to_string(cpu & ~1) + "-" + std::to_string(cpu | 1) : own);
+    t.Cache(cpu, 1, 1, "Instruction", "32K", big ? std::to_string(cpu & ~1) + "-" + std::to_string(cpu | 1) : own);
+    t.Cache(cpu, 2, 2, "Unified", big ? "1280K" : "2048K",
+            big ? std::to_string(cpu & ~1) + "-" + std::to_string(cpu | 1) : cpu < 16 ? "12-15" : "16-19");
+    t.Cache(cpu, 3, 3, "Unified", "18432K", "0-19");
+  }
+  t.Node(0, "0-19");
+}
+
+// 8 cores of two threads, core i holding processors i and i+8; cores 0-3
+// share 32 MB, cores 4-7 share 96 MB.
+void TwoCacheDesktop(const SysTree& t) {
+  t.Lists("0-15", "0-15");
+  for (int cpu = 0; cpu < 16; ++cpu) {
+    int core = cpu % 8;
+    t.Topology(cpu, 0, core, L(core, core + 8));
+    t.Cache(cpu, 0, 1, "Data", "32K", L(core, core + 8));
+    t.Cache(cpu, 3, 3, "Unified", core < 4 ? "32768K" : "98304K", core < 4 ? "0-3,8-11" : "4-7,12-15");
+  }
+  t.Node(0, "0-15");
+}
+
+// Two packages of 4 cores of two threads, one node and one level-3 cache each.
+void TwoNodeServer(const SysTree& t) {
+  t.Lists("0-15", "0-15");
+  for (int cpu = 0; cpu < 16; ++cpu) {
+    int package = (cpu % 8) / 4, first = cpu % 8;
+    t.Topology(cpu, package, cpu % 4, L(first, first + 8));
+    t.Cache(cpu, 3, 3, "Unified", "16M", package ? "4-7,12-15" : "0-3,8-11");
+  }
+  t.Node(0, "0-3,8-11");
+  t.Node(1, "4-7,12-15");
+}
+
+// 4 cores of two threads with 3, 6 and 7 offline: their folders hold no
+// topology, and the lists of the others still name them.
+void Offline(const SysTree& t) {
+  t.Lists("0-2,4-5", "0-7");
+  for (int cpu : {0, 1, 2, 4, 5}) {
+    t.Topology(cpu, 0, cpu / 2, L(cpu & ~1, cpu | 1));
+    t.Cache(cpu, 3, 3, "Unified", "8192K", "0-7");
+  }
+  for (int cpu : {3, 6, 7}) t.File(SysTree::Cpu(cpu) + "online", "0");
+  t.Node(0, "0-7");
+}
+
+// No online list (the folders say it: 3 is offline), no node folder, a
+// processor with no topology, lists that are not lists, a file that is a
+// folder, a cache size that is no size; one hybrid mark without the other.
+void Broken(const SysTree& t) {
+  for (int cpu : {0, 1, 2, 3}) t.Folder(SysTree::Cpu(cpu));
+  t.File(SysTree::Cpu(3) + "online", "0");
+  t.File(SysTree::Cpu(1) + "topology/core_cpus_list", "x");
+  t.File(SysTree::Cpu(1) + "topology/thread_siblings_list", "1-2");
+  t.Folder(SysTree::Cpu(1) + "topology/physical_package_id");
+  t.File(SysTree::Cpu(2) + "topology/physical_package_id", "0");
+  t.File(SysTree::Cpu(2) + "topology/core_cpus_list", "1-2");
+  t.Cache(0, 0, 3, "Unified", "junk", "0-2");
+  t.Cache(2, 0, 3, "Unified", "4096K", "1-2");
+  t.File("sys/devices/cpu_core/cpus", "0-1");
+  t.File(SysTree::Cpu(0) + "cpu_capacity", "1024");
+}
+
+// Two clusters told apart by capacity alone, no level-3 cache.
+void Capacities(const SysTree& t) {
+  t.Lists("0-7", "0-7");
+  for (int cpu = 0; cpu < 8; ++cpu) {
+    t.Topology(cpu, 0, cpu, std::to_string(cpu));
+    t.File(SysTree::Cpu(cpu) + "cpu_capacity", cpu < 4 ? "446" : "1024");
+    t.Cache(cpu, 0, 2, "Unified", "512K", cpu < 4 ? "0-3" : "4-7");
+  }
+}
+
+// 40 processors: node 1 is all past 31.
+void Wide(const SysTree& t) {
+  t.Lists("0-39", "0-39");
+  for (int cpu = 0; cpu < 40; ++cpu) t.Topology(cpu, cpu / 32, cpu, std::to_string(cpu));
+  t.Node(0, "0-31");
+  t.Node(1, "32-39");
+}
+
+struct SetCase {
+  const char* text;
+  const char* expect;  // the processors, or "!" and words of the refusal
+};
+
+struct MapCase {
+  const char* name;
+  std::function<void(const SysTree&)> build;
+  std::vector<const char*> map;  // lines of MapText that must be there, the header left out
+  size_t processors;
+  std::vector<SetCase> sets;
+  const char* named;  // SetWords, joined by spaces
+};
+
+const std::vector<MapCase>& MapCases() {
+  static const std::vector<MapCase> cases = {
+      {"hybrid laptop", HybridLaptop,
+       {"0\t0\t0\t0\tperformance\t0\t18MB\t0", "1\t0\t0\t1\tperformance\t0\t18MB\t0",
+        "2\t0\t1\t0\tperformance\t0\t18MB\t0", "3\t0\t1\t1\tperformance\t0\t18MB\t0",
+        "4\t0\t2\t0\tperformance\t0\t18MB\t0", "5\t0\t2\t1\tperformance\t0\t18MB\t0",
+        "6\t0\t3\t0\tperformance\t0\t18MB\t0", "7\t0\t3\t1\tperformance\t0\t18MB\t0",
+        "8\t0\t4\t0\tperformance\t0\t18MB\t0", "9\t0\t4\t1\tperformance\t0\t18MB\t0",
+        "10\t0\t5\t0\tperformance\t0\t18MB\t0", "11\t0\t5\t1\tperformance\t0\t18MB\t0",
+        "12\t0\t6\t0\tefficiency\t0\t18MB\t0", "13\t0\t7\t0\tefficiency\t0\t18MB\t0",
+        "14\t0\t8\t0\tefficiency\t0\t18MB\t0", "15\t0\t9\t0\tefficiency\t0\t18MB\t0",
+        "16\t0\t10\t0\tefficiency\t0\t18MB\t0", "17\t0\t11\t0\tefficiency\t0\t18MB\t0",
+        "18\t0\t12\t0\tefficiency\t0\t18MB\t0", "19\t0\t13\t0\tefficiency\t0\t18MB\t0"},
+       20,
+       {{"performance", "0-11"},
+        {"Efficiency", "12-19"},
+        {"one-per-core", "0,2,4,6,8,10,12-19"},
+        {"performance, 19", "0-11,19"},
+        {"cache:0", "0-19"},
+        {"cache:1", "!cache groups 0 to 0"},
+        {"package:0", "0-19"},
+        {"node:1", "!nodes 0,"},
+        {"fast", "!no processor set"},
+        {"performance,", "!bad processor list"}},
+       "performance efficiency one-per-core"},
+      {"desktop with two caches", TwoCacheDesktop,
+       {"0\t0\t0\t0\t-\t1\t32MB\t0", "4\t0\t4\t0\t-\t0\t96MB\t0", "8\t0\t0\t1\t-\t1\t32MB\t0",
+        "15\t0\t7\t1\t-\t0\t96MB\t0"},
+       16,
+       {{"cache:0", "4-7,12-15"},
+        {"cache:1", "0-3,8-11"},
+        {"one-per-core", "0-7"},
+        {"performance", "0-15"},
+        {"efficiency", "0-15"},
+        {"cache:0,0", "0,4-7,12-15"}},
+       "one-per-core cache:0 cache:1"},
+      {"two-node server", TwoNodeServer,
+       {"0\t0\t0\t0\t-\t0\t16MB\t0", "4\t1\t4\t0\t-\t1\t16MB\t1", "11\t0\t3\t1\t-\t0\t16MB\t0",
+        "12\t1\t4\t1\t-\t1\t16MB\t1"},
+       16,
+       {{"node:1", "4-7,12-15"},
+        {"node:0", "0-3,8-11"},
+        {"package:1", "4-7,12-15"},
+        {"package:2", "!packages 0 to 1"},
+        {"node:1,one-per-core", "0-7,12-15"}},
+       "one-per-core cache:0 cache:1 node:0 node:1 package:0 package:1"},
+      {"processors offline", Offline,
+       {"0\t0\t0\t0\t-\t0\t8MB\t0", "1\t0\t0\t1\t-\t0\t8MB\t0", "2\t0\t1\t0\t-\t0\t8MB\t0",
+        "4\t0\t2\t0\t-\t0\t8MB\t0", "5\t0\t2\t1\t-\t0\t8MB\t0"},
+       5,
+       {{"one-per-core", "0,2,4"}, {"cache:0", "0-2,4-5"}},
+       "one-per-core"},
+      {"files missing or unreadable", Broken,
+       {"0\t0\t0\t0\t-\t-\t-\t0", "1\t0\t1\t0\t-\t0\t4MB\t0", "2\t0\t1\t1\t-\t0\t4MB\t0"},
+       3,
+       {{"one-per-core", "0-1"}, {"performance", "0-2"}, {"cache:0", "1-2"}},
+       "one-per-core cache:0"},
+      {"capacities, no level-3 cache", Capacities,
+       {"0\t0\t0\t0\tefficiency\t-\t-\t0", "4\t0\t4\t0\tperformance\t-\t-\t0"},
+       8,
+       {{"performance", "4-7"}, {"efficiency", "0-3"}, {"cache:0", "!no level-3 cache"}},
+       "performance efficiency"},
+      {"wider than a mask", Wide,
+       {"31\t0\t31\t0\t-\t-\t-\t0", "32\t1\t32\t0\t-\t-\t-\t1", "39\t1\t39\t0\t-\t-\t-\t1"},
+       40,
+       {{"node:1", "!none of processors 0 to 31"}, {"node:0", "0-31"}, {"package:0", "0-31"},
+        {"one-per-core", "0-31"}},
+       ""},
+  };
+  return cases;
+}
+
+class MapTest : public qvtest::Scratch {
+ protected:
+  std::vector<BYTE> Records(LOGICAL_PROCESSOR_RELATIONSHIP kind, DWORD* error) {
+    DWORD length = 0;
+    *error = 0;
+    if (QvLogicalProcessorInformationAt(dir_.c_str(), kind, nullptr, &length)) return {};
+    *error = GetLastError();
+    if (*error != ERROR_INSUFFICIENT_BUFFER) return {};
+    std::vector<BYTE> buf(length);
+    DWORD got = length;
+    if (!QvLogicalProcessorInformationAt(dir_.c_str(), kind,
+                                         reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(buf.data()), &got)) {
+      *error = GetLastError();
+      return {};
+    }
+    *error = 0;
+    EXPECT_EQ(length, got);
+    return buf;
+  }
+  void Clean() {
+    qvtest::RemoveTree(dir_);
+    dir_ = qvtest::MakeTempDir("qv-test-");
+  }
+};
+
+TEST_F(MapTest, ReadsMapsAndSets) {
+  for (const MapCase& c : MapCases()) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    c.build(SysTree(dir_));
+    DWORD error = 0;
+    std::vector<BYTE> records = Records(RelationAll, &error);
+    ASSERT_EQ(0u, error);
+    Topology map;
+    ASSERT_TRUE(TopologyFromRecords(records.data(), static_cast<DWORD>(records.size()), &map));
+    EXPECT_EQ(c.processors, map.cpus.size());
+    const std::string text = MapText(map);
+    EXPECT_EQ(0u, text.find("cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode\n"));
+    for (const char* line : c.map) EXPECT_NE(std::string::npos, text.find("\n" + std::string(line) + "\n")) << line << "\n" << text;
+    for (const SetCase& s : c.sets) {
+      SCOPED_TRACE(s.text);
+      DWORD mask = 0;
+      std::string why;
+      bool ok = ParseProcessors(s.text, map, &mask, &why);
+      if (s.expect[0] == '!') {
+        EXPECT_FALSE(ok);
+        EXPECT_NE(std::string::npos, why.find(s.expect + 1)) << why;
+      } else {
+        EXPECT_TRUE(ok) << why;
+        EXPECT_EQ(s.expect, FormatCpuList(mask, ","));
+      }
+    }
+    std::string words;
+    for (const std::string& w : SetWords(map)) words += (words.empty() ? "" : " ") + w;
+    EXPECT_EQ(c.named, words);
+  }
+}
+
+// What the records themselves say of the laptop's cores, caches and group,
+// and that a relation asked for alone brings its records alone.
+TEST_F(MapTest, RecordsOfTheLaptop) {
+  HybridLaptop(SysTree(dir_));
+  DWORD error = 0;
+  std::vector<BYTE> all = Records(RelationAll, &error);
+  ASSERT_EQ(0u, error);
+  int smtFast = 0, single = 0, other = 0, l3 = 0, l2 = 0, groups = 0;
+  for (size_t at = 0; at < all.size();) {
+    auto* r = reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(all.data() + at);
+    ASSERT_GT(r->Size, 0u);
+    if (r->Relationship == RelationProcessorCore) {
+      if (r->Processor.Flags == LTP_PC_SMT && r->Processor.EfficiencyClass == 1) smtFast++;
+      else if (r->Processor.Flags == 0 && r->Processor.EfficiencyClass == 0) single++;
+      else other++;
+    } else if (r->Relationship == RelationCache && r->Cache.Level == 3) {
+      l3++;
+      EXPECT_EQ(18u << 20, r->Cache.CacheSize);
+      EXPECT_EQ(KAFFINITY{0xFFFFF}, r->Cache.GroupMask.Mask);
+    } else if (r->Relationship == RelationCache && r->Cache.Level == 2) {
+      l2++;
+    } else if (r->Relationship == RelationGroup) {
+      groups++;
+      EXPECT_EQ(1, r->Group.ActiveGroupCount);
+      EXPECT_EQ(20, r->Group.GroupInfo[0].ActiveProcessorCount);
+    }
+    at += r->Size;
+  }
+  EXPECT_EQ(6, smtFast);
+  EXPECT_EQ(8, single);
+  EXPECT_EQ(0, other);
+  EXPECT_EQ(1, l3);
+  EXPECT_EQ(6 + 2, l2);
+  EXPECT_EQ(1, groups);
+
+  std::vector<BYTE> caches = Records(RelationCache, &error);
+  ASSERT_EQ(0u, error);
+  for (size_t at = 0; at < caches.size();) {
+    auto* r = reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(caches.data() + at);
+    EXPECT_EQ(RelationCache, r->Relationship);
+    at += r->Size;
+  }
+  EXPECT_LT(caches.size(), all.size());
+}
+
+TEST_F(MapTest, OfflineProcessorsCountAsPresent) {
+  Offline(SysTree(dir_));
+  DWORD error = 0;
+  std::vector<BYTE> group = Records(RelationGroup, &error);
+  ASSERT_EQ(0u, error);
+  auto* r = reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(group.data());
+  EXPECT_EQ(8, r->Group.GroupInfo[0].MaximumProcessorCount);
+  EXPECT_EQ(5, r->Group.GroupInfo[0].ActiveProcessorCount);
+  EXPECT_EQ(KAFFINITY{0x37}, r->Group.GroupInfo[0].ActiveProcessorMask);
+}
+
+TEST_F(MapTest, NoProcessorsIsAnError) {
+  DWORD length = 0;
+  EXPECT_FALSE(QvLogicalProcessorInformationAt(dir_.c_str(), RelationAll, nullptr, &length));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+  EXPECT_FALSE(QvLogicalProcessorInformationAt(dir_.c_str(), static_cast<LOGICAL_PROCESSOR_RELATIONSHIP>(9), nullptr, &length));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+}
+
+// This machine: every online processor is in the map once, and a plain
+// list needs no map.
+TEST(ThisMachine, MapHoldsTheOnlineProcessors) {
+  Topology map;
+  DWORD error = 0;
+  ASSERT_TRUE(ReadTopology(&map, &error)) << error;
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  EXPECT_EQ(info.dwNumberOfProcessors, map.cpus.size());
+  DWORD_PTR seen = 0;
+  for (const ProcessorPlace& p : map.cpus)
+    if (p.cpu < static_cast<int>(sizeof seen * 8)) seen |= DWORD_PTR{1} << p.cpu;
+  EXPECT_EQ(info.dwActiveProcessorMask, seen);
+  DWORD mask = 0;
+  std::string why;
+  EXPECT_TRUE(ParseProcessors("one-per-core,0", &mask, &why)) << why;
+  EXPECT_TRUE(mask & 1);
+}
+
+}  // namespace
