@@ -14,6 +14,7 @@
 #include "process/enforce.h"
 #include "process/enum.h"
 #include "process/globals.h"
+#include "process/topology.h"
 #include "rules/mydata.h"
 #include "services/errors.h"
 #include "services/rules_file.h"
@@ -136,11 +137,18 @@ Target Look(const std::string& given) {
 
 int ListRules() {
   if (!Load()) return 1;
+  // With no map, no rule equals a set: the list goes on without the field.
+  Topology map;
+  DWORD error = 0;
+  if (!ReadTopology(&map, &error)) map = Topology();
   for (int i = 0; i < container.count; i++) {
     const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
     if (!e || !e->mask) continue;  // a mask of 0 is no rule
-    // The path first, as stored; the two fields after the last tabs are ours.
-    printf("%s\t%s\t0x%lx\n", e->name, FormatCpuList(e->mask, ",").c_str(), (unsigned long)e->mask);
+    // The path first, as stored; the fields after the last tabs are ours,
+    // the set name only where the rule equals one.
+    std::string set = SetNameOf(map, e->mask);
+    printf("%s\t%s\t0x%lx%s%s\n", e->name, FormatCpuList(e->mask, ",").c_str(), (unsigned long)e->mask,
+           set.empty() ? "" : "\t", set.c_str());
   }
   if (fflush(stdout) != 0 || ferror(stdout)) {
     Complain("could not write the list");
@@ -208,6 +216,21 @@ int SetRule(const Options& options) {
   EnumProcs(MyProcessEnumerator_Set, (LONG)mask);
   if (!target.note.empty() && !Tell(target.note)) {
     Complain(std::string("the rule for ") + stored + " is stored, but this could not be told: " + target.note);
+    return 1;
+  }
+  return 0;
+}
+
+int PrintMap() {
+  Topology map;
+  DWORD error = 0;
+  if (!ReadTopology(&map, &error)) {
+    Complain("this system does not tell its processor map: " + ErrorText(error));
+    return 1;
+  }
+  fputs(MapText(map).c_str(), stdout);
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    Complain("could not write the map");
     return 1;
   }
   return 0;

@@ -5,4 +5,6 @@
 #include "cli/options.h"
 
 int ListRules();
+// This machine's processor map, one line per processor after a header.
+int PrintMap();
 int SetRule(const Options& options);

@@ -11,7 +11,7 @@
 #include "rules/mydata.h"
 #include "services/errors.h"
 #include "services/folder.h"
-#include "util/cpulist.h"
+#include "process/topology.h"
 
 namespace {
 
@@ -66,10 +66,11 @@ bool TakePath(const char* given, Options* options) {
 bool ParseOptions(int argc, char** argv, Options* options) {
   *options = Options();
   enum { kDir = 'd', kHelpOpt = 'h', kVersionOpt = 'V', kListOpt = 'l', kSetOpt = 's', kRemoveOpt = 'r',
-         kHeadlessOpt = 'H' };
+         kHeadlessOpt = 'H', kMapOpt = 'm' };
   static const option kLong[] = {
       {"dir", required_argument, nullptr, kDir},
       {"list", no_argument, nullptr, kListOpt},
+      {"map", no_argument, nullptr, kMapOpt},
       {"set", required_argument, nullptr, kSetOpt},
       {"remove", required_argument, nullptr, kRemoveOpt},
       {"headless", no_argument, nullptr, kHeadlessOpt},
@@ -101,6 +102,9 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       case kListOpt:
         if (!SetAction(options, Options::kList, given)) return false;
         break;
+      case kMapOpt:
+        if (!SetAction(options, Options::kMap, given)) return false;
+        break;
       case kHeadlessOpt:
         if (!SetAction(options, Options::kHeadless, given)) return false;
         break;
@@ -113,8 +117,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
         const char* cpus = argv[optind++];
         if (strcmp(cpus, "all") == 0) {
           options->mask = 0;
-        } else if (!ParseCpuList(cpus, &options->mask)) {
-          return Refuse(std::string("bad processor list '") + Shown(cpus) + "': a list of processors 0 to 31 like 0-3,8, or all");
+        } else if (std::string why; !ParseProcessors(cpus, &options->mask, &why)) {
+          return Refuse(why);
         }
         break;
       }
@@ -130,21 +134,30 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 
 bool PrintHelp(FILE* out) {
   fprintf(out,
-          "Usage: %s [--dir FOLDER] [--list | --set PATH CPUS | --remove PATH | --headless]\n"
+          "Usage: %s [--dir FOLDER] [--list | --set PATH CPUS | --remove PATH | --headless | --map]\n"
           "Keeps chosen programs on chosen processors, by the rules in FOLDER/data.txt.\n"
           "Started with no action it runs in the tray; its dialog sets the rules.\n"
           "\n"
           "  --dir FOLDER     the working folder that holds data.txt (default: the current one)\n"
-          "  --list           the rules: path, processors (like 0-3,8) and mask in hex\n"
+          "  --list           the rules: path, processors (like 0-3,8) and mask in hex, and\n"
+          "                   the set the rule equals on this machine where it equals one\n"
           "  --set PATH CPUS  stores the rule for the program at the full PATH (for a\n"
           "                   link, the file it leads to) and gives its running\n"
-          "                   instances the processors CPUS (a list like 0-3,8; all\n"
-          "                   removes the rule and frees them)\n"
+          "                   instances the processors CPUS (a list like 0-3,8 with set\n"
+          "                   words among its items, like performance,0-1; all removes\n"
+          "                   the rule and frees them)\n"
           "  --remove PATH    removes the rule and frees the program's running instances\n"
           "  --headless       enforces the rules with no dialog and no icon, until ended\n"
           "                   (SIGTERM or SIGINT; on Windows Ctrl+C); saves them then\n"
+          "  --map            this machine's processors: package, core, thread, class,\n"
+          "                   level-3 cache group and size, NUMA node\n"
           "  --help           this text\n"
           "  --version        the program's version\n"
+          "\n"
+          "Set words, for this machine's processors among 0 to 31: performance and\n"
+          "efficiency (all processors where cores do not differ), one-per-core (the first\n"
+          "thread of each core), cache:N (a level-3 cache group, the largest first),\n"
+          "node:N (a NUMA node) and package:N.\n"
           "\n"
           "Status: 0 done, 1 failed (the reason on standard error), 2 bad command line.\n",
           kName);
@@ -175,6 +188,8 @@ int RunOptions(const Options& options) {
       return 1;
     case Options::kList:
       return ListRules();
+    case Options::kMap:
+      return PrintMap();
     case Options::kSet:
     case Options::kRemove:
       return SetRule(options);

@@ -8,7 +8,7 @@
 #include "platform/win.h"
 
 struct Options {
-  enum Action { kResident, kHelp, kVersion, kList, kSet, kRemove, kHeadless };
+  enum Action { kResident, kHelp, kVersion, kList, kSet, kRemove, kHeadless, kMap };
   Action action = kResident;
   const char* dir = nullptr;  // the working folder, as given
   std::string path;           // --set, --remove: lower-cased, as the dialog stores it
