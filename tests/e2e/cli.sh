@@ -92,6 +92,25 @@ run "list of no file" 0 --dir "$work/home" --list
 [ -z "$out$err" ] || fail "list of no file: printed '$out' '$err'"
 [ ! -e "$work/home/data.txt" ] || fail "list made a data.txt"
 
+note "map: a header, then each online processor once, with its core's first thread as thread 0"
+run "map" 0 --map
+[ "$(head -n 1 <<<"$out")" = "$(printf 'cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode')" ] ||
+  fail "map: header '$(head -n 1 <<<"$out")'"
+online=()
+IFS=, read -ra ranges </sys/devices/system/cpu/online
+for r in "${ranges[@]}"; do
+  for ((i = ${r%-*}; i <= ${r#*-}; i++)); do online+=("$i"); done
+done
+[ "$(tail -n +2 <<<"$out" | cut -f 1 | paste -sd ' ')" = "${online[*]}" ] ||
+  fail "map: processors $(tail -n +2 <<<"$out" | cut -f 1 | paste -sd ' '), not ${online[*]}"
+firsts=0
+for i in "${online[@]}"; do
+  siblings=$(cat "/sys/devices/system/cpu/cpu$i/topology/thread_siblings_list" 2>/dev/null || echo "$i")
+  [ "${siblings%%[,-]*}" = "$i" ] && firsts=$((firsts + 1))
+done
+[ "$(tail -n +2 <<<"$out" | awk -F '\t' '$4 == 0' | wc -l)" -eq "$firsts" ] ||
+  fail "map: $(tail -n +2 <<<"$out" | awk -F '\t' '$4 == 0' | wc -l) first threads, /sys has $firsts"
+
 note "refused input: status 2, a message, nothing changed"
 before=$(stamp)
 bad() {  # bad NAME EXPECTED-TEXT ARGS...
