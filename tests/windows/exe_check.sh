@@ -28,7 +28,7 @@ done
 for name in SetProcessAffinityMask GetFinalPathNameByHandleA EnumProcesses EnumProcessModules GetModuleFileNameExA \
             GetModuleBaseNameA K32EnumProcesses K32EnumProcessModules K32GetModuleFileNameExA \
             K32GetModuleBaseNameA OpenThemeData CloseThemeData IsThemeActive GetThemeFont \
-            GetThemeSysFont SetThemeAppProperties DrawThemeBackground; do
+            GetThemeSysFont SetThemeAppProperties DrawThemeBackground GetLogicalProcessorInformationEx; do
   echo "$imports" | awk -v n="$name" '$1 == "FUN" && $3 == n {found = 1} END {exit !found}' &&
     fail "imports $name"
 done
