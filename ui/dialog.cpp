@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "platform/win.h"
@@ -10,6 +12,7 @@
 #include "process/enforce.h"
 #include "process/enum.h"
 #include "process/globals.h"
+#include "process/topology.h"
 #include "rules/mydata.h"
 #include "services/exit.h"
 #include "services/instance.h"
@@ -39,6 +42,38 @@ void Place(HWND dlg, int how) {
 void ShowMask(HWND dlg, DWORD mask) {
   for (int i = 0; i < 32; i++)
     CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// Menu ids of the sets offered on a right press on the boxes.
+const UINT kTickFirst = 41001;
+
+// The sets of the map as it is now, as processors may have come or gone
+// since the dialog was made; the pick ticks the set's boxes alone.
+void TickMenu(HWND dlg, HWND box, LPARAM lp) {
+  int id = GetDlgCtrlID(box);
+  if (id < IDC_CPU0 || id >= IDC_CPU0 + 32) return;
+  Topology map;
+  DWORD error = 0;
+  const bool known = ReadTopology(&map, &error);
+  const std::vector<std::string> words = known ? SetWords(map) : std::vector<std::string>();
+  HMENU menu = CreatePopupMenu();
+  for (size_t i = 0; i < words.size(); i++)
+    AppendMenuA(menu, MF_STRING, kTickFirst + i, ("Tick " + words[i]).c_str());
+  if (words.empty())
+    AppendMenuA(menu, MF_STRING | MF_GRAYED, kTickFirst - 1,
+                known ? "No processor sets: this machine's processors are all alike"
+                      : "No processor sets: this system does not tell its processor map");
+  POINT at = {(short)LOWORD(lp), (short)HIWORD(lp)};
+  if (lp == -1) {  // the menu key: beside the box
+    RECT r;
+    if (GetWindowRect(box, &r)) at.x = r.left, at.y = r.bottom;
+  }
+  UINT cmd = (UINT)TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, dlg, NULL);
+  DestroyMenu(menu);
+  if (cmd < kTickFirst || cmd >= kTickFirst + words.size()) return;
+  DWORD mask = 0;
+  std::string why;
+  if (NamedSet(map, words[cmd - kTickFirst], &mask, &why)) ShowMask(dlg, mask & GetCPUMask());
 }
 
 void Save(HWND dlg) {
@@ -191,6 +226,9 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_TRAYNOTIFY:
       TrayNotify(dlg, lp);
+      return TRUE;
+    case WM_CONTEXTMENU:
+      TickMenu(dlg, (HWND)wp, lp);
       return TRUE;
     case WM_RULESUNREAD:
       TellUnreadRules(IsWindowVisible(dlg) ? dlg : NULL);

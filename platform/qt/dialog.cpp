@@ -182,6 +182,13 @@ void AddControl(Dialog* d, const qv::DlgItem& item, const DialogUnits& u, QWidge
   w->text = item.text;
   QWidget* c = MakeControl(d, w, item, d->self->widget);
   w->widget = c;
+  // A right press or the menu key reaches the dialog as WM_CONTEXTMENU from
+  // the control, as a control's own handling sends it to its parent on Windows.
+  c->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(c, &QWidget::customContextMenuRequested, c, [d, w, c](const QPoint& at) {
+    QPoint screen = c->mapToGlobal(at);
+    DialogMessage(d, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w->handle), MAKELPARAM(screen.x(), screen.y()));
+  });
   c->setGeometry(u.X(item.x), u.Y(item.y), u.X(item.cx), u.Y(item.cy));
   if (item.style & WS_DISABLED) {
     w->disabled = true;

@@ -37,6 +37,16 @@
 #include "ui/globals.h"
 #include "ui/tray.h"
 #include "ui/traymenu.h"
+#include "util/cpulist.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+
+#include <filesystem>
 
 namespace {
 
@@ -930,3 +940,112 @@ TEST_F(Dialog, ListScrollsToTheWidestPathAndReopensAtTheLeft) {
 }
 
 }  // namespace
+
+// ---- a right press on the boxes ----------------------------------------------
+
+namespace tick {
+
+std::string root;
+BOOL MapOfTree(LOGICAL_PROCESSOR_RELATIONSHIP relation, PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX buf, PDWORD length) {
+  return QvLogicalProcessorInformationAt(root.c_str(), relation, buf, length);
+}
+
+struct Case {
+  const char* name;
+  bool hybrid;       // the lowest processor a performance core, the others efficiency cores
+  const char* pick;  // the item picked; null: the one item is greyed, and Escape closes
+};
+
+}  // namespace tick
+
+// The widget at the centre of a control, as a user would find it.
+QWidget* WidgetAtCentre(HWND dlg, int id) {
+  RECT r{};
+  if (!GetWindowRect(GetDlgItem(dlg, id), &r)) return nullptr;
+  QPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->geometry().contains(centre))
+      if (QWidget* w = top->childAt(top->mapFromGlobal(centre))) return w;
+  return nullptr;
+}
+
+class TickMenu : public Dialog, public ::testing::WithParamInterface<tick::Case> {};
+
+// The machine is the system's processors, each its own core, from a tree of
+// /sys of the test's own through a stand-in "Kernel32.dll".
+TEST_P(TickMenu, OffersTheMachinesSets) {
+  NeedTwoProcessors();
+  const tick::Case& c = GetParam();
+  tick::root = dir_ + "/machine";
+  const std::string cpu = tick::root + "/sys/devices/system/cpu/";
+  const DWORD low = system_ & (~system_ + 1);
+  std::filesystem::create_directories(cpu);
+  Put(cpu + "online", FormatCpuList(system_, ",") + "\n");
+  for (int i = 0; i < 32; i++) {
+    if (!((system_ >> i) & 1)) continue;
+    std::filesystem::create_directories(cpu + "cpu" + std::to_string(i) + "/topology");
+    Put(cpu + "cpu" + std::to_string(i) + "/topology/core_cpus_list", std::to_string(i) + "\n");
+  }
+  if (c.hybrid) {
+    std::filesystem::create_directories(tick::root + "/sys/devices/cpu_core");
+    std::filesystem::create_directories(tick::root + "/sys/devices/cpu_atom");
+    Put(tick::root + "/sys/devices/cpu_core/cpus", FormatCpuList(low, ",") + "\n");
+    Put(tick::root + "/sys/devices/cpu_atom/cpus", FormatCpuList(system_ & ~low, ",") + "\n");
+  }
+  static const QvExport exports[] = {{"GetLogicalProcessorInformationEx", Export(tick::MapOfTree)}};
+  QvStandInModule("Kernel32.dll", exports, 1);
+
+  std::vector<std::string> items;
+  bool greyed = false, closed = false;
+  DWORD ticked = 0;
+  // Picks from the menu once it is up, by the keys a user would press.
+  std::function<void()> picker = [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      if (!closed) QTimer::singleShot(10, picker);
+      return;
+    }
+    QAction* chosen = nullptr;
+    for (QAction* a : menu->actions()) {
+      items.push_back(a->text().toStdString());
+      if (!a->isEnabled()) greyed = true;
+      if (c.pick && a->text() == QString::fromUtf8(c.pick)) chosen = a;
+    }
+    if (chosen) menu->setActiveAction(chosen);
+    QKeyEvent key(QEvent::KeyPress, chosen ? Qt::Key_Return : Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(menu, &key);
+  };
+  RunDialog({
+      [&](HWND dlg) { return !IsWindowVisible(dlg); },
+      [&](HWND dlg) {
+        SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
+        Tick(dlg, low);
+        int box = IDC_CPU0 + 1;
+        while (!((system_ >> (box - IDC_CPU0)) & 1)) box++;
+        QWidget* w = WidgetAtCentre(dlg, box);
+        EXPECT_TRUE(w) << "no box at the centre of box " << box - IDC_CPU0;
+        if (!w) return true;
+        QTimer::singleShot(0, picker);
+        QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(w, &press);
+        closed = true;
+        ticked = Boxes(dlg);
+        return true;
+      },
+  });
+  QvClearStandIn("Kernel32.dll");
+  ASSERT_FALSE(items.empty()) << "no menu";
+  if (c.pick) {
+    EXPECT_EQ((std::vector<std::string>{"Tick performance", "Tick efficiency"}), items);
+    EXPECT_EQ(system_ & ~low, ticked);
+  } else {
+    EXPECT_EQ(1u, items.size());
+    EXPECT_TRUE(greyed);
+    EXPECT_EQ(low, ticked);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, TickMenu,
+                         ::testing::Values(tick::Case{"hybrid", true, "Tick efficiency"},
+                                           tick::Case{"alike", false, nullptr}),
+                         [](const ::testing::TestParamInfo<tick::Case>& i) { return std::string(i.param.name); });
