@@ -44,6 +44,36 @@ void ShowMask(HWND dlg, DWORD mask) {
     CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
 }
 
+// Each present processor's box names its processor, from the map as it is
+// each time the dialog is filled; with no map the boxes say nothing.
+void DescribeBoxes(HWND dlg) {
+  static HWND tip, owner;  // the tooltip control goes with its dialog
+  if (!tip || owner != dlg) {
+    owner = dlg;
+    tip = CreateWindowExA(0, TOOLTIPS_CLASSA, NULL, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, dlg, NULL, NULL, NULL);
+    if (!tip) return;
+    SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, 600);
+  }
+  Topology map;
+  DWORD error = 0;
+  const bool known = ReadTopology(&map, &error);
+  const DWORD present = GetCPUMask();
+  for (int i = 0; i < 32; i++) {
+    TOOLINFOA tool;
+    memset(&tool, 0, sizeof tool);
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = dlg;
+    tool.uId = (UINT_PTR)GetDlgItem(dlg, IDC_CPU0 + i);
+    SendMessageA(tip, TTM_DELTOOLA, 0, (LPARAM)&tool);
+    if (!known || !((present >> i) & 1)) continue;
+    std::string text = DescribeProcessor(map, i);
+    tool.lpszText = &text[0];
+    SendMessageA(tip, TTM_ADDTOOLA, 0, (LPARAM)&tool);
+  }
+}
+
 // Menu ids of the sets offered on a right press on the boxes.
 const UINT kTickFirst = 41001;
 
@@ -105,6 +135,7 @@ void Save(HWND dlg) {
 }
 
 void Update(HWND dlg) {
+  DescribeBoxes(dlg);
   SendDlgItemMessageA(dlg, IDC_LIST, LB_RESETCONTENT, 0, 0);
   EnumProcs(MyProcessEnumerator_Fill, 0);
   FitListWidth(GetDlgItem(dlg, IDC_LIST));
@@ -168,6 +199,7 @@ void InitDialog(HWND dlg) {
   DWORD present = GetCPUMask();
   for (int i = 0; i < 32; i++)
     EnableWindow(GetDlgItem(dlg, IDC_CPU0 + i), (present >> i) & 1 ? TRUE : FALSE);
+  DescribeBoxes(dlg);
   SetTimer(dlg, kTrayTimer, 10000, NULL);
   SetTimer(dlg, kHideTimer, 100, NULL);
 }

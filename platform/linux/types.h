@@ -607,3 +607,27 @@ typedef struct tagLOGFONTW {
   BYTE lfPitchAndFamily;
   WCHAR lfFaceName[LF_FACESIZE];
 } LOGFONTW, *LPLOGFONTW;
+
+// Tooltips: a tooltip control (CreateWindowExA of TOOLTIPS_CLASSA) whose
+// tools are windows (TTF_IDISHWND), each with its text.
+#define TOOLTIPS_CLASSA "tooltips_class32"
+#define TTS_ALWAYSTIP 0x01
+#define TTF_IDISHWND 0x0001
+#define TTF_SUBCLASS 0x0010
+#define TTM_ADDTOOLA (WM_USER + 4)
+#define TTM_DELTOOLA (WM_USER + 5)
+#define TTM_SETMAXTIPWIDTH (WM_USER + 24)
+#define CW_USEDEFAULT ((int)0x80000000)
+#define ERROR_CANNOT_FIND_WND_CLASS 1407
+typedef struct tagTOOLINFOA {
+  UINT cbSize;
+  UINT uFlags;
+  HWND hwnd;
+  UINT_PTR uId;
+  RECT rect;
+  HINSTANCE hinst;
+  LPSTR lpszText;
+  LPARAM lParam;
+  void* lpReserved;
+} TOOLINFOA, *LPTOOLINFOA;
+

@@ -63,6 +63,12 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND wnd
 BOOL DestroyMenu(HMENU menu);
 BOOL GetCursorPos(LPPOINT point);
 
+// Windows made by class name: the tooltip control alone (TOOLTIPS_CLASSA);
+// any other class is ERROR_CANNOT_FIND_WND_CLASS. Its tools show their text
+// as the tooltip of their window.
+HWND CreateWindowExA(DWORD exStyle, LPCSTR cls, LPCSTR name, DWORD style, int x, int y, int width, int height,
+                     HWND parent, HMENU menu, HINSTANCE inst, LPVOID param);
+
 // Timers
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT ms, TIMERPROC proc);
 BOOL KillTimer(HWND wnd, UINT_PTR id);

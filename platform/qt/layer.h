@@ -28,7 +28,7 @@
 
 namespace qv::layer {
 
-enum class Kind { kDialog, kPushButton, kCheckBox, kGroupBox, kListBox, kStatic, kOther };
+enum class Kind { kDialog, kPushButton, kCheckBox, kGroupBox, kListBox, kStatic, kToolTip, kOther };
 
 struct Dialog;
 
@@ -120,6 +120,9 @@ Kind KindOf(const qv::DlgItem& item);
 QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* parent);
 LRESULT ControlMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp);
 inline QString Local(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<int>(s.size())); }
+
+// tooltips.cpp
+LRESULT ToolTipMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp);
 
 // timers.cpp
 void KillTimersOf(HWND h);

@@ -85,6 +85,7 @@ LRESULT Send(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   Window* w = Find(h);
   if (!w) return 0;
   if (w->kind == Kind::kDialog) return DialogMessage(w->dialog, msg, wp, lp);
+  if (w->kind == Kind::kToolTip) return ToolTipMessage(w, msg, wp, lp);
   return ControlMessage(w, msg, wp, lp);
 }
 

@@ -296,6 +296,31 @@ TEST_F(MapTest, ReadsMapsAndSets) {
   }
 }
 
+// What a box's tooltip says of its processor.
+TEST_F(MapTest, DescribesProcessors) {
+  struct {
+    std::function<void(const SysTree&)> build;
+    int cpu;
+    const char* text;
+  } cases[] = {
+      {HybridLaptop, 5, "CPU 5: performance core 2, second thread; cache group 0, 18 MB; node 0"},
+      {HybridLaptop, 12, "CPU 12: efficiency core 6; cache group 0, 18 MB; node 0"},
+      {TwoCacheDesktop, 8, "CPU 8: core 0, second thread; cache group 1, 32 MB; node 0"},
+      {TwoNodeServer, 12, "CPU 12: core 4, second thread; cache group 1, 16 MB; package 1; node 1"},
+      {Broken, 0, "CPU 0: core 0; node 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Clean();
+    c.build(SysTree(dir_));
+    DWORD error = 0;
+    std::vector<BYTE> records = Records(RelationAll, &error);
+    Topology map;
+    ASSERT_TRUE(TopologyFromRecords(records.data(), static_cast<DWORD>(records.size()), &map));
+    EXPECT_EQ(c.text, DescribeProcessor(map, c.cpu));
+  }
+}
+
 // What the records themselves say of the laptop's cores, caches and group,
 // and that a relation asked for alone brings its records alone.
 TEST_F(MapTest, RecordsOfTheLaptop) {

@@ -954,6 +954,7 @@ struct Case {
   const char* name;
   bool hybrid;       // the lowest processor a performance core, the others efficiency cores
   const char* pick;  // the item picked; null: the one item is greyed, and Escape closes
+  const char* cls;   // how the box's tooltip names the class of its processor's core
 };
 
 }  // namespace tick
@@ -969,11 +970,11 @@ QWidget* WidgetAtCentre(HWND dlg, int id) {
   return nullptr;
 }
 
-class TickMenu : public Dialog, public ::testing::WithParamInterface<tick::Case> {};
+class BoxesOfTheMap : public Dialog, public ::testing::WithParamInterface<tick::Case> {};
 
 // The machine is the system's processors, each its own core, from a tree of
 // /sys of the test's own through a stand-in "Kernel32.dll".
-TEST_P(TickMenu, OffersTheMachinesSets) {
+TEST_P(BoxesOfTheMap, TooltipsNameProcessorsAndRightPressTicksASet) {
   NeedTwoProcessors();
   const tick::Case& c = GetParam();
   tick::root = dir_ + "/machine";
@@ -1025,6 +1026,8 @@ TEST_P(TickMenu, OffersTheMachinesSets) {
         QWidget* w = WidgetAtCentre(dlg, box);
         EXPECT_TRUE(w) << "no box at the centre of box " << box - IDC_CPU0;
         if (!w) return true;
+        // The second processor is the second core.
+        EXPECT_EQ("CPU " + std::to_string(box - IDC_CPU0) + ": " + c.cls + "core 1; node 0", w->toolTip().toStdString());
         QTimer::singleShot(0, picker);
         QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(w, &press);
@@ -1045,7 +1048,7 @@ TEST_P(TickMenu, OffersTheMachinesSets) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, TickMenu,
-                         ::testing::Values(tick::Case{"hybrid", true, "Tick efficiency"},
-                                           tick::Case{"alike", false, nullptr}),
+INSTANTIATE_TEST_SUITE_P(Machines, BoxesOfTheMap,
+                         ::testing::Values(tick::Case{"hybrid", true, "Tick efficiency", "efficiency "},
+                                           tick::Case{"alike", false, nullptr, ""}),
                          [](const ::testing::TestParamInfo<tick::Case>& i) { return std::string(i.param.name); });
