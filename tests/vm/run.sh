@@ -5,7 +5,8 @@
 #   run.sh CHECK TARGET KERNEL_CACHE WORK
 # CHECK: static qv_vm_check; TARGET: static qv_sleeper; KERNEL_CACHE: where
 # Debian's kernel is kept between runs; WORK: this run's files (made anew).
-# QV_VM_CPUS: processors (40); QV_VM_BOOT_SECONDS: the most the boot may take
+# QV_VM_CPUS: processors (40; a multiple of 4 gets 2 packages of two threads
+# per core and a NUMA node each, which the check reads back); QV_VM_BOOT_SECONDS: the most the boot may take
 # before the test is skipped (300); QV_VM_RUN_SECONDS: the most the checks may
 # take after it (300).
 # Exit: 0 passed, 1 failed, 77 skipped (this machine cannot run it).
@@ -54,12 +55,26 @@ cp "$check" "$work/root/init"
 cp "$target" "$work/root/bin/qv-target"
 (cd "$work/root" && find . | cpio -o -H newc --quiet | gzip -1 >"$work/initrd.gz")
 
+# The machine's shape, as the check is told it: packages of cores of two
+# threads, numbered package by package, one NUMA node per package.
+shape=(-smp "$cpus" -m 1024)
+told=""
+if [ $((cpus % 4)) -eq 0 ]; then
+  half=$((cpus / 2))
+  smp="$cpus,sockets=2,cores=$((cpus / 4)),threads=2"
+  # shellcheck disable=SC2054  # QEMU's options are lists split by commas
+  shape=(-smp "$smp" -m 1024
+         -object memory-backend-ram,id=mem0,size=512M -object memory-backend-ram,id=mem1,size=512M
+         -numa "node,nodeid=0,cpus=0-$((half - 1)),memdev=mem0" -numa "node,nodeid=1,cpus=$half-$((cpus - 1)),memdev=mem1")
+  told=" packages2"
+fi
+
 log=$work/serial.log
 : >"$log"
 started=$SECONDS
-"$qemu" -accel tcg,thread=multi -smp "$cpus" -m 1024 -display none -nodefaults -no-reboot \
+"$qemu" -accel tcg,thread=multi "${shape[@]}" -display none -nodefaults -no-reboot \
   -serial "file:$log" -kernel "$cache/vmlinuz" -initrd "$work/initrd.gz" \
-  -append "console=ttyS0 quiet panic=-1 -- /bin/qv-target $cpus" </dev/null >"$work/qemu.out" 2>&1 &
+  -append "console=ttyS0 quiet panic=-1 -- /bin/qv-target $cpus$told" </dev/null >"$work/qemu.out" 2>&1 &
 qemu_pid=$!
 stop_qemu() {
   kill "$qemu_pid" 2>/dev/null || true

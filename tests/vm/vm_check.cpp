@@ -2,8 +2,10 @@
 // name: a rule confines a real process to its subset, freeing gives back every
 // online processor, the list's 32-bit view shows bits 0-31, and the pass sets
 // back only what it should. Each check prints what the kernel showed.
-//   qv_vm_check TARGET [PROCESSORS]
-// TARGET: a static qv_sleeper; PROCESSORS: how many the machine must have.
+//   qv_vm_check TARGET [PROCESSORS [packages2]]
+// TARGET: a static qv_sleeper; PROCESSORS: how many the machine must have;
+// packages2: it was made of two packages of cores of two threads, numbered
+// package by package, each package a NUMA node, which its map must show.
 // As the machine's first process it is its init too: it mounts what the
 // checks read, runs them, and powers the machine off.
 #include <dirent.h>
@@ -26,6 +28,7 @@
 #include "process/enforce.h"
 #include "process/enum.h"
 #include "process/globals.h"
+#include "process/topology.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -239,6 +242,41 @@ int RunChecks(int argc, char** argv) {
   EnforcementPass();
   Check(AllThreadsOn(ruled.pid(), wider, &saw),
         ("(d) the pass leaves the ruled process on " + ListOf(wider)).c_str(), saw);
+
+  if (argc > 3 && strcmp(argv[3], "packages2") == 0) {
+    // The map as the program reads it, against what the machine was made of.
+    Topology map;
+    DWORD error = 0;
+    const bool known = ReadTopology(&map, &error);
+    bool same = known && static_cast<int>(map.cpus.size()) == count && map.packages == 2 &&
+                map.nodes == std::vector<int>{0, 1} && !map.classes;
+    std::string lines;
+    for (const ProcessorPlace& p : map.cpus) {
+      const int half = p.cpu >= count / 2;
+      if (p.package != half || p.node != half || p.core != p.cpu / 2 || p.thread != p.cpu % 2 || p.threads != 2) {
+        same = false;
+        lines += " [" + DescribeProcessor(map, p.cpu) + "]";
+      }
+    }
+    Check(same, "map: 2 packages and nodes of cores of two threads",
+          known ? std::to_string(map.cpus.size()) + " processors, " + std::to_string(map.packages) + " packages, " +
+                      std::to_string(map.nodes.size()) + " nodes" + (lines.empty() ? "" : "; differing:" + lines)
+                : "no map, error " + std::to_string(error));
+
+    // One thread per core, given to a real process as --set gives it.
+    DWORD mask = 0;
+    std::string why;
+    const bool parsed = ParseProcessors("one-per-core", &mask, &why);
+    Check(parsed && mask == 0x55555555u, "one-per-core is the even processors 0-30", parsed ? Hex(mask) : why);
+    if (parsed) {
+      SetProcessAffinity(ruled.pid(), mask);
+      CpuSet evens(kMostCpus);
+      for (int cpu = 0; cpu < 32; cpu += 2) evens[cpu] = true;
+      Check(AllThreadsOn(ruled.pid(), evens, &saw), "one-per-core confines every thread", saw);
+    }
+    const bool node = ParseProcessors("node:1", &mask, &why);
+    Check(node && mask == static_cast<DWORD>(0xFFFFFFFFull << (count / 2)), "node:1 within 0-31", node ? Hex(mask) : why);
+  }
 
   if (failures)
     printf("QV-VM-RESULT: FAIL (%d of %d checks failed)\n", failures, checks);
