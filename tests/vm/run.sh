@@ -62,8 +62,10 @@ told=""
 if [ $((cpus % 4)) -eq 0 ]; then
   half=$((cpus / 2))
   smp="$cpus,sockets=2,cores=$((cpus / 4)),threads=2"
+  # The default model is of a family with no threads per core: its guest
+  # would see none; a model of the other maker tells them.
   # shellcheck disable=SC2054  # QEMU's options are lists split by commas
-  shape=(-smp "$smp" -m 1024
+  shape=(-cpu max,vendor=GenuineIntel -smp "$smp" -m 1024
          -object memory-backend-ram,id=mem0,size=512M -object memory-backend-ram,id=mem1,size=512M
          -numa "node,nodeid=0,cpus=0-$((half - 1)),memdev=mem0" -numa "node,nodeid=1,cpus=$half-$((cpus - 1)),memdev=mem1")
   told=" packages2"
