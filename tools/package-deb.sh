@@ -125,7 +125,7 @@ loaded=$(bash --norc --noprofile -c 'source "$1" && complete -p quorvane' _ "$co
   fail "sourcing $completion gave no completion for quorvane"
 echo "completion: $loaded"
 mkdir "$work/folder"
-for case in "--s|--set" "--set|/usr/bin/make|a|all" "--dir|$work/fol|$work/folder" "--hel|--help" "--headless|--l|--list"; do
+for case in "--s|--set" "--set|/usr/bin/make|a|all" "--set|/usr/bin/make|one|one-per-core" "--m|--map" "--dir|$work/fol|$work/folder" "--hel|--help" "--headless|--l|--list"; do
   IFS='|' read -ra words <<<"$case"
   want=${words[-1]}
   unset 'words[-1]'
