@@ -8,10 +8,10 @@
 #include "cli/commands.h"
 #include "cli/headless.h"
 #include "platform/ascii.h"
+#include "process/topology.h"
 #include "rules/mydata.h"
 #include "services/errors.h"
 #include "services/folder.h"
-#include "process/topology.h"
 
 namespace {
 

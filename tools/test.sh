@@ -99,12 +99,24 @@ done
 run package "$top/tools/package-deb.sh" "$top/out/deb"
 settle
 
+# The Windows builds' processor maps beside the Linux build's, now that both
+# are built (and passed).
+for arch in i686 x86_64; do
+  case $arch in i686) winearch=win32 ;; *) winearch=win64 ;; esac
+  if [ -f "$top/out/win-$arch/ui/quorvane.exe" ] && [[ " ${failed[*]} " != *" native "* ]] &&
+     [[ " ${failed[*]} " != *" windows-$arch "* ]]; then
+    run "windows-map-$arch" bash "$top/tests/windows/map.sh" "$winearch" "$top/out/win-$arch/ui/quorvane.exe" \
+      "$top/out/native/ui/quorvane"
+  fi
+done
+
 # The Windows archive of both executables and the installer, tried under
 # Wine, from the Windows stages' builds.
 if [ -f "$top/cmake/mingw-i686.cmake" ] && [ -f "$top/cmake/mingw-x86_64.cmake" ]; then
   run windows-zip "$top/tools/package-zip.sh" "$top/out"
   settle
 fi
+settle
 
 if [ ${#failed[@]} -ne 0 ]; then
   echo "FAILED: ${failed[*]}"

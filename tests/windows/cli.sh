@@ -7,16 +7,13 @@
 # and, run again, at the end of the session, with the rules saved. Checked
 # against the kernel's view of the helper's threads (Wine runs Windows
 # threads as Linux threads) and the bytes of data.txt.
-# With the Linux build's program, the processor maps of the two builds
-# compared.
-#   cli.sh win32|win64 QUORVANE_EXE HELPER_EXE [LINUX_QUORVANE]
+#   cli.sh win32|win64 QUORVANE_EXE HELPER_EXE
 # Exit 0: passed; 1: failed; 77: skipped (needs processors 0 and 1).
 set -u
 
 ARCH=$1
 QV=$(realpath "$2")
 HELPER_EXE=$(realpath "$3")
-LINUX_QV=${4:-}
 
 # shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
@@ -74,16 +71,6 @@ stamp() { md5sum <"$work/folder/data.txt"; }
 run "version" 0 --version
 [[ "$out" =~ ^quorvane\ [0-9]+\.[0-9]+ ]] || fail "version: printed '$out'"
 note "version: $out"
-
-if [ -n "$LINUX_QV" ]; then
-  run "map" 0 --map
-  linux_map=$("$LINUX_QV" --map) || fail "the Linux build's --map failed"
-  [ "$out" = "$linux_map" ] || fail "map: the Windows build's differs from the Linux build's:
-$(diff <(echo "$linux_map") <(echo "$out"))"
-  note "map: $(($(wc -l <<<"$out") - 1)) processors, as the Linux build has them"
-else
-  note "map: no Linux build given, not compared"
-fi
 
 helper || exit 1
 h1=$started
