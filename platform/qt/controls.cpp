@@ -1,7 +1,9 @@
 // The controls of a dialog: push buttons, checkboxes, group boxes, list
 // boxes and static texts, made from their template items, and their messages.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -26,6 +28,34 @@ class ListBox : public QListWidget {
   using QListWidget::QListWidget;
   int extent = 0;  // LB_SETHORIZONTALEXTENT, in pixels
   void Refit() { doItemsLayout(); }
+  void ForgetTyped() { typed_.clear(); }
+
+  // As the system's list box: the letters typed in a short while are one
+  // text, which selects the next row that begins with it; with none, the
+  // selection stays where it was (Qt's own search may land elsewhere).
+  void keyboardSearch(const QString& search) override {
+    bool fresh = !typedAt_.isValid() || typedAt_.restart() > QApplication::keyboardInputInterval();
+    if (!typedAt_.isValid()) typedAt_.start();
+    if (fresh) typed_.clear();
+    if (search.isEmpty()) {
+      typed_.clear();
+      return;
+    }
+    typed_ += search.toLocal8Bit();
+    int n = count();
+    QList<QListWidgetItem*> selected = selectedItems();
+    int current = selected.isEmpty() ? -1 : row(selected.first());
+    // A new text looks past the current row; a longer one may keep it.
+    int from = current < 0 ? 0 : typed_.size() == search.toLocal8Bit().size() ? current + 1 : current;
+    for (int i = 0; i < n; ++i) {
+      int at = (from + i) % n;
+      if (BeginsIgnoringAsciiCase(at)) {
+        setCurrentRow(at, QItemSelectionModel::ClearAndSelect);
+        scrollToItem(item(at));
+        return;
+      }
+    }
+  }
 
  protected:
   // Widened before Qt sets the scroll range from it.
@@ -34,6 +64,18 @@ class ListBox : public QListWidget {
     if (extent > contents.width()) resizeContents(extent, contents.height());
     QListWidget::updateGeometries();
   }
+
+ private:
+  bool BeginsIgnoringAsciiCase(int index) const {
+    QByteArray entry = item(index)->data(Qt::UserRole + 1).toByteArray();
+    if (entry.size() < typed_.size()) return false;
+    for (int i = 0; i < typed_.size(); ++i)
+      if (FoldAscii(entry[i]) != FoldAscii(typed_[i])) return false;
+    return true;
+  }
+
+  QByteArray typed_;
+  QElapsedTimer typedAt_;
 };
 
 // An entry's bytes as they were given, which its shown text may not keep.
@@ -109,6 +151,7 @@ LRESULT GetText(QListWidget* l, int index, char* out) {
 
 LRESULT SetCurSel(Window* w, QListWidget* l, int index, bool valid) {
   QuietSelection quiet(w);
+  static_cast<ListBox*>(l)->ForgetTyped();  // the owner moved it: typing starts afresh
   if (valid) {
     l->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
     l->scrollToItem(l->item(index));
@@ -122,6 +165,7 @@ LRESULT ResetContent(Window* w, QListWidget* l) {
   {
     QuietSelection quiet(w);
     l->clear();
+    static_cast<ListBox*>(l)->ForgetTyped();
   }
   // A new content starts at the left edge, not where the old one was left.
   l->horizontalScrollBar()->setValue(0);

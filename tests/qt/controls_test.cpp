@@ -102,6 +102,48 @@ TEST(ListBox, FindsAWholeTextIgnoringAsciiCase) {
   RunDialog(r);
 }
 
+// Typed text selects the next row it begins, ignoring the case of ASCII
+// letters, and leaves the selection where it was when no row begins with it.
+TEST(ListBox, TypedTextSelectsOnlyARowItBegins) {
+  DialogRun r;
+  r.body = [&r](HWND h) {
+    // Sorted: 0 "/opt/x", 1 "/usr/bin/trayer", 2 "/usr/bin/xdotool", 3 "/usr/bin/Xvfb".
+    for (const char* s : {"/usr/bin/xdotool", "/usr/bin/trayer", "/usr/bin/Xvfb", "/opt/x"})
+      SendDlgItemMessageA(h, 101, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    auto* lw = qobject_cast<QListWidget*>(WidgetOf(h, 101)->parentWidget());
+    ASSERT_NE(lw, nullptr);
+    lw->setFocus();
+    // However slow the machine, the letters of one case are one text.
+    QApplication::setKeyboardInputInterval(60 * 60 * 1000);
+    struct Case {
+      const char* name;
+      int from;
+      const char* typed;
+      LRESULT selected;
+    } cases[] = {
+        {"a name inside the path", 0, "trayer", 0},
+        {"a name inside the path, none selected", -1, "trayer", LB_ERR},
+        {"the start of a path", 0, "/usr/bin/x", 2},
+        {"other case", 0, "/USR/BIN/T", 1},
+        {"one letter further", 0, "/usr/bin/xv", 3},
+        {"round again", 3, "/usr/bin/xd", 2},
+        {"longer than every row", 1, "/usr/bin/trayers", 1},
+    };
+    for (const Case& c : cases) {
+      SendDlgItemMessageA(h, 101, LB_SETCURSEL, WPARAM(c.from), 0);
+      int before = Count(r, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE));
+      QTest::keyClicks(lw, QString::fromLatin1(c.typed));
+      LRESULT now = SendDlgItemMessageA(h, 101, LB_GETCURSEL, 0, 0);
+      EXPECT_EQ(now, c.selected) << c.name;
+      if (now != (c.from < 0 ? LB_ERR : c.from)) {
+        EXPECT_GT(Count(r, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE)), before) << c.name << ": the owner was not told";
+      }
+    }
+    QApplication::setKeyboardInputInterval(400);
+  };
+  RunDialog(r);
+}
+
 // The list scrolls sideways as far as its horizontal extent asks, and a new
 // content starts at the left edge.
 TEST(ListBox, HorizontalExtentAndRefill) {
