@@ -32,6 +32,20 @@ std::vector<MenuItem>* FindMenu(HMENU h) {
   return it == Menus().end() ? nullptr : &it->second;
 }
 
+// The shown menu has these items, whatever their states.
+bool SameItems(QMenu& shown, const std::vector<MenuItem>& items) {
+  QList<QAction*> actions = shown.actions();
+  if (static_cast<size_t>(actions.size()) != items.size()) return false;
+  for (size_t i = 0; i < items.size(); ++i) {
+    QAction* a = actions[static_cast<int>(i)];
+    const MenuItem& item = items[i];
+    if (a->isSeparator() != ((item.flags & MF_SEPARATOR) != 0)) return false;
+    if (a->isSeparator()) continue;
+    if (a->data().toULongLong() != item.id || a->text() != Local(item.text)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QMenu* hostMenu;
@@ -69,6 +83,21 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND wnd, const R
   if (!items || !Find(wnd) || !EnsureApp()) return FALSE;
   QMenu own;
   QMenu& popup = hostMenu ? *hostMenu : own;
+  if (hostMenu && SameItems(popup, *items)) {
+    // Rebuilt under a host that is about to show it, the menu would change
+    // its items' ids while the host reads them, and the host shows nothing:
+    // only the states change in place.
+    QList<QAction*> actions = popup.actions();
+    for (size_t i = 0; i < items->size(); ++i) {
+      const MenuItem& item = (*items)[i];
+      if (item.flags & MF_SEPARATOR) continue;
+      actions[static_cast<int>(i)]->setCheckable((item.flags & MF_CHECKED) != 0);
+      actions[static_cast<int>(i)]->setChecked((item.flags & MF_CHECKED) != 0);
+      actions[static_cast<int>(i)]->setEnabled(!(item.flags & MF_GRAYED));
+    }
+    hostMenu = nullptr;
+    return 0;
+  }
   if (hostMenu) popup.clear();
   // Qt writes mnemonics as the system does: "&x" marks x, "&&" is a plain '&'.
   for (const MenuItem& item : *items) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
 
 #include <cstring>
 #include <iterator>
@@ -111,13 +112,17 @@ void SetTrayImage(TrayIcon& t, HICON h) {
 void GiveHostMenu(TrayIcon& t, HWND owner, UINT id) {
   t.menu = std::make_unique<QMenu>();
   QMenu* menu = t.menu.get();
-  QObject::connect(menu, &QMenu::aboutToShow, menu, [owner, id, menu] {
+  auto fill = [owner, id, menu] {
     TrayIcon* listed = Notifying(owner, id);
     if (!listed) return;
     hostMenu = menu;
     SendMessageA(owner, listed->callback, id, WM_CONTEXTMENU);
     hostMenu = nullptr;
-  });
+  };
+  QObject::connect(menu, &QMenu::aboutToShow, menu, fill);
+  // Filled before any host reads it: a host that finds it empty at its first
+  // press shows nothing, and the items filled in while it looks come too late.
+  QTimer::singleShot(0, menu, fill);
   t.icon->setContextMenu(menu);
 }
 

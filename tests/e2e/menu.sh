@@ -4,7 +4,8 @@
 # "&Open" shows the dialog, "&Rules..." the rules window, whose "&Remove"
 # takes a rule of a running program out of the file and frees its threads,
 # "Start at &login" writes and then removes this folder's autostart entry,
-# and "E&xit" ends the program with the rules saved.
+# and "E&xit" ends the program with the rules saved; ten right presses in
+# all, each opening the menu.
 #   menu.sh QUORVANE SLEEPER [SCREENSHOT]
 # Exit 0: passed; 1: failed; 77: skipped (needs two processors).
 set -u
@@ -50,10 +51,12 @@ menu_window() {
   done
   return 1
 }
+presses=0
 pick() {  # pick LETTER: opens the menu with a right press and picks by mnemonic
   local g
   read -ra g <<<"$(geometry "$ICON")"
   sleep 0.6
+  presses=$((presses + 1))
   pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   xdotool click 3
   poll 5 menu_window >/dev/null || { fail "right press showed no menu (for $1)"; return 1; }
@@ -97,6 +100,16 @@ e=$(entries | head -n1)
 [ -n "$e" ] && { grep -q "^Path=.*run" "$e" || fail "entry without the working folder: $(cat "$e")"; }
 pick l
 poll 5 eval '[ -z "$(entries)" ]' || fail "\"Start at &login\" picked again left $(entries)"
+# Every right press opens the menu, however many came before: ten in all
+# with the "E&xit" below.
+for turn in on off on off on; do
+  pick l
+  if [ $turn = on ]; then
+    poll 5 eval '[ -n "$(entries)" ]' || fail "\"Start at &login\" at press $presses wrote no entry"
+  else
+    poll 5 eval '[ -z "$(entries)" ]' || fail "\"Start at &login\" at press $presses left $(entries)"
+  fi
+done
 
 # ---- "E&xit" ------------------------------------------------------------------------------
 pick x

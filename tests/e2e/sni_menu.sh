@@ -2,7 +2,8 @@
 # End to end: the icon's menu under a StatusNotifierItem host (lxqt-panel
 # with its statusnotifier plugin alone, on a private session bus). The menu
 # is opened and picked by the D-Bus calls a host makes: "&Open" shows the
-# dialog and "E&xit" ends the program with status 0.
+# dialog and "E&xit" ends the program with status 0; and by a user: ten
+# right presses on the panel's button, each opening the menu for a pick.
 #   sni_menu.sh QUORVANE
 # Exit 0: passed; 1: failed.
 set -u
@@ -22,7 +23,8 @@ mkdir -p "$XDG_CONFIG_HOME/lxqt" "$work/run"
 printf '[General]\n__userfile__=true\n\n[panel1]\nplugins=sni\nposition=Top\n\n[sni]\ntype=statusnotifier\n' \
   >"$XDG_CONFIG_HOME/lxqt/panel.conf"
 lxqt-panel >"$work/panel.log" 2>&1 &
-pids+=($!)
+panel=$!
+pids+=("$panel")
 watcher() {
   gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
     -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null
@@ -65,6 +67,39 @@ sleep 1
 [ -z "$(visible_named "^QuorvaneResident$")" ] || fail "dialog up before \"&Open\""
 pick _Open
 poll 5 eval '[ -n "$(visible_named "^QuorvaneResident$")" ]' || fail "\"&Open\" did not show the dialog"
+
+# ---- ten right presses on the panel's button, each opening the menu, a pick from each ----
+PANEL=$(xdotool search --onlyvisible --pid "$panel" 2>/dev/null | head -n1)
+# The panel's popup is any other window of the panel's that shows.
+panel_menu() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$panel" 2>/dev/null); do
+    [ "$w" != "$PANEL" ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+entries() { ls "$XDG_CONFIG_HOME/autostart/"*.desktop 2>/dev/null; }
+read -ra g <<<"$(geometry "$PANEL")"
+# Its plugin alone: the item's button is the first, at the left end.
+bx=$((g[0] + g[3] / 2)); by=$((g[1] + g[3] / 2))
+for press in 1 2 3 4 5 6 7 8 9 10; do
+  # "Start at &login" turns over at each pick; the tenth opens the rules window.
+  letter=l; [ $press -eq 10 ] && letter=r
+  sleep 0.6  # not a double click with the last press
+  pointer_to "$bx" "$by"
+  xdotool click 3
+  poll 5 panel_menu >/dev/null || { fail "right press $press showed no menu"; continue; }
+  xdotool key "$letter"
+  poll 3 eval '! panel_menu >/dev/null' || fail "menu still up after picking $letter at press $press"
+  if [ $letter = l ]; then
+    if [ $((press % 2)) -eq 1 ]; then
+      poll 5 eval '[ -n "$(entries)" ]' || fail "press $press: \"Start at &login\" wrote no entry"
+    else
+      poll 5 eval '[ -z "$(entries)" ]' || fail "press $press: \"Start at &login\" left $(entries)"
+    fi
+  fi
+done
+poll 5 eval '[ -n "$(visible_named "^Quorvane rules$")" ]' || fail "\"&Rules...\" at the tenth press showed no window"
 
 # ---- "E&xit" -----------------------------------------------------------------------------
 pick E_xit
