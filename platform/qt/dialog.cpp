@@ -44,6 +44,8 @@ class KeyFilter : public QObject {
       FollowFocus(obj);
       return false;
     }
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress || e->type() == QEvent::Close)
+      d_->self->acted = true;
     if (e->type() != QEvent::KeyPress) return false;
     auto* k = static_cast<QKeyEvent*>(e);
     Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;

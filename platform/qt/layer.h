@@ -44,6 +44,7 @@ struct Window {
   Dialog* dialog = nullptr;  // the dialog it belongs to (itself for a dialog)
   int selectionGuard = 0;    // list box: > 0 while the layer itself changes the selection
   bool minimisedForHide = false;  // a dialog that SW_HIDE minimised, for want of a tray
+  bool acted = false;             // shown by its owner, or pressed or typed at, since it first showed
 };
 
 struct Dialog {
@@ -69,6 +70,8 @@ struct TrayIcon {
   UINT callback = 0;
   bool notify = false;
   QPointer<QWidget> sys;  // Qt's window for it in an X11 tray, once known
+  HICON image = nullptr;  // the image and tip given, kept while the icon waits for a host
+  QString tip;
 };
 
 struct State {
@@ -130,6 +133,7 @@ void KillTimersOf(HWND h);
 // tray.cpp: icons and the tray.
 QIcon IconOf(HICON h);
 bool HidingMinimises(HWND h);
+bool RestoresMinimised();
 void ForgetTrayIconsOf(HWND h);
 
 // fonts.cpp

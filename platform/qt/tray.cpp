@@ -2,6 +2,7 @@
 // the mouse messages they send their window.
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -129,14 +130,27 @@ void GiveHostMenu(TrayIcon& t, HWND owner, UINT id) {
 // What an add and a change share: each flag given sets its part; an add
 // always sets an image, if only an empty one.
 BOOL ChangeTrayIcon(TrayIcon& t, const NOTIFYICONDATAA& data, bool adding) {
-  if (!t.icon) MakeTrayIcon(t, data.hWnd, data.uID);
   if (data.uFlags & NIF_MESSAGE) {
     t.callback = data.uCallbackMessage;
     t.notify = true;
   }
-  if (data.uFlags & NIF_ICON || adding) SetTrayImage(t, (data.uFlags & NIF_ICON) ? data.hIcon : nullptr);
+  bool image = (data.uFlags & NIF_ICON) || adding;
+  if (image) t.image = (data.uFlags & NIF_ICON) ? data.hIcon : nullptr;
   if (data.uFlags & NIF_TIP)
-    t.icon->setToolTip(QString::fromLocal8Bit(data.szTip, static_cast<int>(strnlen(data.szTip, sizeof data.szTip))));
+    t.tip = QString::fromLocal8Bit(data.szTip, static_cast<int>(strnlen(data.szTip, sizeof data.szTip)));
+  if (!t.icon) {
+    // Qt's stand-in for a platform with no tray of its own speaks X alone:
+    // elsewhere it can never show, so the icon waits for a host.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("xcb")) &&
+        !QSystemTrayIcon::isSystemTrayAvailable())
+      return TRUE;
+    MakeTrayIcon(t, data.hWnd, data.uID);
+    SetTrayImage(t, t.image);
+    t.icon->setToolTip(t.tip);
+  } else {
+    if (image) SetTrayImage(t, t.image);
+    if (data.uFlags & NIF_TIP) t.icon->setToolTip(t.tip);
+  }
   if (!t.menu && !t.sys) GiveHostMenu(t, data.hWnd, data.uID);
   t.icon->show();  // shows once a notification area is there, if there is none yet
   MatchTrayWindows();
@@ -161,6 +175,9 @@ void ForgetTrayIconsOf(HWND h) {
   for (auto it = S().trays.begin(); it != S().trays.end();)
     it = it->first.first == reinterpret_cast<uintptr_t>(h) ? S().trays.erase(it) : std::next(it);
 }
+
+// Wayland lets no program bring back a window once minimised.
+bool RestoresMinimised() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 bool HidingMinimises(HWND h) {
   if (QSystemTrayIcon::isSystemTrayAvailable()) return false;
@@ -194,9 +211,12 @@ BOOL Shell_NotifyIconA(DWORD msg, PNOTIFYICONDATAA data) {
   if (!EnsureApp()) return FALSE;
   TrayKey key = KeyOf(data->hWnd, data->uID);
   switch (msg) {
-    case NIM_ADD:
-      if (S().trays.count(key)) return FALSE;
-      return ChangeTrayIcon(S().trays[key], *data, true);
+    case NIM_ADD: {
+      auto it = S().trays.find(key);
+      if (it == S().trays.end()) return ChangeTrayIcon(S().trays[key], *data, true);
+      // One that waits for a host is added again when the owner asks again.
+      return it->second.icon ? FALSE : ChangeTrayIcon(it->second, *data, true);
+    }
     case NIM_MODIFY: {
       auto it = S().trays.find(key);
       if (it == S().trays.end()) return FALSE;

@@ -98,10 +98,15 @@ BOOL ShowWindow(HWND wnd, int cmd) {
   BOOL wasVisible = IsWindowVisible(wnd);
   bool stoodInForHide = w->minimisedForHide;
   w->minimisedForHide = false;
+  bool acted = w->acted;
+  if (cmd != SW_HIDE) w->acted = true;
   switch (cmd) {
     case SW_HIDE:
       // With no notification area the icon cannot bring the window back.
       if (w->kind == Kind::kDialog && HidingMinimises(wnd)) {
+        // Where nothing may bring back a minimised window, one that nobody
+        // has seen yet stays up: minimised, it could never be reached.
+        if (!RestoresMinimised() && !acted) break;
         q->showMinimized();
         w->minimisedForHide = true;
       } else {
@@ -123,9 +128,10 @@ BOOL ShowWindow(HWND wnd, int cmd) {
       // (the tray may have come since), or one that the user minimised and
       // then hid through the icon, which would otherwise come back as a
       // taskbar entry alone.
-      if (q->isWindow() && (stoodInForHide || q->isMinimized()))
+      if (q->isWindow() && (stoodInForHide || q->isMinimized())) {
+        if (!RestoresMinimised()) q->hide();  // shown anew, as a window never minimised
         q->showNormal();
-      else
+      } else
         q->show();
       if (q->isWindow()) q->raise(), q->activateWindow();
       break;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end on Wayland: the real program inside a headless weston of its own
-# starts, enforces its rules and keeps running; told to use Wayland where no
+# starts, enforces its rules and keeps running, its window in reach with no
+# notification host, at start and after a second start; told to use Wayland where no
 # compositor answers, it takes the clean way out that it takes with no
 # display: one line on standard error, data.txt written back, status 1.
 #   wayland.sh QUORVANE SLEEPER
@@ -48,5 +49,14 @@ else
   fail "the program ended under weston with status $?: $(cat "$work/qv.err")"
 fi
 grep -q "cannot show a window" "$work/qv.err" && fail "under weston: $(cat "$work/qv.err")"
+# With no notification host, nothing could bring back a window hidden or
+# minimised at start: it starts shown, and a second start shows it.
+wayland_window "$Q" QuorvaneResident || fail "no window to reach under weston"
+(cd "$work/run" && timeout 20 "$QV" >"$work/second.out" 2>"$work/second.err")
+rc=$?
+[ $rc -eq 0 ] || fail "second start under weston: status $rc: $(cat "$work/second.err")"
+poll 5 wayland_window "$Q" QuorvaneResident || fail "no window to reach after a second start"
+# Qt's stand-in tray speaks X alone: it must not be tried here.
+grep -q "systemTrayWindowChanged" "$work/qv.err" && fail "a tray warning under weston: $(cat "$work/qv.err")"
 
 finish

@@ -146,10 +146,16 @@ start_weston() {
   chmod 700 "$1/runtime"
   export XDG_RUNTIME_DIR="$1/runtime" WAYLAND_DISPLAY=qv-wayland QT_QPA_PLATFORM=wayland
   unset DISPLAY DBUS_SESSION_BUS_ADDRESS
-  weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --no-config --idle-time=0 \
+  # --debug: the scene graph can be read (weston-debug), to see which windows show.
+  weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --no-config --idle-time=0 --debug \
     >"$1/weston.log" 2>&1 &
   pids+=($!)
   poll 15 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || { echo "weston did not start"; cat "$1/weston.log"; return 1; }
+}
+
+# wayland_window PID TITLE: the compositor shows a window of PID with that title.
+wayland_window() {
+  timeout 10 weston-debug scene-graph 2>/dev/null | grep -F "PID $1, " | grep -qF "top-level window '$2'"
 }
 
 # The tray icon of process PID: its window of class CLASS (quorvane unless
