@@ -281,8 +281,12 @@ LONG WriteEntry(const std::string& file, const std::string& command) {
     if (args[i] == "--dir") path = args[i + 1];
   for (const std::string& a : args)
     if (!Utf8(a)) return ERROR_NO_UNICODE_TRANSLATION;
-  std::string text = "[Desktop Entry]\nType=Application\nName=Quorvane\nExec=" + ExecValue(args) + "\n";
-  if (!path.empty()) text += "Path=" + StringValue(path) + "\n";
+  // A desktop's settings list the entries by name: each tells its folder.
+  std::string where = path.empty() ? "" : StringValue(path);
+  std::string text = "[Desktop Entry]\nType=Application\nName=Quorvane" + (path.empty() ? "" : " (" + where + ")") +
+                     "\nComment=Pins programs to processors" + (path.empty() ? "" : " by the rules in " + where) +
+                     "\nIcon=quorvane\nExec=" + ExecValue(args) + "\n";
+  if (!path.empty()) text += "Path=" + where + "\n";
 
   int dir = OpenFolder(true);
   if (dir < 0) return ErrorOf(errno);

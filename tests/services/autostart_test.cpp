@@ -101,7 +101,8 @@ TEST_F(StartAtLogin, EntryWrittenReadBackAndRemoved) {
   // and % doubled; then the value's own escapes: \ doubled, tab as \t.
   std::string exec = "\"" + Exe() + "\" \"--dir\" \"" + dir_ + "/a \\\\\"b\\\\\" caf\xc3\xa9 \\\\$c 100%% \\\\`d\\\\` \\\\\\\\e\\tf\"";
   std::string path = dir_ + "/a \"b\" caf\xc3\xa9 $c 100% `d` \\\\e\\tf";
-  EXPECT_EQ("[Desktop Entry]\nType=Application\nName=Quorvane\nExec=" + exec + "\nPath=" + path + "\n",
+  EXPECT_EQ("[Desktop Entry]\nType=Application\nName=Quorvane (" + path + ")\nComment=Pins programs to processors by the rules in " +
+                path + "\nIcon=quorvane\nExec=" + exec + "\nPath=" + path + "\n",
             Get(entries_ + "/" + entries[0]));
   struct stat st;
   ASSERT_EQ(0, stat(entries_.c_str(), &st));
@@ -128,6 +129,15 @@ TEST_F(StartAtLogin, OneEntryPerFolderAndWhatTheDesktopTurnedOff) {
   EXPECT_FALSE(StartAtLoginEnabled());
   ASSERT_TRUE(SetStartAtLogin(true));
   ASSERT_EQ(2u, Entries().size());
+  // A desktop's settings show the two apart.
+  std::vector<std::string> names;
+  for (const std::string& e : Entries()) {
+    std::string text = Get(entries_ + "/" + e);
+    size_t at = text.find("\nName=");
+    ASSERT_NE(std::string::npos, at) << text;
+    names.push_back(text.substr(at, text.find('\n', at + 1) - at));
+  }
+  EXPECT_NE(names[0], names[1]);
   // Turned off by the desktop's settings, the entry is no longer in force.
   for (const std::string& e : Entries()) std::ofstream(entries_ + "/" + e, std::ios::app) << "Hidden=true\n";
   EXPECT_FALSE(StartAtLoginEnabled());
