@@ -140,8 +140,8 @@ BOOL ChangeTrayIcon(TrayIcon& t, const NOTIFYICONDATAA& data, bool adding) {
     t.tip = QString::fromLocal8Bit(data.szTip, static_cast<int>(strnlen(data.szTip, sizeof data.szTip)));
   if (!t.icon) {
     // Qt's stand-in for a platform with no tray of its own speaks X alone:
-    // elsewhere it can never show, so the icon waits for a host.
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("xcb")) &&
+    // on Wayland it can never show, so the icon waits for a host.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
         !QSystemTrayIcon::isSystemTrayAvailable())
       return TRUE;
     MakeTrayIcon(t, data.hWnd, data.uID);

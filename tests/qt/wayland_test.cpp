@@ -48,6 +48,12 @@ TEST(Wayland, DialogShowsAndHidingMinimisesWithNoTray) {
     EXPECT_TRUE(Shell_NotifyIconA(NIM_ADD, &d));
     EXPECT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
 
+    // Minimised before anyone saw it, it could never be reached here.
+    ShowWindow(h, SW_HIDE);
+    EXPECT_TRUE(IsWindowVisible(h)) << "the start-up hide";
+    EXPECT_FALSE(Top()->isMinimized()) << "the start-up hide";
+    ShowWindow(h, SW_SHOW);
+
     ShowWindow(h, SW_HIDE);
     EXPECT_FALSE(IsWindowVisible(h));
     EXPECT_TRUE(Top()->isVisible()) << "hidden for good with no tray to bring it back";
