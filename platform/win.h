@@ -39,3 +39,14 @@ BOOL ForwardSessionEnd(PHANDLER_ROUTINE handler);
 // Not in the system: the process that owns a named mutex, where the system
 // can tell; 0 when it cannot or nobody does.
 DWORD MutexOwnerProcessId(HANDLE mutex);
+
+// Not in the system: the system's word of processes that have just started a
+// program, where it gives one (Linux, with CAP_NET_ADMIN: the kernel's exec
+// events). Null with the error where there is none or it cannot be had
+// (ERROR_NOT_SUPPORTED on Windows). Closed with CloseHandle.
+HANDLE OpenProgramStarts(void);
+// Waits up to ms for starts and puts the ids of processes that started a
+// program into ids, at most room: their count, 0 when none came in time. -1
+// with the error when the stream is lost (closed, or starts dropped because
+// they came faster than they were read): starts since then go untold.
+int WaitProgramStarts(HANDLE starts, DWORD* ids, int room, DWORD ms);

@@ -2,7 +2,9 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <string_view>
 
@@ -13,6 +15,7 @@
 #include "util/cpulist.h"
 
 DWORD Thread1Interval = 10000;
+DWORD Thread1LookInterval = 1000;
 void (*Thread1BeforePass)(void);
 void (*Thread1Tell)(const std::string& text);
 
@@ -89,13 +92,92 @@ void ForgetTold(const char* path) {
 
 }  // namespace
 
+namespace {
+
+std::string Reason(DWORD error) {
+  char text[256];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                           sizeof text, nullptr);
+  while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '.')) --n;
+  return n ? std::string(text, n) : "error " + std::to_string(error);
+}
+
+void TellLooks(const char* what, DWORD error) {
+  if (Thread1Tell)
+    Thread1Tell(std::string("new processes are looked for once a second: ") + what + " (" + Reason(error) + ")");
+}
+
+// The way new processes are found between passes: the system's word of
+// programs started where it gives one, else a look at the id list.
+struct NewProcesses {
+  NewProcessLook look;
+  HANDLE starts = nullptr;
+  ~NewProcesses() {
+    if (starts) CloseHandle(starts);
+  }
+};
+
+using Clock = std::chrono::steady_clock;
+
+DWORD MsUntil(Clock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  return left > 0 ? static_cast<DWORD>(left) : 0;
+}
+
+// Waits until end for starts; false when the stop was asked.
+bool WaitForStarts(NewProcesses& found, Clock::time_point end) {
+  // In slices, so that a stop is seen within one.
+  const DWORD kSlice = 50;
+  DWORD ids[256];
+  for (DWORD left; (left = MsUntil(end)) > 0;) {
+    const DWORD slice = std::min(kSlice, left);
+    int n = WaitProgramStarts(found.starts, ids, static_cast<int>(sizeof ids / sizeof ids[0]), slice);
+    if (n < 0) {
+      TellLooks("the stream of the system's process events was lost", GetLastError());
+      CloseHandle(found.starts);
+      found.starts = nullptr;
+      // Whatever started since the stream was last read is new to the look.
+      found.look.Look(MyProcessEnumerator, 0);
+      return !StopAsked(0);
+    }
+    if (n > 0) EnumGivenProcs(ids, static_cast<DWORD>(n), MyProcessEnumerator, 0);
+    if (StopAsked(0)) return false;
+  }
+  return true;
+}
+
+// Waits out the interval between two passes, pinning new processes as they
+// appear; false when the stop was asked.
+bool WaitAndLook(NewProcesses& found) {
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(Thread1Interval);
+  for (;;) {
+    const DWORD left = MsUntil(end);
+    if (left == 0) return !StopAsked(0);
+    if (found.starts) {
+      if (!WaitForStarts(found, end)) return false;
+      continue;
+    }
+    const DWORD wait = std::min(left, Thread1LookInterval);
+    if (StopAsked(wait)) return false;
+    if (wait == left) return true;  // the pass is due: it looks at everything
+    found.look.Look(MyProcessEnumerator, 0);
+  }
+}
+
+}  // namespace
+
 DWORD WINAPI Thread1(LPVOID) {
   // Stopped from outside only by request: ending a thread from outside can
   // leave the allocator's lock held.
+  NewProcesses found;
+  // Both before the pass, so that what starts during it is told or new.
+  found.starts = OpenProgramStarts();
+  if (!found.starts) TellLooks("the system's process events cannot be had", GetLastError());
+  found.look.Prime();
   while (!StopAsked(0)) {
     if (Thread1BeforePass) Thread1BeforePass();
     EnforcementPass();
-    if (StopAsked(Thread1Interval)) break;
+    if (!WaitAndLook(found)) break;
   }
   return 0;
 }

@@ -8,6 +8,10 @@
 // Pause between two passes, in ms. Tests may shorten it before the thread starts.
 extern DWORD Thread1Interval;
 
+// Pause between two looks for new processes within the interval, in ms
+// (about a second). Tests may change it before the thread starts.
+extern DWORD Thread1LookInterval;
+
 // Called by the thread before each pass (the rules file's reload), when set
 // before the thread starts.
 extern void (*Thread1BeforePass)(void);
@@ -18,7 +22,9 @@ extern void (*Thread1BeforePass)(void);
 extern void (*Thread1Tell)(const std::string& text);
 
 // The enforcement loop: a pass at once, then one every Thread1Interval ms,
-// until StopThread1. Returns 0 after the stop.
+// until StopThread1; between passes, new processes of ruled programs are
+// pinned as they appear (a look every Thread1LookInterval ms). Returns 0
+// after the stop.
 DWORD WINAPI Thread1(LPVOID);
 // Asks the thread to stop (its wait ends at once; no pass starts after the
 // request) and waits for it to end. One enforcement thread at a time.

@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr DWORD kNameBytes = 260;  // a rule's name and the callback's text, NUL included
@@ -68,13 +71,15 @@ struct ProcessWalk {
   DWORD count = 0;
 
   // False when the library, an entry point or the id list is missing.
-  bool Start(const char* nameEntry) {
+  // With list false, the id list is not fetched.
+  bool Start(const char* nameEntry, bool list = true) {
     lib = LoadLibraryA("PSAPI.DLL");
     if (!lib) return false;
     EnumProcessesFn enumProcesses = Lookup<EnumProcessesFn>(lib, "EnumProcesses");
     enumModules = Lookup<EnumProcessModulesFn>(lib, "EnumProcessModules");
     name = Lookup<ModuleTextFn>(lib, nameEntry);
     if (!enumProcesses || !enumModules || !name) return false;
+    if (!list) return true;
     ids = FetchIds(enumProcesses, &count);
     return ids != nullptr;
   }
@@ -148,4 +153,43 @@ DWORD FindProcess(char* name) {
     if (strcmp(file, name) == 0) return walk.ids[i];
   }
   return 0;
+}
+
+int EnumGivenProcs(const DWORD* ids, DWORD count, ProcEnumProc proc, LONG user) {
+  ProcessWalk walk;
+  if (!walk.Start("GetModuleFileNameExA", false)) return 0;
+  char path[kNameBytes];
+  for (DWORD i = 0; i < count; ++i) {
+    NameMainModule(ids[i], walk.enumModules, walk.name, path);
+    if (!proc(ids[i], 0, path, user)) return 0;
+  }
+  return 1;
+}
+
+bool NewProcessLook::Fetch(std::vector<DWORD>* now) {
+  ProcessWalk walk;
+  if (!walk.Start("GetModuleFileNameExA")) return false;
+  now->assign(walk.ids, walk.ids + walk.count);
+  std::sort(now->begin(), now->end());
+  return true;
+}
+
+bool NewProcessLook::Prime() {
+  young_.clear();
+  return Fetch(&seen_);
+}
+
+int NewProcessLook::Look(ProcEnumProc proc, LONG user) {
+  std::vector<DWORD> now;
+  if (!Fetch(&now)) return 0;
+  std::vector<DWORD> fresh;
+  std::set_difference(now.begin(), now.end(), seen_.begin(), seen_.end(), std::back_inserter(fresh));
+  // Those new last time and still there are named again, once.
+  std::vector<DWORD> named;
+  std::set_intersection(young_.begin(), young_.end(), now.begin(), now.end(), std::back_inserter(named));
+  named.insert(named.end(), fresh.begin(), fresh.end());
+  seen_.swap(now);
+  young_.swap(fresh);
+  if (named.empty()) return 1;
+  return EnumGivenProcs(named.data(), static_cast<DWORD>(named.size()), proc, user);
 }

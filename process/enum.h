@@ -2,6 +2,8 @@
 // "PSAPI.DLL" loaded anew by every call.
 #pragma once
 
+#include <vector>
+
 #include "platform/win.h"
 
 // Non-zero: go on with the next process. The path is "" when the process
@@ -19,3 +21,25 @@ int EnumModules(DWORD pid, ModuleEnumProc proc, LONG user);
 // The first process whose executable's file name equals name ignoring the
 // case of a-z, or 0. name is upper-cased in place.
 DWORD FindProcess(char* name);
+
+// Names each of count ids as EnumProcs does and calls proc with it; stops
+// where proc does. 1 when every id reached proc.
+int EnumGivenProcs(const DWORD* ids, DWORD count, ProcEnumProc proc, LONG user);
+
+// The light look for new processes: the id list alone, and the names only of
+// ids that the look has not seen before.
+class NewProcessLook {
+ public:
+  // Takes note of what runs now, naming nothing: the pass that follows sees it.
+  bool Prime();
+  // Calls proc with each process that has appeared since the last look
+  // (also for one the look before found new: a new process may not yet run
+  // its own program, having only just been forked); 0 when the list could
+  // not be had.
+  int Look(ProcEnumProc proc, LONG user);
+
+ private:
+  bool Fetch(std::vector<DWORD>* now);
+  std::vector<DWORD> seen_;   // sorted
+  std::vector<DWORD> young_;  // new at the last look
+};

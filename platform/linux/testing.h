@@ -44,3 +44,9 @@ void QvAnswerMessageBoxes(QvMessageBoxAnswer answer, void* context);
 // holds sys/devices/...), for trees of /sys made by tests.
 BOOL QvLogicalProcessorInformationAt(const char* root, LOGICAL_PROCESSOR_RELATIONSHIP relation,
                                      PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX buf, PDWORD length);
+
+// Program starts (OpenProgramStarts). While absent, an open fails as it does
+// without CAP_NET_ADMIN. A close closes the stream of every open source under
+// its reader (the number then names another file), as a lost stream would.
+void QvSetProgramStartsAbsent(bool absent);
+void QvCloseProgramStarts(void);

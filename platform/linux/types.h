@@ -128,6 +128,7 @@ typedef DWORD REGSAM;
 #define ERROR_NOT_OWNER 288
 #define ERROR_TIMEOUT 1460
 #define ERROR_GEN_FAILURE 31
+#define ERROR_BROKEN_PIPE 109
 #define ERROR_CALL_NOT_IMPLEMENTED 120
 
 // Message texts (FormatMessageA)

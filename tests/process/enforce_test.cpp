@@ -78,6 +78,7 @@ class Enforce : public ::testing::Test {
     rule = Lower(target);
     ClearRules();
     savedInterval = Thread1Interval;
+    savedLook = Thread1LookInterval;
   }
   void TearDown() override {
     if (thread) {
@@ -86,6 +87,8 @@ class Enforce : public ::testing::Test {
     }
     QvSetModuleAbsent("PSAPI.DLL", false);
     Thread1Interval = savedInterval;
+    Thread1LookInterval = savedLook;
+    QvSetProgramStartsAbsent(false);
     ClearRules();
     instances.clear();
     stranger.End();
@@ -109,6 +112,7 @@ class Enforce : public ::testing::Test {
   Child stranger;
   HANDLE thread = nullptr;
   DWORD savedInterval = 10000;
+  DWORD savedLook = 1000;
 };
 
 TEST_F(Enforce, PassAppliesTheRuleToEveryInstanceAndThreadOnly) {
@@ -495,6 +499,61 @@ TEST(EnforceNewThreads, ThreadStartedSinceTheLastPassIsFound) {
   ClearRules();
   SetProcessAffinity(getpid(), online);
   EXPECT_TRUE(AllThreads(getpid(), online));
+}
+
+// A new instance started while the thread waits for its next pass (ten
+// minutes off) is pinned, every thread, well before it: by the kernel's exec
+// events where they can be had (root), else by the look once a second. The
+// stream closed under the thread falls back to the look, which is told, and
+// goes on.
+TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
+  const bool events = geteuid() == 0;
+  struct Case {
+    const char* what;
+    bool absent;       // no events to be had, as for a user
+    DWORD look;        // ms between looks
+    bool closeStream;  // the stream is closed under the thread before the start
+    const char* told;  // what the thread says, or null
+  } cases[] = {
+      {"by the look", true, 1000, false, "cannot be had"},
+      {"by the events", false, 600000, false, nullptr},
+      {"by the look, once the stream is lost", false, 1000, true, "was lost"},
+  };
+  static std::vector<std::string>* sink;
+  std::vector<std::string> told;
+  sink = &told;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.absent && !events) continue;  // needs CAP_NET_ADMIN
+    told.clear();
+    Thread1Tell = [](const std::string& text) { sink->push_back(text); };
+    QvSetProgramStartsAbsent(c.absent);
+    Thread1LookInterval = c.look;
+    AddRule(rule, a);
+    StartThread1(600000);
+    // The first pass has pinned those already running.
+    ASSERT_TRUE(qvtest::PollUntil([&] { return TargetsAre(a); }, 5000));
+    if (c.closeStream) {
+      QvCloseProgramStarts();
+      ASSERT_TRUE(qvtest::PollUntil([&] { return !told.empty(); }, 5000)) << "the loss went untold";
+    }
+    Child late(target, {"6"});
+    ASSERT_GT(late.pid(), 0);
+    EXPECT_TRUE(qvtest::PollUntil([&] { return AllThreads(late.pid(), a); }, 5000));
+    EXPECT_TRUE(AllThreads(stranger.pid(), online));
+    StopThread1(thread);
+    CloseHandle(thread);
+    thread = nullptr;
+    Thread1Tell = nullptr;
+    if (c.told) {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+    } else {
+      EXPECT_TRUE(told.empty()) << told[0];
+    }
+    ClearRules();
+    for (const Child& i : instances) ASSERT_TRUE(qvtest::TasksetAll(i.pid(), online));
+  }
 }
 
 }  // namespace
