@@ -172,7 +172,9 @@ DWORD WINAPI Thread1(LPVOID) {
   NewProcesses found;
   // Both before the pass, so that what starts during it is told or new.
   found.starts = OpenProgramStarts();
-  if (!found.starts) TellLooks("the system's process events cannot be had", GetLastError());
+  // Where the system has no such word at all (Windows), the look is the way, not a fallback.
+  if (!found.starts && GetLastError() != ERROR_NOT_SUPPORTED)
+    TellLooks("the system's process events cannot be had", GetLastError());
   found.look.Prime();
   while (!StopAsked(0)) {
     if (Thread1BeforePass) Thread1BeforePass();
