@@ -1,5 +1,6 @@
 // Enforcement passes over at least 1000 live processes (started here, ended
-// at exit; QV_BENCH_IDLE sets how many idle ones), beside the floor: a bare
+// at exit; QV_BENCH_IDLE sets how many idle ones, QV_BENCH_THREADS their
+// threads), beside the floor: a bare
 // readdir of /proc and one readlink of exe per process. BM_SideBySide takes
 // the floor and every kind of pass in turn, in a shuffled order, within each
 // iteration, which keeps the noise of a shared machine out of the ratios, and
@@ -33,11 +34,14 @@ namespace {
 
 const int kInstances = 10;
 
-int IdleCount() {
-  const char* v = getenv("QV_BENCH_IDLE");
+int EnvCount(const char* name, int otherwise) {
+  const char* v = getenv(name);
   int n = v ? atoi(v) : 0;
-  return n > 0 ? n : 1000;
+  return n > 0 ? n : otherwise;
 }
+int IdleCount() { return EnvCount("QV_BENCH_IDLE", 1000); }
+// Threads of each idle process (QV_BENCH_THREADS), 1 unless set.
+int IdleThreads() { return EnvCount("QV_BENCH_THREADS", 1); }
 
 struct World {
   std::string dir, target;
@@ -49,7 +53,8 @@ struct World {
     target = dir + "/Bench Target/QvBench.Bin";
     qvtest::CopyExecutable(qvtest::SleeperPath(), target);
     const int idle = IdleCount();
-    for (int i = 0; i < idle; ++i) children.emplace_back(qvtest::SleeperPath(), std::vector<std::string>{"1"});
+    const std::string threads = std::to_string(IdleThreads());
+    for (int i = 0; i < idle; ++i) children.emplace_back(qvtest::SleeperPath(), std::vector<std::string>{threads});
     for (int i = 0; i < kInstances; ++i) children.emplace_back(target, std::vector<std::string>{"8"});
     for (const qvtest::Child& c : children)
       if (c.pid() <= 0) fprintf(stderr, "a process did not start\n");

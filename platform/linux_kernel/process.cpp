@@ -131,7 +131,9 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
     return true;
   };
   bool listed = false;
-  if (!KnownThreads().Find(pid, folder, threads, &tids)) {
+  // Ids that cannot have been handed out again need no asking of the group.
+  bool unused = false;
+  if (!KnownThreads().Find(pid, folder, threads, &tids, &unused)) {
     if (!list()) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -140,7 +142,7 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
   }
   DWORD_PTR mask = 0;
   bool ended = false;
-  bool any = ReadThreadMasks(pid, tids, !listed, &mask, &ended);
+  bool any = ReadThreadMasks(pid, tids, !listed && !unused, &mask, &ended);
   if (ended && !listed) {  // the threads known from before are not all there
     if (!list()) {
       SetLastError(ERROR_INVALID_PARAMETER);

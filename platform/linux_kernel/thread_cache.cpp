@@ -1,12 +1,53 @@
 #include "platform/linux_kernel/thread_cache.h"
 
+#include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
+
+#include <string>
 
 #include "platform/linux_kernel/proc_files.h"
 
 namespace qv {
 
 std::atomic<size_t> ThreadCache::budget_{0};
+
+namespace {
+
+// The number after the label, or false.
+bool NumberAfter(const std::string& text, const char* label, unsigned long long* value) {
+  size_t at = text.find(label);
+  if (at == std::string::npos) return false;
+  *value = strtoull(text.c_str() + at + strlen(label), nullptr, 10);
+  return true;
+}
+
+}  // namespace
+
+void ReadIdsState(IdsState* state, bool all) {
+  const bool was = state->known;
+  state->known = false;
+  // "1.00 0.50 0.20 RUNNING/THREADS LAST": the last two fields.
+  std::string text;
+  if (!ReadSmallFile("loadavg", &text)) return;
+  size_t slash = text.find('/');
+  if (slash == std::string::npos) return;
+  char* end = nullptr;
+  state->live = strtoull(text.c_str() + slash + 1, &end, 10);
+  state->cursor = static_cast<pid_t>(strtol(end, nullptr, 10));
+  if (!all) {
+    state->known = was;
+    return;
+  }
+  unsigned long long starts = 0, most = 0;
+  if (!ReadSmallFile("stat", &text) || !NumberAfter(text, "\nprocesses ", &starts)) return;
+  if (!ReadSmallFile("sys/kernel/pid_max", &text) || !NumberAfter(text, "", &most)) return;
+  state->starts = starts;
+  // After the last id the cursor starts again at 300, or at 1 inside a pid
+  // namespace: the shorter round is the safe one to assume.
+  state->range = most > 300 ? most - 300 : 0;
+  state->known = state->range > 0;
+}
 
 ThreadCache& KnownThreads() {
   static ThreadCache* cache = new ThreadCache;  // outlives every thread that reads masks

@@ -17,12 +17,25 @@
 
 namespace qv {
 
+// Where the kernel's allocator of process and thread ids stands.
+struct IdsState {
+  bool known = false;
+  pid_t cursor = 0;                 // the id handed out last
+  unsigned long long starts = 0;    // processes and threads started since boot
+  unsigned long long live = 0;      // threads that exist
+  unsigned long long range = 0;     // ids the cursor goes round: pid_max less the reserved ones
+};
+// The cursor and the live threads from /proc/loadavg; with all, also the
+// starts (/proc/stat) and the range (pid_max). known false when one cannot be read.
+void ReadIdsState(IdsState* state, bool all);
+
 // Thread ids of the processes whose masks were read, by pid, with the inode
 // of the task folder they were listed from. A read that finds the same folder
 // (so the same process) with as many threads as were listed, each of them
 // still there, takes them without listing the folder again: a new thread
 // changes the count; an ended one fails its read, also when another process
-// has taken its id meanwhile, since each kept id is asked of this process's
+// has taken its id meanwhile: unless the allocator's standing shows that no
+// kept id can have been handed out again, each is asked of this process's
 // thread group. Kept in pid order, as /proc lists processes and so a pass
 // asks for them: the one after the last found is nearly always the next
 // asked for, and is at hand in memory.
@@ -57,13 +70,19 @@ class ThreadCache {
     *threads = static_cast<int>(st.st_nlink - 2);
     return true;
   }
-  bool Find(pid_t pid, ino_t folder, int threads, std::vector<pid_t>* tids) {
+  // The kept ids of the process. unused: no id has been handed out again
+  // since they were listed (see IdsState), so none of them can be another
+  // process's thread; else each must be asked of the process's thread group.
+  bool Find(pid_t pid, ino_t folder, int threads, std::vector<pid_t>* tids, bool* unused) {
     std::lock_guard<std::mutex> g(lock_);
     Known* k = Locate(pid);
     if (!k || k->folder != folder || k->count != threads) return false;
     k->asked = listedAt_;
     const pid_t* ids = k->count <= kInline ? k->few : k->many.data();
     tids->assign(ids, ids + k->count);
+    IdsState now;
+    *unused = NoneHandedOutAgain(k->ids, ids, k->count, &now);
+    if (*unused) k->ids = now;  // each is its own thread as of that reading: the next check starts there
     return true;
   }
   // task: the folder the ids were listed from, open, or -1; taken over.
@@ -86,6 +105,7 @@ class ThreadCache {
     }
     k->folder = folder;
     k->asked = listedAt_;
+    k->ids = IdsNow(false);
     k->count = static_cast<int>(tids.size());
     if (tids.size() <= kInline) {
       std::copy(tids.begin(), tids.end(), k->few);
@@ -98,6 +118,7 @@ class ThreadCache {
   void Listed(const std::vector<DWORD>& ids) {
     std::lock_guard<std::mutex> g(lock_);
     listedAt_ = std::chrono::steady_clock::now();
+    idsRead_ = false;  // a pass follows: what it keeps is vouched for by a reading from before it
     size_t i = 0, kept = 0;
     for (Known& k : known_) {
       while (i < ids.size() && static_cast<pid_t>(ids[i]) < k.pid) ++i;
@@ -126,9 +147,48 @@ class ThreadCache {
     pid_t few[kInline];
     int task = -1;
     std::chrono::steady_clock::time_point asked;  // the listing before the last read
+    IdsState ids;  // read before the ids were listed
     std::vector<pid_t> many;
   };
+
+  // The cursor is read anew for every check; the count of starts, which
+  // costs three times as much, at most this long before (a whole round of
+  // the ids in that time would take millions of starts a second).
+  static constexpr std::chrono::milliseconds kStartsFresh{10};
+  IdsState IdsNow(bool fresh) {
+    const auto now = std::chrono::steady_clock::now();
+    // Read before anything it vouches for, so that it can only be older.
+    if (!idsRead_ || (fresh && now - idsAt_ > kStartsFresh)) {
+      ReadIdsState(&ids_, true);
+      idsRead_ = true;
+      idsAt_ = now;
+    } else if (fresh) {
+      ReadIdsState(&ids_, false);
+    }
+    return ids_;
+  }
+  // An id of a thread that has ended is handed out again only once the
+  // allocator's cursor, going round, passes it anew. So while the cursor has
+  // not gone round since the listing (fewer starts than half of the ids that
+  // were free) and none of the ids lies in the stretch it went over, each id
+  // is still its own thread or no one's.
+  bool NoneHandedOutAgain(const IdsState& then, const pid_t* ids, int count, IdsState* read) {
+    if (!then.known || count <= kAskEach) return false;
+    const IdsState now = *read = IdsNow(true);
+    if (!now.known || now.starts < then.starts) return false;
+    const unsigned long long free = now.range > then.live ? now.range - then.live : 0;
+    if (2 * (now.starts - then.starts) >= free) return false;
+    for (int i = 0; i < count; ++i) {
+      const pid_t t = ids[i];
+      const bool passed = now.cursor >= then.cursor ? t > then.cursor && t <= now.cursor
+                                                    : t > then.cursor || t <= now.cursor;
+      if (passed) return false;
+    }
+    return true;
+  }
   static bool Before(const Known& k, pid_t pid) { return k.pid < pid; }
+  // Up to so many threads, asking each of the group costs less than reading the cursor.
+  static constexpr int kAskEach = 4;
 
   void LetGo(Known* k) {
     if (k->task < 0) return;
@@ -174,6 +234,9 @@ class ThreadCache {
   size_t next_ = 0;
   size_t held_ = 0;  // folders open
   std::chrono::steady_clock::time_point listedAt_;
+  IdsState ids_;
+  bool idsRead_ = false;
+  std::chrono::steady_clock::time_point idsAt_;
 };
 
 ThreadCache& KnownThreads();
