@@ -49,6 +49,16 @@ void ReadIdsState(IdsState* state, bool all) {
   state->known = state->range > 0;
 }
 
+size_t ThreadCache::Most() {
+  static const size_t most = [] {
+    std::string text;
+    unsigned long long n = 0;
+    if (ReadSmallFile("sys/kernel/pid_max", &text)) n = strtoull(text.c_str(), nullptr, 10);
+    return std::max<size_t>(kMost, static_cast<size_t>(n));
+  }();
+  return most;
+}
+
 ThreadCache& KnownThreads() {
   static ThreadCache* cache = new ThreadCache;  // outlives every thread that reads masks
   return *cache;
@@ -59,7 +69,7 @@ void ThreadCache::Reserve() {
   std::call_once(once, [] {
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-    const rlim_t want = kSelectable + 2 * kMost;
+    const rlim_t want = kSelectable + 2 * Most();
     if (limit.rlim_cur < want && limit.rlim_max > limit.rlim_cur) {
       struct rlimit raised = limit;
       raised.rlim_cur = std::min(limit.rlim_max, want);
@@ -67,7 +77,7 @@ void ThreadCache::Reserve() {
     }
     if (limit.rlim_cur > kSelectable)
       budget_ = static_cast<size_t>(
-          std::min<rlim_t>((limit.rlim_cur - kSelectable) / 2, kMost));
+          std::min<rlim_t>((limit.rlim_cur - kSelectable) / 2, Most()));
   });
 }
 

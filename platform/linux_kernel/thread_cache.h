@@ -47,8 +47,9 @@ void ReadIdsState(IdsState* state, bool all);
 // pid now). A process that a fresh listing of /proc no longer shows, or
 // whose masks no read has asked for in a minute (six passes), is let go.
 //
-// Budget: 16384 processes (past that all are let go), their ids inline up to
-// five threads each; held folders as ReserveTaskFolders allows. Without the
+// Budget: every process there can be (pid_max, at least 16384; one more lets
+// go of the one asked for longest ago), about 100 bytes each with their ids
+// inline up to five threads; held folders as ReserveTaskFolders allows. Without the
 // kept ids most/floor goes from 1.43 to 2.47 (medians of BM_SideBySide);
 // without the held folders, from 1.43 to 1.60.
 class ThreadCache {
@@ -90,7 +91,7 @@ class ThreadCache {
     std::lock_guard<std::mutex> g(lock_);
     Known* k = Locate(pid);
     if (!k) {
-      if (known_.size() >= kMost) Clear();
+      if (known_.size() >= Most()) EvictOldest();
       auto at = std::lower_bound(known_.begin(), known_.end(), pid, Before);
       at = known_.insert(at, Known());
       at->pid = pid;
@@ -137,7 +138,10 @@ class ThreadCache {
   static void Reserve();
 
  private:
-  static constexpr size_t kMost = 16384;  // processes kept; past that all are let go
+  // Processes kept: as many as there can be (pid_max, read once), at least
+  // kMost; one more lets go of the one asked for longest ago.
+  static constexpr size_t kMost = 16384;
+  static size_t Most();
   static constexpr int kInline = 5;  // a cache line holds the entry of a process with so few
   static constexpr std::chrono::seconds kUnread{60};
   struct Known {
@@ -197,9 +201,15 @@ class ThreadCache {
     --held_;
     k->count = -1;  // read afresh
   }
-  void Clear() {
-    for (Known& k : known_) LetGo(&k);
-    known_.clear();  // ended processes go too
+  // Never all at once: a pass that asks for more than were kept would then
+  // list every one of them again, each time.
+  void EvictOldest() {
+    auto oldest = std::min_element(known_.begin(), known_.end(),
+                                   [](const Known& a, const Known& b) { return a.asked < b.asked; });
+    if (oldest == known_.end()) return;
+    LetGo(&*oldest);
+    known_.erase(oldest);
+    next_ = 0;
   }
   // Held folders take numbers from kSelectable up, so that every other file
   // of the program keeps a number that select() can take; how many may be
