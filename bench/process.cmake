@@ -2,3 +2,13 @@
 # floor of a bare /proc walk. Run: bench/qv_process_bench in the build folder.
 add_executable(qv_process_bench ${CMAKE_CURRENT_SOURCE_DIR}/process_bench.cpp)
 target_link_libraries(qv_process_bench PRIVATE qv_process qv_testsupport benchmark::benchmark)
+# New instances: time from exec to pinned, by the kernel's events (root) and
+# by the look (uid 65534), and the share of a make -j of short jobs pinned
+# before they end. Run: cmake --build . --target qv_bench_instant (as root)
+add_executable(qv_pin_probe ${CMAKE_CURRENT_SOURCE_DIR}/pin_probe.cpp)
+if(QV_UI)
+  add_custom_target(qv_bench_instant
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/instant_bench.sh $<TARGET_FILE:quorvane> $<TARGET_FILE:qv_pin_probe>
+    DEPENDS quorvane qv_pin_probe
+    USES_TERMINAL)
+endif()
