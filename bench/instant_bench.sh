@@ -11,6 +11,7 @@ set -u
 QV=$(realpath "$1")
 PROBE=$(realpath "$2")
 
+# shellcheck source=../tests/support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../tests/support/harness.sh"
 
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null || [ "$(nproc --all)" -lt 2 ]; then

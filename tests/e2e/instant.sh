@@ -11,6 +11,7 @@ set -u
 QV=$(realpath "$1")
 SLEEPER=$(realpath "$2")
 
+# shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null || [ "$(nproc --all)" -lt 2 ]; then
