@@ -33,16 +33,17 @@ run() {  # run WHO: root or nobody
   chmod 0700 "$dir/runtime"
   [ "$who" = nobody ] && chown -R 65534:65534 "$dir"
   local probe="$dir/Bin/Probe"
+  # Processor 1: mask 2, as the probe is told.
   XDG_RUNTIME_DIR="$dir/runtime" "${as[@]}" "$QV" --dir "$dir/folder" --set "$probe" 1 >/dev/null
   (cd "$dir" && XDG_RUNTIME_DIR="$dir/runtime" exec "${as[@]}" "$QV" --dir "$dir/folder" --headless) \
     >"$dir/out" 2>"$dir/err" &
   h=$!
   pids+=("$h")
   # Up once an instance is pinned (by its first pass, or what follows); the probe returns then.
-  "${as[@]}" "$probe" 1 8000 >/dev/null
+  "${as[@]}" "$probe" 2 8000 >/dev/null
   : >"$dir/times"
   for ((i = 0; i < 50; i++)); do
-    "${as[@]}" "$probe" 1 5000 >>"$dir/times"
+    "${as[@]}" "$probe" 2 5000 >>"$dir/times"
     sleep "0.$((RANDOM % 900 + 100))"
   done
   local lost
@@ -55,7 +56,7 @@ run() {  # run WHO: root or nobody
     for ((j = 0; j < 200; j++)); do printf ' j%d' "$j"; done
     printf '\n'
     for ((j = 0; j < 200; j++)); do
-      printf 'j%d:\n\t@%s 1 %d --then-wait >>%s\n' "$j" "$probe" $((200 + RANDOM % 1801)) "$dir/jobs"
+      printf 'j%d:\n\t@%s 2 %d --then-wait >>%s\n' "$j" "$probe" $((200 + RANDOM % 1801)) "$dir/jobs"
     done
   } >"$dir/build/Makefile"
   : >"$dir/jobs"

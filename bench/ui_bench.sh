@@ -33,11 +33,14 @@ rss_kb() { awk '/^VmRSS:/{print $2}' "/proc/$1/status"; }
 pss_kb() { awk '/^Pss:/{print $2}' "/proc/$1/smaps_rollup" 2>/dev/null; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
+# 100 rules that match nothing, the program's rules unless a start names others
+# (the substitution drops the last line end, which is put back).
+hundred=$(for ((r = 0; r < 100; r++)); do printf '/nonexistent/app%d|0001\r\n' "$r"; done)$'\n'
 # start_prog EXE CLASS: starts it in a fresh folder, waits for its icon; sets $prog and $embed_ms
 start_prog() {  # start_prog EXE CLASS [RULES]
   local dir="$work/run-$RANDOM"
   mkdir -p "$dir"
-  printf '%s' "${3:-$(printf '/nonexistent/app|0001\r\n')}" >"$dir/data.txt"
+  printf '%s' "${3:-$hundred}" >"$dir/data.txt"
   local t0
   t0=$(now_ms)
   (cd "$dir" && exec "$1" >/dev/null 2>&1) &
@@ -97,7 +100,7 @@ idle_cpu() {  # idle_cpu PID LABEL
   awk -v d=$((c1 - c0)) -v t="$tck" -v s="$IDLE" -v l="$2" \
     'BEGIN{printf "%s: %d ms CPU over %d s (%.3f%% of one processor)\n", l, d * 1000 / t, s, d * 100 / t / s}'
 }
-idle_cpu "$q" "no rule matches"
+idle_cpu "$q" "100 rules, none matches"
 printf 'quorvane RSS after: %d kB\n' "$(rss_kb "$q")"
 stop_prog "$q"
 

@@ -139,7 +139,8 @@ headless_started() {  # failure-text out-file err-file
 pins_beside_headless() {  # what
   helper || exit 1
   first=$started
-  poll 30 all_threads "$first" 1 || fail "$1: new helper not pinned: $(masks_of "$first")"
+  # The look for new processes, once a second, pins it well before the next pass.
+  poll 5 all_threads "$first" 1 || fail "$1: new helper not pinned in 5 s: $(masks_of "$first")"
   run "set beside $1" 0 --dir 'R:\' --set "$target" 1
   helper || exit 1
   second=$started
