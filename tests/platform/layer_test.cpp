@@ -29,6 +29,7 @@
 #include "platform/linux_kernel/proc_text.h"
 #include "platform/linux_kernel/processors.h"
 #include "platform/linux_kernel/start.h"
+#include "platform/linux_kernel/thread_cache.h"
 #include "platform/win.h"
 #include "tests/support/linux/open_files.h"
 #include "tests/support/process.h"
@@ -1034,6 +1035,35 @@ TEST(Threads, EventsResetByThemselvesOrByHand) {
   auto start = std::chrono::steady_clock::now();
   Sleep(30);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+// More processes than a cache of 16384 held: each is still found, and one
+// past every pid there can be lets go of one alone, never of all (which
+// made every pass past that list all of them again).
+TEST(ThreadCacheRoom, FullCacheLetsGoOfOneNotAll) {
+  qv::ThreadCache cache;  // of its own: the layer's is left as it is
+  long pidMax = 0;
+  ASSERT_TRUE(std::ifstream("/proc/sys/kernel/pid_max") >> pidMax);
+  const pid_t most = std::max<pid_t>(16384, static_cast<pid_t>(pidMax));
+  const std::vector<pid_t> one{1};
+  auto found = [&](pid_t pid) {
+    std::vector<pid_t> tids;
+    bool unused = false;
+    return cache.Find(pid, static_cast<ino_t>(pid), 1, &tids, &unused);
+  };
+  struct Case {
+    const char* what;
+    pid_t upTo;  // kept from pid 1 up to this
+    int lost;    // of those, how many are no longer found
+  } cases[] = {{"past 16384", 20000, 0}, {"every pid there can be", most, 0}, {"one more", most + 1, 1}};
+  pid_t kept = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (; kept < c.upTo; ++kept) cache.Keep(kept + 1, static_cast<ino_t>(kept + 1), one, -1);
+    int lost = 0;
+    for (pid_t pid = 1; pid <= c.upTo; ++pid) lost += !found(pid);
+    EXPECT_EQ(lost, c.lost);
+  }
 }
 
 }  // namespace
