@@ -128,6 +128,7 @@ DWORD MsUntil(Clock::time_point end) {
 bool WaitForStarts(NewProcesses& found, Clock::time_point end) {
   // In slices, so that a stop is seen within one.
   const DWORD kSlice = 50;
+  const DWORD kGather = 10;
   DWORD ids[256];
   for (DWORD left; (left = MsUntil(end)) > 0;) {
     const DWORD slice = std::min(kSlice, left);
@@ -141,7 +142,10 @@ bool WaitForStarts(NewProcesses& found, Clock::time_point end) {
       return !StopAsked(0);
     }
     if (n > 0) EnumGivenProcs(ids, static_cast<DWORD>(n), MyProcessEnumerator, 0);
-    if (StopAsked(0)) return false;
+    // A start is taken at once; those that follow it within kGather are
+    // taken together: a busy machine's hundreds of starts a second then wake
+    // the thread a hundred times at most.
+    if (StopAsked(n > 0 ? std::min(kGather, MsUntil(end)) : 0)) return false;
   }
   return true;
 }
