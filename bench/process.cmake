@@ -12,3 +12,7 @@ if(QV_UI)
     DEPENDS quorvane qv_pin_probe
     USES_TERMINAL)
 endif()
+# One read of this machine's processor map, as each command, tooltip and
+# right press makes. Run: bench/qv_topology_bench in the build folder.
+add_executable(qv_topology_bench ${CMAKE_CURRENT_SOURCE_DIR}/topology_bench.cpp)
+target_link_libraries(qv_topology_bench PRIVATE qv_process benchmark::benchmark)
