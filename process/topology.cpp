@@ -34,6 +34,7 @@ std::vector<int> CpusOf(const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX* r) {
     out.insert(out.end(), more.begin(), more.end());
   }
   std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
@@ -109,27 +110,39 @@ bool TopologyFromRecords(const void* records, DWORD length, Topology* out) {
   std::map<int, std::vector<int>> nodes;
   const BYTE* p = static_cast<const BYTE*>(records);
   const size_t least = offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor);
+  std::vector<unsigned long long> copy;
   for (DWORD at = 0; at + least <= length;) {
-    const auto* r = reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(p + at);
-    if (r->Size < least || r->Size > length - at) break;
-    if (r->Relationship == RelationProcessorCore) {
+    DWORD size = 0;
+    memcpy(&size, p + at + offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Size), sizeof size);
+    if (size < least || size > length - at) break;
+    // Each record read from a copy: a size that is no multiple of 8 leaves
+    // the next one unaligned, and a short record's missing fields read 0.
+    copy.assign((std::max<size_t>(size, sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX)) + 7) / 8, 0);
+    memcpy(copy.data(), p + at, size);
+    const auto* r = reinterpret_cast<const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX*>(copy.data());
+    // Kinds and cache types as numbers: a newer system's are no value of
+    // the enums known here.
+    DWORD kind = 0, type = 0;
+    memcpy(&kind, &r->Relationship, sizeof kind);
+    memcpy(&type, &r->Cache.Type, sizeof type);
+    if (kind == RelationProcessorCore) {
       cores.push_back(CpusOf(r));
       coreClass.push_back(EfficiencyOf(r->Processor));
-    } else if (r->Relationship == RelationProcessorPackage) {
+    } else if (kind == RelationProcessorPackage) {
       packages.push_back(CpusOf(r));
-    } else if (r->Relationship == RelationCache && r->Size >= least + sizeof(CACHE_RELATIONSHIP) &&
-               r->Cache.Level == 3 && r->Cache.Type != CacheInstruction) {
+    } else if (kind == RelationCache && size >= least + sizeof(CACHE_RELATIONSHIP) && r->Cache.Level == 3 &&
+               type != CacheInstruction) {
       std::vector<int> cpus = CpusOf(r->Cache.GroupMask);
       bool known = false;
       for (L3& c : l3)
         if (c.cpus == cpus) known = true;
       if (!known && !cpus.empty()) l3.push_back({cpus, r->Cache.CacheSize});
-    } else if (r->Relationship == RelationNumaNode && r->Size >= least + sizeof(NUMA_NODE_RELATIONSHIP)) {
+    } else if (kind == RelationNumaNode && size >= least + sizeof(NUMA_NODE_RELATIONSHIP)) {
       std::vector<int> cpus = CpusOf(r->NumaNode.GroupMask);
       std::vector<int>& node = nodes[static_cast<int>(r->NumaNode.NodeNumber & 0x7FFFFFFF)];
       node.insert(node.end(), cpus.begin(), cpus.end());
     }
-    at += r->Size;
+    at += size;
   }
 
   // Cores and packages numbered in the order of their first processor.
@@ -144,13 +157,18 @@ bool TopologyFromRecords(const void* records, DWORD length, Topology* out) {
   std::map<int, ProcessorPlace> places;
   int coreNumber = 0;
   for (size_t i : order) {
-    if (cores[i].empty()) continue;
-    for (size_t t = 0; t < cores[i].size(); ++t) {
-      ProcessorPlace& place = places[cores[i][t]];
-      place.cpu = cores[i][t];
+    // A processor that an earlier core holds stays there: else that core
+    // could be left with no first thread, and one-per-core without it.
+    std::vector<int> own;
+    for (int cpu : cores[i])
+      if (!places.count(cpu)) own.push_back(cpu);
+    if (own.empty()) continue;
+    for (size_t t = 0; t < own.size(); ++t) {
+      ProcessorPlace& place = places[own[t]];
+      place.cpu = own[t];
       place.core = coreNumber;
       place.thread = static_cast<int>(t);
-      place.threads = static_cast<int>(cores[i].size());
+      place.threads = static_cast<int>(own.size());
       if (out->classes)
         place.cls = coreClass[i] == high ? kPerformance : coreClass[i] == low ? kEfficiency : kMiddleClass;
     }
@@ -174,12 +192,15 @@ bool TopologyFromRecords(const void* records, DWORD length, Topology* out) {
         places[cpu].cacheBytes = l3[i].bytes;
       }
   out->caches = static_cast<int>(l3.size());
+  // A processor that no node names is in node 0, which then is a node of
+  // the machine, so that node:0 picks the processors described as in it.
+  std::map<int, bool> placed;
   for (const auto& node : nodes) {
     out->nodes.push_back(node.first);
     for (int cpu : node.second)
-      if (places.count(cpu)) places[cpu].node = node.first;
+      if (places.count(cpu) && !placed[cpu]) places[cpu].node = node.first, placed[cpu] = true;
   }
-  if (out->nodes.empty()) out->nodes.push_back(0);
+  if (placed.size() < places.size() && !nodes.count(0)) out->nodes.insert(out->nodes.begin(), 0);
   for (const auto& place : places) out->cpus.push_back(place.second);
   return true;
 }

@@ -74,7 +74,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (DescribeProcessor(map, p.cpu).compare(0, head.size(), head) != 0) abort();
   }
   if (!std::is_sorted(map.nodes.begin(), map.nodes.end())) abort();
-  if (cores > static_cast<int>(map.cpus.size())) abort();
+  // Cores numbered from 0 without a gap, each with its threads 0 to
+  // threads-1 once: one-per-core then has one processor of every core.
+  std::vector<std::vector<int>> threads(cores);
+  for (const ProcessorPlace& p : map.cpus) {
+    if (p.core < 0) abort();
+    threads[p.core].push_back(p.thread);
+  }
+  for (std::vector<int>& t : threads) {
+    std::sort(t.begin(), t.end());
+    for (size_t i = 0; i < t.size(); ++i)
+      if (t[i] != static_cast<int>(i)) abort();
+  }
+  for (const ProcessorPlace& p : map.cpus)
+    if (p.threads != static_cast<int>(threads[p.core].size())) abort();
   const std::string text = MapText(map);
   if (std::count(text.begin(), text.end(), '\n') != static_cast<long>(map.cpus.size()) + 1) abort();
 
