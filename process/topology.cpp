@@ -217,12 +217,14 @@ bool ReadTopology(Topology* out, DWORD* error) {
       reinterpret_cast<void (*)(void)>(GetProcAddress(kernel, "GetLogicalProcessorInformationEx")));
   bool ok = false;
   if (read) {
-    // The size asked for first may grow before the second call, when a
-    // processor comes online between them: asked again then.
+    // Room for a machine of some 200 processors at the first call, since
+    // each call reads all of /sys again. The size asked for may grow before
+    // the next call, when a processor comes online between them: asked
+    // again then.
     std::vector<BYTE> buf;
-    DWORD length = 0;
+    DWORD length = 64 * 1024;
     for (int tries = 0; tries < 4 && !ok; ++tries) {
-      buf.resize(length ? length : 1);
+      buf.resize(length);
       length = static_cast<DWORD>(buf.size());
       if (read(RelationAll, reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(buf.data()), &length)) {
         ok = TopologyFromRecords(buf.data(), length, out);

@@ -44,8 +44,9 @@ void ShowMask(HWND dlg, DWORD mask) {
     CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
 }
 
-// Each present processor's box names its processor, from the map as it is
-// each time the dialog is filled; with no map the boxes say nothing.
+// Each present processor's box names its processor, its text asked for each
+// time it is shown (TipText), as processors may come or go while the dialog
+// is open.
 void DescribeBoxes(HWND dlg) {
   static HWND tip, owner;  // the tooltip control goes with its dialog
   if (!tip || owner != dlg) {
@@ -55,9 +56,6 @@ void DescribeBoxes(HWND dlg) {
     if (!tip) return;
     SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, 600);
   }
-  Topology map;
-  DWORD error = 0;
-  const bool known = ReadTopology(&map, &error);
   const DWORD present = GetCPUMask();
   for (int i = 0; i < 32; i++) {
     TOOLINFOA tool;
@@ -67,11 +65,21 @@ void DescribeBoxes(HWND dlg) {
     tool.hwnd = dlg;
     tool.uId = (UINT_PTR)GetDlgItem(dlg, IDC_CPU0 + i);
     SendMessageA(tip, TTM_DELTOOLA, 0, (LPARAM)&tool);
-    if (!known || !((present >> i) & 1)) continue;
-    std::string text = DescribeProcessor(map, i);
-    tool.lpszText = &text[0];
+    if (!((present >> i) & 1)) continue;
+    tool.lpszText = LPSTR_TEXTCALLBACKA;
     SendMessageA(tip, TTM_ADDTOOLA, 0, (LPARAM)&tool);
   }
+}
+
+// A box's tooltip from the map as it is now; none with no map.
+void TipText(NMTTDISPINFOA* info) {
+  static std::string text;  // read by the tooltip control after we return
+  int id = GetDlgCtrlID((HWND)info->hdr.idFrom);
+  Topology map;
+  DWORD error = 0;
+  text = id >= IDC_CPU0 && id < IDC_CPU0 + 32 && ReadTopology(&map, &error) ? DescribeProcessor(map, id - IDC_CPU0)
+                                                                              : std::string();
+  info->lpszText = &text[0];
 }
 
 // Menu ids of the sets offered on a right press on the boxes.
@@ -261,6 +269,10 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_CONTEXTMENU:
       TickMenu(dlg, (HWND)wp, lp);
+      return TRUE;
+    case WM_NOTIFY:
+      if (((NMHDR*)lp)->code != TTN_GETDISPINFOA) return FALSE;
+      TipText((NMTTDISPINFOA*)lp);
       return TRUE;
     case WM_RULESUNREAD:
       TellUnreadRules(IsWindowVisible(dlg) ? dlg : NULL);

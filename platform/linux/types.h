@@ -618,6 +618,10 @@ typedef struct tagLOGFONTW {
 #define TTM_ADDTOOLA (WM_USER + 4)
 #define TTM_DELTOOLA (WM_USER + 5)
 #define TTM_SETMAXTIPWIDTH (WM_USER + 24)
+// A tool's text asked of its window, in a WM_NOTIFY, each time it is shown.
+#define LPSTR_TEXTCALLBACKA ((LPSTR)-1)
+#define WM_NOTIFY 0x004E
+#define TTN_GETDISPINFOA (0U - 520U)
 #define CW_USEDEFAULT ((int)0x80000000)
 #define ERROR_CANNOT_FIND_WND_CLASS 1407
 typedef struct tagTOOLINFOA {
@@ -631,4 +635,17 @@ typedef struct tagTOOLINFOA {
   LPARAM lParam;
   void* lpReserved;
 } TOOLINFOA, *LPTOOLINFOA;
+typedef struct tagNMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+} NMHDR, *LPNMHDR;
+typedef struct tagNMTTDISPINFOA {
+  NMHDR hdr;
+  LPSTR lpszText;  // the text, or szText's, or null for none
+  char szText[80];
+  HINSTANCE hinst;
+  UINT uFlags;
+  LPARAM lParam;
+} NMTTDISPINFOA, *LPNMTTDISPINFOA;
 

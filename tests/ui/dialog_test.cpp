@@ -43,8 +43,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QTimer>
+#include <QToolTip>
 
 #include <filesystem>
 
@@ -970,16 +972,28 @@ QWidget* WidgetAtCentre(HWND dlg, int id) {
   return nullptr;
 }
 
+// The tooltip a user would see on resting the pointer on w.
+std::string ShownTip(QWidget* w) {
+  QHelpEvent rest(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(w, &rest);
+  std::string text = QToolTip::isVisible() ? QToolTip::text().toStdString() : "";
+  QToolTip::hideText();
+  return text;
+}
+
 class BoxesOfTheMap : public Dialog, public ::testing::WithParamInterface<tick::Case> {};
 
 // The machine is the system's processors, each its own core, from a tree of
-// /sys of the test's own through a stand-in "Kernel32.dll".
+// /sys of the test's own through a stand-in "Kernel32.dll". While the dialog
+// is up, the box's processor becomes the second thread of the lowest one's
+// core, and its tooltip says so at once.
 TEST_P(BoxesOfTheMap, TooltipsNameProcessorsAndRightPressTicksASet) {
   NeedTwoProcessors();
   const tick::Case& c = GetParam();
   tick::root = dir_ + "/machine";
   const std::string cpu = tick::root + "/sys/devices/system/cpu/";
   const DWORD low = system_ & (~system_ + 1);
+  const int low_bit = __builtin_ctz(low);
   std::filesystem::create_directories(cpu);
   Put(cpu + "online", FormatCpuList(system_, ",") + "\n");
   for (int i = 0; i < 32; i++) {
@@ -1027,12 +1041,21 @@ TEST_P(BoxesOfTheMap, TooltipsNameProcessorsAndRightPressTicksASet) {
         EXPECT_TRUE(w) << "no box at the centre of box " << box - IDC_CPU0;
         if (!w) return true;
         // The second processor is the second core.
-        EXPECT_EQ("CPU " + std::to_string(box - IDC_CPU0) + ": " + c.cls + "core 1; node 0", w->toolTip().toStdString());
+        const std::string name = "CPU " + std::to_string(box - IDC_CPU0) + ": ";
+        EXPECT_EQ(name + c.cls + "core 1; node 0", ShownTip(w));
         QTimer::singleShot(0, picker);
         QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(w, &press);
         closed = true;
         ticked = Boxes(dlg);
+        const DWORD pair = low | DWORD{1} << (box - IDC_CPU0), rest = system_ & ~pair;
+        for (int i : {low_bit, box - IDC_CPU0})
+          Put(cpu + "cpu" + std::to_string(i) + "/topology/core_cpus_list", FormatCpuList(pair, ",") + "\n");
+        if (c.hybrid) {
+          Put(tick::root + "/sys/devices/cpu_core/cpus", FormatCpuList(pair, ",") + "\n");
+          Put(tick::root + "/sys/devices/cpu_atom/cpus", rest ? FormatCpuList(rest, ",") + "\n" : "\n");
+        }
+        EXPECT_EQ(name + (c.hybrid && rest ? "performance " : "") + "core 0, second thread; node 0", ShownTip(w));
         return true;
       },
   });
