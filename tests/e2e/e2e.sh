@@ -96,6 +96,53 @@ press_control 11 142 34 12          # CPU 0
 sleep 0.3
 import -window "$DLG" "$ART/e2e-dialog.png" 2>/dev/null || xwd -id "$DLG" -out "$ART/e2e-dialog.xwd"
 note "screenshot in $ART"
+
+# ---- a box's tooltip and its right-press menu of sets, each in a picture -----
+# A mapped window of the program's that is neither the dialog nor the icon:
+# the tooltip, or the menu.
+popup_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$Q" 2>/dev/null); do
+    [ "$w" != "$DLG" ] && [ "$w" != "$ICON" ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+# shot_with WINDOW FILE: the screen around the dialog and WINDOW.
+shot_with() {
+  local d p
+  read -ra d <<<"$(geometry "$DLG")"
+  read -ra p <<<"$(geometry "$1")"
+  awk -v a="${d[0]}" -v b="${d[1]}" -v c="${d[2]}" -v e="${d[3]}" \
+      -v f="${p[0]}" -v g="${p[1]}" -v h="${p[2]}" -v i="${p[3]}" 'BEGIN{
+    x = a < f ? a : f; y = b < g ? b : g
+    r = a + c > f + h ? a + c : f + h; s = b + e > g + i ? b + e : g + i
+    printf "%dx%d+%d+%d", r - x, s - y, x, y }' >"$work/crop"
+  import -window root -crop "$(cat "$work/crop")" "$2" 2>/dev/null
+}
+read -ra box <<<"$(control_centre 11 153 34 12)"   # CPU 1
+pointer_to "${box[0]}" "${box[1]}"
+if poll 10 popup_window >/dev/null; then
+  TIP=$(popup_window)
+  note "tooltip $TIP mapped: $(geometry "$TIP")"
+  shot_with "$TIP" "$ART/e2e-tooltip.png" || fail "no picture of the tooltip"
+  # Its text is drawn, not named: only its being a line wide and of text
+  # height can be seen from outside.
+  read -ra tg <<<"$(geometry "$TIP")"
+  [ "${tg[2]}" -gt "${tg[3]}" ] || fail "the tooltip is no line of text: $(geometry "$TIP")"
+else
+  fail "no tooltip mapped over the box of CPU 1"
+fi
+xdotool click 3
+if poll 5 eval '[ -n "$(popup_window)" ] && [ "$(popup_window)" != "${TIP:-}" ]'; then
+  MENU=$(popup_window)
+  note "menu of sets $MENU mapped: $(geometry "$MENU")"
+  shot_with "$MENU" "$ART/e2e-sets-menu.png" || fail "no picture of the menu of sets"
+  xdotool key Escape
+  poll 5 eval '! xdotool search --onlyvisible --pid "$Q" 2>/dev/null | grep -qx "$MENU"' ||
+    fail "Escape did not close the menu of sets"
+else
+  fail "a right press on the box of CPU 1 showed no menu"
+fi
 press_control 350 129 50 14         # &Save
 
 if poll 2 eval 'all_threads $A 1 && all_threads $B 1'; then

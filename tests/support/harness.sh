@@ -130,12 +130,16 @@ press_icon() {  # the middle of the tray icon window $ICON
 
 # A control's centre from its template rectangle in dialog units: the dialog
 # window $DLG (no window manager, so no frame) is the template's 406 by 243.
-press_control() {  # press_control X Y W H
-  local g x y
+control_centre() {  # control_centre X Y W H: "x y" on the screen
+  local g
   read -ra g <<<"$(geometry "$DLG")"
-  x=$(awk -v X="${g[0]}" -v W="${g[2]}" -v a="$1" -v b="$3" 'BEGIN{printf "%d", X + (a + b / 2) * W / 406}')
-  y=$(awk -v Y="${g[1]}" -v H="${g[3]}" -v a="$2" -v b="$4" 'BEGIN{printf "%d", Y + (a + b / 2) * H / 243}')
-  press_at "$x" "$y"
+  awk -v X="${g[0]}" -v W="${g[2]}" -v Y="${g[1]}" -v H="${g[3]}" -v a="$1" -v b="$2" -v c="$3" -v d="$4" \
+    'BEGIN{printf "%d %d", X + (a + c / 2) * W / 406, Y + (b + d / 2) * H / 243}'
+}
+press_control() {  # press_control X Y W H
+  local at
+  read -ra at <<<"$(control_centre "$@")"
+  press_at "${at[0]}" "${at[1]}"
 }
 
 # start_weston WORKDIR: a headless Wayland compositor of our own, with its own
