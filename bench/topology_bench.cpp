@@ -1,9 +1,9 @@
-// The processor map is read again at each use (a command, a fill of the
-// dialog, a right press), so what one read of this machine's /sys costs is
-// what each of them pays. Each read is timed on its own; reported in
+// The processor map is read again at each use (a command, a tooltip shown,
+// a right press), so what one read of this machine's /sys costs is what
+// each of them pays. Each read is timed on its own; reported in
 // microseconds, min, median and max over all of them, since the load of a
-// shared machine shows in the tail and not in the floor. BM_Fill adds what a
-// fill does with the map: a text for each processor and the sets.
+// shared machine shows in the tail and not in the floor. BM_Fill adds what
+// the dialog does with the map: a text for each processor and the sets.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
