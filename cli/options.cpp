@@ -15,13 +15,11 @@
 
 namespace {
 
-const char kName[] = "quorvane";
-
 // For messages only: what was given, on one line.
 std::string Shown(const char* text) { return OnOneLine(text ? text : ""); }
 
 bool Refuse(const std::string& why) {
-  fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kName, why.c_str(), kName);
+  fprintf(stderr, "%s: %s\nTry '%s --help'.\n", programName, why.c_str(), programName);
   fflush(stderr);
   return false;
 }
@@ -132,11 +130,13 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
+bool programHasWindows = true;
+
 bool PrintHelp(FILE* out) {
   fprintf(out,
           "Usage: %s [--dir FOLDER] [--list | --set PATH CPUS | --remove PATH | --headless | --map]\n"
           "Keeps chosen programs on chosen processors, by the rules in FOLDER/data.txt.\n"
-          "Started with no action it runs in the tray; its dialog sets the rules.\n"
+          "%s\n"
           "\n"
           "  --dir FOLDER     the working folder that holds data.txt (default: the current one)\n"
           "  --list           the rules: path, processors (like 0-3,8) and mask in hex, and\n"
@@ -160,12 +160,14 @@ bool PrintHelp(FILE* out) {
           "node:N (a NUMA node) and package:N.\n"
           "\n"
           "Status: 0 done, 1 failed (the reason on standard error), 2 bad command line.\n",
-          kName);
+          programName,
+          programHasWindows ? "Started with no action it runs in the tray; its dialog sets the rules."
+                            : "It has no windows: an action is needed (quorvane runs in the tray).");
   return fflush(out) == 0 && !ferror(out);
 }
 
 bool PrintVersion(FILE* out) {
-  fprintf(out, "%s %s\n", kName, QV_VERSION);
+  fprintf(out, "%s %s\n", programName, QV_VERSION);
   return fflush(out) == 0 && !ferror(out);
 }
 

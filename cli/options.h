@@ -20,6 +20,9 @@ struct Options {
 // error, for input the program must refuse before it changes anything: the
 // caller ends with status 2.
 bool ParseOptions(int argc, char** argv, Options* options);
+// False for the program with no windows, whose plain start is refused.
+extern bool programHasWindows;
+
 // False when out could not take the text.
 bool PrintHelp(FILE* out);
 bool PrintVersion(FILE* out);

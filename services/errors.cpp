@@ -9,6 +9,7 @@
 #include "services/folder.h"
 
 bool rulesErrorsInBox = true;
+const char* programName = "quorvane";
 
 std::string ErrorText(DWORD error) {
   char reason[512];
@@ -60,11 +61,11 @@ std::string OnOneLine(const std::string& text) {
 }
 
 void Complain(const std::string& text) {
-  fprintf(stderr, "quorvane: %s\n", OnOneLine(text).c_str());
+  fprintf(stderr, "%s: %s\n", programName, OnOneLine(text).c_str());
   fflush(stderr);
 }
 
 bool Tell(const std::string& text) {
-  printf("quorvane: %s\n", OnOneLine(text).c_str());
+  printf("%s: %s\n", programName, OnOneLine(text).c_str());
   return fflush(stdout) == 0 && !ferror(stdout);
 }

@@ -20,9 +20,12 @@ void ShowRulesProblem(HWND owner, const char* action, const char* file, const st
 // False on the command line and with no dialog: standard error alone.
 extern bool rulesErrorsInBox;
 
+// The name that the program's messages start with: the one it is run by.
+extern const char* programName;
+
 // The text on one line, whatever bytes it holds: controls become '?'.
 std::string OnOneLine(const std::string& text);
-// "quorvane: " and the text, on one line of standard error.
+// The program's name, ": " and the text, on one line of standard error.
 void Complain(const std::string& text);
 // The same on standard output, for what the user should know of a command
 // that did its work; false when it could not be written.
