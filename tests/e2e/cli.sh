@@ -6,13 +6,17 @@
 # cannot be written; --headless pinning an
 # instance started after it and ending on SIGTERM and SIGINT with status 0
 # and the rules saved, taking a --set made while it runs; one resident copy
-# per folder.
-#   cli.sh QUORVANE SLEEPER
+# per folder. Run for the windowed program and for the one with no windows
+# (and no Qt), whose plain start is refused.
+#   cli.sh QUORVANE SLEEPER [windowless]
 # Exit 0: passed; 1: failed.
 set -u
 
 QV=$(realpath "$1")
+# Messages start with the name the program was run by.
+prog=$(basename "$QV")
 SLEEPER=$(realpath "$2")
+windowless=${3:-}
 
 # shellcheck source=../support/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
@@ -62,10 +66,23 @@ held() {
 
 note "version and help"
 run "version" 0 --version
-[[ "$out" =~ ^quorvane\ [0-9]+\.[0-9]+ ]] || fail "version: printed '$out'"
+[[ "$out" =~ ^"$prog "[0-9]+\.[0-9]+ ]] || fail "version: printed '$out'"
 [ -z "$err" ] || fail "version: wrote to stderr: $err"
 run "help" 0 --dir "$work/folder" --help
 [[ "$out" == Usage:* && "$out" == *"--set PATH CPUS"* && "$out" == *"--headless"* ]] || fail "help: printed '$out'"
+
+if [ "$windowless" = windowless ]; then
+  note "the program with no windows: no Qt library; its plain start refused, pointing to quorvane and --headless"
+  qt=$(ldd "$QV" | grep -i 'libqt') && fail "$prog loads Qt: $qt"
+  for dir in "" "--dir $work/folder"; do
+    # shellcheck disable=SC2086 # no words or two
+    run "plain start ${dir:-here}" 2 $dir
+    [[ "$err" == "$prog: "*"no windows"*"quorvane "*"--headless"* ]] || fail "plain start: stderr '$err'"
+    [ -z "$out" ] || fail "plain start: printed '$out'"
+    wrote=$(find "$work/home" "$work/folder" -mindepth 1)
+    [ -z "$wrote" ] || fail "plain start: wrote $wrote"
+  done
+fi
 
 note "set: stored and applied at once to every running instance"
 sleeper
@@ -194,7 +211,7 @@ while IFS='|' read -r name want path rule text; do
   before=$(md5sum <"$work/kinds/data.txt")
   run "$name" "$want" --dir "$work/kinds" --set "$path" 0
   if [ "$want" -eq 0 ]; then
-    [[ "$out" == "quorvane: "*"$text"* && "$out" != *$'\n'* ]] || fail "$name: stdout '$out' does not say '$text' on one line"
+    [[ "$out" == "$prog: "*"$text"* && "$out" != *$'\n'* ]] || fail "$name: stdout '$out' does not say '$text' on one line"
     [ -z "$err" ] || fail "$name: stderr '$err'"
     printf '%s\r\n%s|0001\r\n' "$base" "$rule" | cmp -s - "$work/kinds/data.txt" ||
       fail "$name: data.txt holds '$(cat -A "$work/kinds/data.txt")'"
@@ -233,13 +250,13 @@ for opt in --help --version; do
   (cd "$work/home" && "$QV" "$opt") >/dev/full 2>"$work/err"
   status=$?
   [ "$status" -eq 1 ] || fail "$opt >/dev/full: status $status, not 1"
-  [[ "$(cat "$work/err")" == "quorvane: "* ]] || fail "$opt >/dev/full: stderr '$(cat "$work/err")'"
+  [[ "$(cat "$work/err")" == "$prog: "* ]] || fail "$opt >/dev/full: stderr '$(cat "$work/err")'"
 done
 
 note "a folder named data.txt: told as what it is"
 mkdir -p "$work/dirdata/data.txt"
 run "list of a folder data.txt" 1 --dir "$work/dirdata" --list
-[ "$err" = "quorvane: Could not read the rules in $work/dirdata/data.txt: It is a folder, not a file." ] ||
+[ "$err" = "$prog: Could not read the rules in $work/dirdata/data.txt: It is a folder, not a file." ] ||
   fail "folder data.txt: stderr '$err'"
 
 note "headless: pins an instance started after it, ends on SIGTERM and SIGINT with status 0"
@@ -306,7 +323,7 @@ if [ "$i" -lt 32 ]; then
     fail "carried rule of none: not told: '$(cat "$work/headless.err")'"
   all_threads "$carried_pid" "$all" || fail "carried rule of none: mask changed: $(masks_of "$carried_pid")"
   told=$(cat "$work/headless.err")
-  if [ "$(wc -l <"$work/headless.err")" -ne 1 ] || [[ "$told" != "quorvane: "*" processors $absent,"*"(it has "* ]]; then
+  if [ "$(wc -l <"$work/headless.err")" -ne 1 ] || [[ "$told" != "$prog: "*" processors $absent,"*"(it has "* ]]; then
     fail "carried rule of none: told '$told'"
   fi
   kill -TERM "$h"
