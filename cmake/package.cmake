@@ -1,11 +1,13 @@
-# What an install adds beside the program (the service units, the README and
+# What an install adds beside the programs (the service units, the README and
 # the licence, the manual page, the bash completion and the AppStream entry),
-# and the Debian package that CPack makes of it all (a prefix of /usr builds
-# with Debian's build flags):
+# and the two Debian packages that CPack makes of it (a prefix of /usr builds
+# with Debian's build flags): quorvane-cli, the program with no windows and
+# the units, which needs no Qt; and quorvane, the windowed program, which
+# depends on it.
 #   cmake -S . -B out/deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQV_TESTS=OFF
 #   cmake --build out/deb -j && (cd out/deb && cpack -G DEB)
 # Included by the top-level CMakeLists.txt once the program's target exists.
-if(WIN32 OR NOT TARGET quorvane)
+if(WIN32 OR NOT TARGET quorvane OR NOT TARGET quorvane-cli)
   return()
 endif()
 include(GNUInstallDirs)
@@ -14,7 +16,9 @@ include(GNUInstallDirs)
 # /usr/local.
 set(QV_SYSTEMD_SYSTEM_UNIT_DIR lib/systemd/system CACHE PATH "Where the system unit is installed")
 set(QV_SYSTEMD_USER_UNIT_DIR lib/systemd/user CACHE PATH "Where the user unit is installed")
-set(QV_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/doc/quorvane)
+# Each package has its own doc folder; the units point to the server's.
+set(QV_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/doc/quorvane-cli)
+set(QV_DESKTOP_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/doc/quorvane)
 set(QV_LIBEXEC_INSTALL_DIR ${CMAKE_INSTALL_LIBEXECDIR}/quorvane)
 # Files that stand for nobody's user and group need no write bit for them.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -28,9 +32,9 @@ set(qv_dist ${CMAKE_SOURCE_DIR}/dist)
 set(qv_out ${CMAKE_BINARY_DIR}/dist)
 configure_file(${qv_dist}/user/quorvane@.service.in ${qv_out}/user/quorvane@.service @ONLY)
 configure_file(${qv_dist}/system/quorvane@.service.in ${qv_out}/system/quorvane@.service @ONLY)
-install(FILES ${qv_out}/user/quorvane@.service DESTINATION ${QV_SYSTEMD_USER_UNIT_DIR})
-install(FILES ${qv_out}/system/quorvane@.service DESTINATION ${QV_SYSTEMD_SYSTEM_UNIT_DIR})
-install(PROGRAMS ${qv_dist}/system/check-folder DESTINATION ${QV_LIBEXEC_INSTALL_DIR})
+install(FILES ${qv_out}/user/quorvane@.service DESTINATION ${QV_SYSTEMD_USER_UNIT_DIR} COMPONENT server)
+install(FILES ${qv_out}/system/quorvane@.service DESTINATION ${QV_SYSTEMD_SYSTEM_UNIT_DIR} COMPONENT server)
+install(PROGRAMS ${qv_dist}/system/check-folder DESTINATION ${QV_LIBEXEC_INSTALL_DIR} COMPONENT server)
 
 # The copyright file in Debian's machine-readable form, with the licence's
 # own text from LICENSE.
@@ -63,13 +67,23 @@ foreach(f changelog quorvane.1)
     COMMENT "Compressing ${f}")
 endforeach()
 add_custom_target(qv_dist_gz ALL DEPENDS ${qv_out}/changelog.gz ${qv_out}/quorvane.1.gz)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${qv_out}/copyright ${qv_out}/changelog.gz
-        DESTINATION ${QV_DOC_INSTALL_DIR})
-install(FILES ${qv_out}/quorvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
-# Where bash-completion looks for a command's completion: a file of its name.
-install(FILES ${qv_dist}/quorvane.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-        RENAME quorvane)
+# One manual page for both programs, under each one's name in its package.
+foreach(c server desktop)
+  if(c STREQUAL server)
+    set(qv_doc ${QV_DOC_INSTALL_DIR})
+    set(qv_program quorvane-cli)
+  else()
+    set(qv_doc ${QV_DESKTOP_DOC_INSTALL_DIR})
+    set(qv_program quorvane)
+  endif()
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${qv_out}/copyright ${qv_out}/changelog.gz
+          DESTINATION ${qv_doc} COMPONENT ${c})
+  install(FILES ${qv_out}/quorvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 RENAME ${qv_program}.1.gz
+          COMPONENT ${c})
+  # Where bash-completion looks for a command's completion: a file of its name.
+  install(FILES ${qv_dist}/quorvane.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME ${qv_program} COMPONENT ${c})
+endforeach()
 
 # The AppStream entry that software centres list. Its screenshot must be a
 # web address: the project's own docs/rules-window.png, wherever its files
@@ -79,14 +93,20 @@ set(QV_FILES_URL "https://quorvane.invalid/files" CACHE STRING
 set(QV_SCREENSHOT_URL ${QV_FILES_URL}/docs/rules-window.png)
 set(QV_APPSTREAM_ID org.quorvane.quorvane)
 configure_file(${qv_dist}/quorvane.metainfo.xml.in ${qv_out}/${QV_APPSTREAM_ID}.metainfo.xml @ONLY)
-install(FILES ${qv_out}/${QV_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${qv_out}/${QV_APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        COMPONENT desktop)
 
-# ---- the Debian package ----
+# ---- the Debian packages ----
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvane)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL server desktop)
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME quorvane-cli)
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VENDOR "the Quorvane developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tray tool that pins chosen programs to chosen processors")
+# Each package's description starts with its summary line (with no summary
+# of the project's, which CPack would put before both).
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -94,16 +114,20 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quorvane developers <developers@quorvane.or
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The windowed program shares the server's units and runs beside the very
+# same command line: the one version of it.
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "quorvane-cli (= ${PROJECT_VERSION})")
 # Qt needs its Wayland plugin to show the dialog in a Wayland session.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS qt6-wayland)
 # No Homepage: the project has no public site, and lintian asks for none in a
 # binary package.
 # The units' instances are stopped and disabled before the program goes.
 install(FILES ${qv_dist}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME quorvane)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${qv_dist}/debian/prerm ${qv_dist}/debian/postrm)
+        RENAME quorvane-cli COMPONENT server)
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA ${qv_dist}/debian/prerm ${qv_dist}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quorvane lives in the notification area. Its dialog lists the running
+set(CPACK_DEBIAN_DESKTOP_DESCRIPTION "tray tool that pins chosen programs to chosen processors
+Quorvane lives in the notification area. Its dialog lists the running
 programs by the full path of their executable; the processors ticked for one
 are applied at once to every running instance of it and stored as a rule in
 data.txt in the working folder, and every rule is applied again every 10
@@ -111,4 +135,14 @@ seconds, so that new instances are pinned too.
 .
 It also runs with no window, from the command line or as a systemd user or
 system service, enforcing the rules of a chosen folder.")
+set(CPACK_DEBIAN_SERVER_DESCRIPTION "pins chosen programs to chosen processors, with no windows
+Quorvane keeps chosen programs on chosen processors by the rules in data.txt
+of a working folder: every running instance of a program named by
+the full path of its executable is given the processors of its rule, at once
+and again every 10 seconds, so that new instances are pinned too.
+.
+This package holds the program with no windows, which needs no graphical
+libraries: the command line that lists and sets the rules, and the systemd
+user and system services that enforce those of a folder. The package
+quorvane adds the tray icon and its dialog.")
 include(CPack)
