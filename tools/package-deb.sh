@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Makes the Debian package from a Release build, checks it with lintian,
-# installs it with apt, runs the installed program and its units' checks, and
-# purges it again, leaving the machine as it was.
+# Makes the two Debian packages from a Release build (quorvane-cli, the
+# program with no windows and the units; quorvane, the windowed program),
+# checks them with lintian, installs the server's alone with apt and runs it
+# and its units' checks, adds the desktop's, and purges both again, leaving
+# the machine as it was.
 # Usage: tools/package-deb.sh BUILD_DIR (as root, or a user with sudo)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,46 +19,78 @@ fail() {
 
 # The README's recipe: the prefix /usr alone brings in Debian's build flags
 # (dpkg-buildflags), which the lintian check below holds it to.
-rm -f "$dir"/quorvane_*.deb
+rm -f "$dir"/quorvane_*.deb "$dir"/quorvane-cli_*.deb
 cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DQV_TESTS=OFF -DQV_BENCH=OFF \
   >"$dir/configure.log" 2>&1 || { tail -n 40 "$dir/configure.log"; fail "configure failed"; }
 cmake --build "$dir" -j "$(nproc)" >"$dir/build.log" 2>&1 || { tail -n 40 "$dir/build.log"; fail "build failed"; }
 (cd "$dir" && cpack -G DEB) >"$dir/cpack.log" 2>&1 || { tail -n 40 "$dir/cpack.log"; fail "cpack failed"; }
-debs=("$dir"/quorvane_*.deb)
-if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then fail "cpack made no single package: ${debs[*]}"; fi
-deb=${debs[0]}
-echo "made $(basename "$deb")"
+one_deb() {  # the one package file of that name that cpack made
+  local debs=("$dir/$1"_*.deb)
+  if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then fail "cpack made no single package $1: ${debs[*]}"; fi
+  printf '%s\n' "${debs[0]}"
+}
+server=$(one_deb quorvane-cli)
+deb=$(one_deb quorvane)
+echo "made $(basename "$server") and $(basename "$deb")"
+names() { tr ',' '\n' | awk '{print $1}'; }
 
-# What it holds and what it depends on, as dpkg-shlibdeps read it from the program.
-contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in usr/bin/quorvane usr/share/applications/quorvane.desktop \
-         usr/share/icons/hicolor/scalable/apps/quorvane.svg usr/share/icons/hicolor/48x48/apps/quorvane.png \
-         usr/share/icons/hicolor/16x16/apps/quorvane.png \
-         usr/lib/systemd/user/quorvane@.service usr/lib/systemd/system/quorvane@.service \
-         usr/libexec/quorvane/check-folder usr/share/man/man1/quorvane.1.gz \
-         usr/share/doc/quorvane/README.md usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz \
-         usr/share/bash-completion/completions/quorvane usr/share/metainfo/org.quorvane.quorvane.metainfo.xml \
-         usr/share/lintian/overrides/quorvane; do
-  grep -qx "\./$f" <<<"$contents" || fail "the package lacks /$f"
-done
-depends=$(dpkg-deb -f "$deb" Depends)
-echo "Depends: $depends"
-for lib in libc6 libqt6widgets6 libqt6core6 libstdc++6; do
-  tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$lib" || fail "the dependencies name no $lib"
-done
-recommends=$(dpkg-deb -f "$deb" Recommends)
-tr ',' '\n' <<<"$recommends" | awk '{print $1}' | grep -qxF qt6-wayland ||
-  fail "the package recommends no qt6-wayland (Recommends: $recommends): Wayland sessions need it"
+# What each holds and what it depends on, as dpkg-shlibdeps read it from its
+# program: the server's, nothing of Qt or of a display.
+has_files() {  # DEB FILE...
+  local deb=$1 contents
+  shift
+  contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+  for f in "$@"; do
+    grep -qx "\./$f" <<<"$contents" || fail "$(basename "$deb") lacks /$f"
+  done
+}
+has_files "$server" usr/bin/quorvane-cli \
+  usr/lib/systemd/user/quorvane@.service usr/lib/systemd/system/quorvane@.service \
+  usr/libexec/quorvane/check-folder usr/share/man/man1/quorvane-cli.1.gz \
+  usr/share/doc/quorvane-cli/README.md usr/share/doc/quorvane-cli/copyright \
+  usr/share/doc/quorvane-cli/changelog.gz usr/share/bash-completion/completions/quorvane-cli \
+  usr/share/lintian/overrides/quorvane-cli
+has_files "$deb" usr/bin/quorvane usr/share/applications/quorvane.desktop \
+  usr/share/icons/hicolor/scalable/apps/quorvane.svg usr/share/icons/hicolor/48x48/apps/quorvane.png \
+  usr/share/icons/hicolor/16x16/apps/quorvane.png usr/share/man/man1/quorvane.1.gz \
+  usr/share/doc/quorvane/README.md usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz \
+  usr/share/bash-completion/completions/quorvane usr/share/metainfo/org.quorvane.quorvane.metainfo.xml
+# One of them holds each file: the desktop's has no unit and no server program.
+both=$(comm -12 <(dpkg-deb -c "$server" | awk '$1 !~ /^d/ {print $6}' | sort) \
+                <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort))
+[ -z "$both" ] || fail "both packages hold $both"
 version=$(dpkg-deb -f "$deb" Version)
-control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
+[ "$(dpkg-deb -f "$server" Version)" = "$version" ] ||
+  fail "the versions differ: $(dpkg-deb -f "$server" Version) and $version"
+sdepends=$(dpkg-deb -f "$server" Depends)
+echo "quorvane-cli Depends: $sdepends"
+for lib in libc6 libstdc++6; do
+  names <<<"$sdepends" | grep -qxF "$lib" || fail "the server's dependencies name no $lib"
+done
+if qt=$(names <<<"$sdepends" | grep -Ei '^libqt|qt6|^libxcb|^libx11|^libwayland|^libgl'); then
+  fail "the server package depends on a library of the windows: $qt"
+fi
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "quorvane Depends: $depends"
+for lib in libc6 libqt6widgets6 libqt6core6 libstdc++6; do
+  names <<<"$depends" | grep -qxF "$lib" || fail "the desktop's dependencies name no $lib"
+done
+tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ *$//' | grep -qxF "quorvane-cli (= $version)" ||
+  fail "the desktop package does not depend on quorvane-cli (= $version): $depends"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+names <<<"$recommends" | grep -qxF qt6-wayland ||
+  fail "the package recommends no qt6-wayland (Recommends: $recommends): Wayland sessions need it"
+# The units' instances are stopped and disabled by the package that holds them.
+control=$(dpkg-deb --ctrl-tarfile "$server" | tar -t)
 for script in prerm postrm; do
-  grep -qx "\./$script" <<<"$control" || fail "the package has no $script"
+  grep -qx "\./$script" <<<"$control" || fail "the server package has no $script"
 done
 
 # No warning either (the maintainer scripts among them), and none of the
 # notes on hardening that Debian's build flags bring (bindnow, fortify).
-lint=$(lintian --fail-on error,warning -I "$deb" 2>&1) || { echo "$lint"; fail "lintian found errors or warnings"; }
+lint=$(lintian --fail-on error,warning -I "$server" "$deb" 2>&1) ||
+  { echo "$lint"; fail "lintian found errors or warnings"; }
 echo "lintian:"
 echo "$lint"
 if grep -q ': hardening-' <<<"$lint"; then fail "lintian finds the program built without Debian's hardening flags"; fi
@@ -77,15 +111,17 @@ echo "appstreamcli validate: clean"
 # purge never pulls the package from under another's check.
 exec 9</var/lib/dpkg
 flock -w 900 9 || fail "another run of this check held the package for 15 minutes"
-if dpkg-query -W -f='${Status}\n' quorvane 2>/dev/null | grep -q ' installed$'; then
-  fail "quorvane is installed on this machine already; this check installs and purges it, so purge it first (apt-get purge quorvane)"
-fi
+for p in quorvane quorvane-cli; do
+  if dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q ' installed$'; then
+    fail "$p is installed on this machine already; this check installs and purges it, so purge it first (apt-get purge $p)"
+  fi
+done
 work=$(mktemp -d)
 installed=0
 links=()
 cleanup() {
-  if [ "$installed" = 1 ] && dpkg-query -W quorvane >/dev/null 2>&1; then
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quorvane >"$work/purge.log" 2>&1 ||
+  if [ "$installed" = 1 ] && dpkg-query -W quorvane-cli >/dev/null 2>&1; then
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quorvane quorvane-cli >"$work/purge.log" 2>&1 ||
       cat "$work/purge.log" >&2
   fi
   # Links this check made that a failed removal left.
@@ -96,52 +132,90 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Only what tools/deps.sh installed may serve its dependencies: apt's plan
-# must install this package alone, so nothing is downloaded.
-plan=$($sudo apt-get install -s -q "$deb" 2>&1) || { echo "$plan"; fail "apt-get cannot install $deb"; }
-others=$(awk '$1 == "Inst" && $2 != "quorvane" {print $2}' <<<"$plan")
-[ -z "$others" ] || fail "installing the package would bring more packages, missing from tools/deps.sh: $others"
-installed=1
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-  -o DPkg::Lock::Timeout=300 "$deb" >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log"; fail "apt-get install of $deb failed"; }
-dpkg-query -W -f='${Status}\n' quorvane | grep -q ' installed$' || fail "apt-get did not install quorvane"
-[ "$(command -v quorvane)" = /usr/bin/quorvane ] || fail "quorvane on PATH is $(command -v quorvane), not /usr/bin/quorvane"
-
-out=$(/usr/bin/quorvane --version) || fail "quorvane --version failed"
-echo "quorvane --version: $out"
-[ "$out" = "quorvane $version" ] || fail "quorvane --version said \"$out\", not \"quorvane $version\""
-
-# The completion, as bash-completion loads it: the options, "all" after
-# --set's path, folders after --dir.
-completion=/usr/share/bash-completion/completions/quorvane
-complete_words() {  # the words offered for the command line "$@", the last word completed
-  # shellcheck disable=SC2016
-  bash --norc --noprofile -c 'source "$1" || exit 1; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
-    "$(complete -p quorvane | sed -n "s/.* -F \([^ ]*\) .*/\1/p")" || exit 1; printf "%s\n" "${COMPREPLY[@]}"' \
-    _ "$completion" "$@"
+# Only what tools/deps.sh installed may serve the dependencies: apt's plan
+# must install the named package alone, so nothing is downloaded.
+install_deb() {  # PACKAGE DEB
+  local plan others
+  plan=$($sudo apt-get install -s -q "$2" 2>&1) || { echo "$plan"; fail "apt-get cannot install $2"; }
+  others=$(awk -v p="$1" '$1 == "Inst" && $2 != p {print $2}' <<<"$plan")
+  [ -z "$others" ] || fail "installing $1 would bring more packages, missing from tools/deps.sh: $others"
+  installed=1
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+    -o DPkg::Lock::Timeout=300 "$2" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "apt-get install of $2 failed"; }
+  dpkg-query -W -f='${Status}\n' "$1" | grep -q ' installed$' || fail "apt-get did not install $1"
 }
-loaded=$(bash --norc --noprofile -c 'source "$1" && complete -p quorvane' _ "$completion") ||
-  fail "sourcing $completion gave no completion for quorvane"
-echo "completion: $loaded"
+version_is() {  # PROGRAM: its --version, as installed on PATH
+  local out
+  [ "$(command -v "$1")" = "/usr/bin/$1" ] || fail "$1 on PATH is $(command -v "$1"), not /usr/bin/$1"
+  out=$("/usr/bin/$1" --version) || fail "$1 --version failed"
+  echo "$1 --version: $out"
+  [ "$out" = "$1 $version" ] || fail "$1 --version said \"$out\", not \"$1 $version\""
+}
+
+# The server's package first, alone: what it and its dependencies, all the
+# way down, bring holds no Qt and nothing of a display.
+install_deb quorvane-cli "$server"
+if dpkg-query -W -f='${Status}\n' quorvane 2>/dev/null | grep -q ' installed$'; then
+  fail "installing quorvane-cli installed quorvane too"
+fi
+closure=$(apt-cache depends --recurse --important quorvane-cli 2>&1) ||
+  { echo "$closure"; fail "apt-cache depends quorvane-cli failed"; }
+if qt=$(grep -v '^ ' <<<"$closure" | grep -Ei '^libqt|qt6|^libxcb|^libx11|^libwayland|^libgl' | sort -u | tr '\n' ' '); then
+  fail "quorvane-cli pulls in libraries of the windows: $qt"
+fi
+echo "quorvane-cli alone: $(grep -vc '^ ' <<<"$closure") packages below it, none of Qt or a display"
+version_is quorvane-cli
+
+# The completion, as bash-completion loads it for the command: the options,
+# "all" after --set's path, folders after --dir.
 mkdir "$work/folder"
-for case in "--s|--set" "--set|/usr/bin/make|a|all" "--set|/usr/bin/make|one|one-per-core" "--m|--map" "--dir|$work/fol|$work/folder" "--hel|--help" "--headless|--l|--list"; do
-  IFS='|' read -ra words <<<"$case"
-  want=${words[-1]}
-  unset 'words[-1]'
-  got=$(complete_words quorvane "${words[@]}") || fail "the completion failed on: quorvane ${words[*]}"
-  [ "$got" = "$want" ] || fail "completing \"quorvane ${words[*]}\" offered \"$got\", not \"$want\""
-done
-echo "completion: options, all and folders offered"
+completes() {  # PROGRAM
+  local completion=/usr/share/bash-completion/completions/$1 loaded case words want got
+  complete_words() {  # the words offered for the command line "$@", the last word completed
+    # shellcheck disable=SC2016
+    bash --norc --noprofile -c 'source "$1" || exit 1; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+      "$(complete -p "$1" | sed -n "s/.* -F \([^ ]*\) .*/\1/p")" || exit 1; printf "%s\n" "${COMPREPLY[@]}"' \
+      _ "$completion" "$@"
+  }
+  # shellcheck disable=SC2016
+  loaded=$(bash --norc --noprofile -c 'source "$1" && complete -p "$2"' _ "$completion" "$1") ||
+    fail "sourcing $completion gave no completion for $1"
+  echo "completion: $loaded"
+  for case in "--s|--set" "--set|/usr/bin/make|a|all" "--set|/usr/bin/make|one|one-per-core" "--m|--map" \
+              "--dir|$work/fol|$work/folder" "--hel|--help" "--headless|--l|--list"; do
+    IFS='|' read -ra words <<<"$case"
+    want=${words[-1]}
+    unset 'words[-1]'
+    got=$(complete_words "$1" "${words[@]}") || fail "the completion failed on: $1 ${words[*]}"
+    [ "$got" = "$want" ] || fail "completing \"$1 ${words[*]}\" offered \"$got\", not \"$want\""
+  done
+  echo "completion of $1: options, all and folders offered"
+}
+completes quorvane-cli
+
+# The plain start of the program with no windows is refused, with no display.
+if out=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/quorvane-cli 2>&1); then
+  fail "the plain start of quorvane-cli succeeded: $out"
+else
+  status=$?
+  [ "$status" = 2 ] || fail "the plain start of quorvane-cli ended with $status, not 2: $out"
+fi
+echo "quorvane-cli with no action: $out"
 
 printf '/usr/bin/make|0003\r\n/opt/tool/run|0105\r\n' >"$work/data.txt"
-out=$(/usr/bin/quorvane --dir "$work" --list) || fail "quorvane --list failed"
-echo "quorvane --list:"
+out=$(/usr/bin/quorvane-cli --dir "$work" --list) || fail "quorvane-cli --list failed"
+echo "quorvane-cli --list:"
 echo "$out"
 expect=$(printf '/usr/bin/make\t0-1\t0x3\n/opt/tool/run\t0,2,8\t0x105')
 [ "$out" = "$expect" ] || fail "--list printed \"$out\", not \"$expect\""
 
-# The installed units as systemd reads them (no warning either).
+# Both units run the program with no windows; as systemd reads them (no
+# warning either), with the desktop's package not installed.
+for unit in /usr/lib/systemd/system/quorvane@.service /usr/lib/systemd/user/quorvane@.service; do
+  program=$(sed -n 's/^ExecStart=\([^ ]*\) .*/\1/p' "$unit")
+  [ "$program" = /usr/bin/quorvane-cli ] || fail "$unit runs \"$program\", not /usr/bin/quorvane-cli"
+done
 if command -v systemd-analyze >/dev/null; then
   v=$(systemd-analyze verify /usr/lib/systemd/system/quorvane@.service 2>&1) ||
     fail "systemd-analyze verify of the system unit failed: $v"
@@ -183,7 +257,7 @@ else
   target=$!
   printf '%s|0001\r\n' "$work/qv-target" >"$work/rules/data.txt"
   $sudo setpriv --bounding-set="$bset" --inh-caps=-all --no-new-privs \
-    /usr/bin/quorvane --headless --dir "$work/rules" >"$work/headless.log" 2>&1 &
+    /usr/bin/quorvane-cli --headless --dir "$work/rules" >"$work/headless.log" 2>&1 &
   headless=$!
   pinned=""
   for _ in $(seq 100); do
@@ -197,9 +271,14 @@ else
   $sudo kill "$target" 2>/dev/null || true
   wait "$target" 2>/dev/null || true
   [ -n "$pinned" ] || { cat "$work/headless.log"; fail "root with $caps alone did not pin a process of user 65534"; }
-  [ "$status" = 0 ] || { cat "$work/headless.log"; fail "quorvane --headless ended with status $status on SIGTERM"; }
+  [ "$status" = 0 ] || { cat "$work/headless.log"; fail "quorvane-cli --headless ended with status $status on SIGTERM"; }
   echo "root with $caps alone pinned a process of user 65534; --headless ended with 0 on SIGTERM"
 fi
+
+# The desktop's package beside it: the windowed program and its completion.
+install_deb quorvane "$deb"
+version_is quorvane
+completes quorvane
 
 # Instances enabled as the README says, for the system and for every user
 # (no service manager runs here to stop them): the removal disables them,
@@ -212,17 +291,21 @@ for l in "${links[@]}"; do
   [ -L "$l" ] || fail "enabling $instance made no $l"
 done
 
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quorvane >"$work/purge.log" 2>&1 ||
-  { cat "$work/purge.log"; fail "apt-get purge quorvane failed"; }
+# The server's package purged: the desktop's, which needs it, goes too.
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quorvane-cli >"$work/purge.log" 2>&1 ||
+  { cat "$work/purge.log"; fail "apt-get purge quorvane-cli failed"; }
 installed=0
 for l in "${links[@]}"; do
   [ ! -L "$l" ] || { cat "$work/purge.log"; fail "the removal left $l enabling $instance"; }
 done
 echo "removal: $instance disabled for the system and for every user"
-if dpkg-query -W -f='${Status}\n' quorvane 2>/dev/null | grep -qv 'not-installed'; then
-  fail "quorvane is still known to dpkg after the purge: $(dpkg-query -W -f='${Status}' quorvane)"
-fi
-for f in /usr/bin/quorvane /usr/lib/systemd/system/quorvane@.service /usr/share/doc/quorvane; do
+for p in quorvane-cli quorvane; do
+  if dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -qv 'not-installed'; then
+    fail "$p is still known to dpkg after the purge: $(dpkg-query -W -f='${Status}' "$p")"
+  fi
+done
+for f in /usr/bin/quorvane /usr/bin/quorvane-cli /usr/lib/systemd/system/quorvane@.service /usr/share/doc/quorvane \
+         /usr/share/doc/quorvane-cli; do
   [ ! -e "$f" ] || fail "$f is still there after the purge"
 done
-echo "package: built, linted, installed, run and purged"
+echo "packages: built, linted, installed (the server's alone first), run and purged"
