@@ -120,8 +120,12 @@ work=$(mktemp -d)
 installed=0
 links=()
 cleanup() {
-  if [ "$installed" = 1 ] && dpkg-query -W quorvane-cli >/dev/null 2>&1; then
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q quorvane quorvane-cli >"$work/purge.log" 2>&1 ||
+  local p known=()
+  for p in quorvane quorvane-cli; do
+    if dpkg-query -W "$p" >/dev/null 2>&1; then known+=("$p"); fi
+  done
+  if [ "$installed" = 1 ] && [ ${#known[@]} -gt 0 ]; then
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "${known[@]}" >"$work/purge.log" 2>&1 ||
       cat "$work/purge.log" >&2
   fi
   # Links this check made that a failed removal left.
