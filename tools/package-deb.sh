@@ -68,7 +68,7 @@ echo "quorvane-cli Depends: $sdepends"
 for lib in libc6 libstdc++6; do
   names <<<"$sdepends" | grep -qxF "$lib" || fail "the server's dependencies name no $lib"
 done
-if qt=$(names <<<"$sdepends" | grep -Ei '^libqt|qt6|^libxcb|^libx11|^libwayland|^libgl'); then
+if qt=$(names <<<"$sdepends" | grep -Ei '^<?libqt|qt6|^libxcb|^libx11|^libwayland|^libgl1|^libegl'); then
   fail "the server package depends on a library of the windows: $qt"
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -165,10 +165,10 @@ if dpkg-query -W -f='${Status}\n' quorvane 2>/dev/null | grep -q ' installed$'; 
 fi
 closure=$(apt-cache depends --recurse --important quorvane-cli 2>&1) ||
   { echo "$closure"; fail "apt-cache depends quorvane-cli failed"; }
-if qt=$(grep -v '^ ' <<<"$closure" | grep -Ei '^libqt|qt6|^libxcb|^libx11|^libwayland|^libgl' | sort -u | tr '\n' ' '); then
+if qt=$(grep -v '^ ' <<<"$closure" | grep -Ei '^<?libqt|qt6|^libxcb|^libx11|^libwayland|^libgl1|^libegl' | sort -u | tr '\n' ' '); then
   fail "quorvane-cli pulls in libraries of the windows: $qt"
 fi
-echo "quorvane-cli alone: $(grep -vc '^ ' <<<"$closure") packages below it, none of Qt or a display"
+X
 version_is quorvane-cli
 
 # The completion, as bash-completion loads it for the command: the options,
