@@ -168,7 +168,7 @@ closure=$(apt-cache depends --recurse --important quorvane-cli 2>&1) ||
 if qt=$(grep -v '^ ' <<<"$closure" | grep -Ei '^<?libqt|qt6|^libxcb|^libx11|^libwayland|^libgl1|^libegl' | sort -u | tr '\n' ' '); then
   fail "quorvane-cli pulls in libraries of the windows: $qt"
 fi
-X
+echo "quorvane-cli alone: $(grep -vc '^ ' <<<"$closure") packages with what it depends on, none of Qt or a display"
 version_is quorvane-cli
 
 # The completion, as bash-completion loads it for the command: the options,
