@@ -15,6 +15,7 @@
 #include "process/enum.h"
 #include "process/globals.h"
 #include "process/topology.h"
+#include "process/status.h"
 #include "rules/mydata.h"
 #include "services/errors.h"
 #include "services/rules_file.h"
@@ -234,4 +235,121 @@ int PrintMap() {
     return 1;
   }
   return 0;
+}
+
+namespace {
+
+// A JSON string of any bytes: valid UTF-8 as it is, every other byte as
+// U+FFFD, which *lossy tells.
+std::string JsonText(const std::string& text, bool* lossy) {
+  std::string out = "\"";
+  *lossy = false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    unsigned char c = p[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+      i++;
+    } else if (c < 0x20 || c == 0x7f) {
+      char esc[8];
+      snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+      i++;
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+      i++;
+    } else {
+      size_t len = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
+      bool ok = len && i + len <= n;
+      for (size_t k = 1; ok && k < len; k++) ok = (p[i + k] & 0xc0) == 0x80;
+      // Overlong forms and surrogates are no UTF-8.
+      if (ok && len == 3 && ((c == 0xe0 && p[i + 1] < 0xa0) || (c == 0xed && p[i + 1] >= 0xa0))) ok = false;
+      if (ok && len == 4 && ((c == 0xf0 && p[i + 1] < 0x90) || (c == 0xf4 && p[i + 1] >= 0x90))) ok = false;
+      if (ok) {
+        out.append(text, i, len);
+        i += len;
+      } else {
+        out += "\xef\xbf\xbd";
+        *lossy = true;
+        i++;
+      }
+    }
+  }
+  return out + "\"";
+}
+
+std::string Hex(const std::string& text) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// "path" (and "path_hex" with its bytes when it is no UTF-8), then the same
+// for the running file's name.
+std::string JsonPath(const char* key, const std::string& path) {
+  bool lossy;
+  std::string out = std::string("\"") + key + "\":" + JsonText(path, &lossy);
+  if (lossy) out += std::string(",\"") + key + "_hex\":\"" + Hex(path) + "\"";
+  return out;
+}
+
+std::string StatusJson(const RuleStatus& r) {
+  std::string out = "{" + JsonPath("path", r.path);
+  if (!r.running.empty()) out += "," + JsonPath("running_path", r.running);
+  out += ",\"cpus\":\"" + FormatCpuList(r.mask, ",") + "\",\"cpus_here\":\"" + FormatCpuList(r.given, ",") + "\"";
+  out += std::string(",\"exists\":") + (r.exists ? "true" : "false");
+  out += ",\"instances\":" + std::to_string(r.instances.size()) + ",\"threads\":" + std::to_string(r.threads) +
+         ",\"held\":" + std::to_string(r.held) + ",\"processes\":[";
+  for (size_t k = 0; k < r.instances.size(); k++) {
+    const InstanceStatus& i = r.instances[k];
+    if (k) out += ",";
+    out += "{\"pid\":" + std::to_string(i.pid) + ",\"threads\":" + std::to_string(i.threads) + ",\"cpus\":\"" +
+           FormatCpuList(i.mask, ",") + "\",\"state\":\"" + StateKey(i.state) + "\"}";
+  }
+  return out + "]}";
+}
+
+std::string StatusText(const RuleStatus& r) {
+  std::string out = OnOneLine(r.running.empty() ? r.path : r.running) + "  CPU " + FormatCpuList(r.mask, ",");
+  if (r.given != r.mask) out += " (here " + (r.given ? FormatCpuList(r.given, ",") : std::string("none")) + ")";
+  out += ": ";
+  if (r.instances.empty()) {
+    out += "not running";
+    if (!r.exists) out += "; no program at this path";
+    return out + "\n";
+  }
+  out += std::to_string(r.instances.size()) + (r.instances.size() == 1 ? " instance, " : " instances, ") +
+         std::to_string(r.threads) + (r.threads == 1 ? " thread, " : " threads, ") + std::to_string(r.held) +
+         " held\n";
+  for (const InstanceStatus& i : r.instances)
+    out += "  pid " + std::to_string(i.pid) + "  " + std::to_string(i.threads) +
+           (i.threads == 1 ? " thread" : " threads") + "  CPU " + FormatCpuList(i.mask, ",") + "  " +
+           StateText(i.state) + "\n";
+  return out;
+}
+
+}  // namespace
+
+int ShowStatus(const Options& options) {
+  if (!Load()) return 1;
+  std::vector<RuleStatus> rules;
+  if (!ReadStatus(&rules)) {
+    Complain("cannot read the running processes: " + ErrorText(GetLastError()));
+    return 1;
+  }
+  for (const RuleStatus& r : rules) {
+    std::string line = options.json ? StatusJson(r) + "\n" : StatusText(r);
+    fputs(line.c_str(), stdout);
+  }
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    Complain("could not write the status");
+    return 1;
+  }
+  return AllHeld(rules) ? 0 : 1;
 }

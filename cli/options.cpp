@@ -64,7 +64,7 @@ bool TakePath(const char* given, Options* options) {
 bool ParseOptions(int argc, char** argv, Options* options) {
   *options = Options();
   enum { kDir = 'd', kHelpOpt = 'h', kVersionOpt = 'V', kListOpt = 'l', kSetOpt = 's', kRemoveOpt = 'r',
-         kHeadlessOpt = 'H', kMapOpt = 'm' };
+         kHeadlessOpt = 'H', kMapOpt = 'm', kStatusOpt = 'S', kJsonOpt = 'J' };
   static const option kLong[] = {
       {"dir", required_argument, nullptr, kDir},
       {"list", no_argument, nullptr, kListOpt},
@@ -72,6 +72,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       {"set", required_argument, nullptr, kSetOpt},
       {"remove", required_argument, nullptr, kRemoveOpt},
       {"headless", no_argument, nullptr, kHeadlessOpt},
+      {"status", no_argument, nullptr, kStatusOpt},
+      {"json", no_argument, nullptr, kJsonOpt},
       {"help", no_argument, nullptr, kHelpOpt},
       {"version", no_argument, nullptr, kVersionOpt},
       {nullptr, 0, nullptr, 0},
@@ -106,6 +108,12 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       case kHeadlessOpt:
         if (!SetAction(options, Options::kHeadless, given)) return false;
         break;
+      case kStatusOpt:
+        if (!SetAction(options, Options::kStatus, given)) return false;
+        break;
+      case kJsonOpt:
+        options->json = true;
+        break;
       case kRemoveOpt:
         if (!SetAction(options, Options::kRemove, given) || !TakePath(optarg, options)) return false;
         break;
@@ -127,6 +135,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     }
   }
   if (optind < argc) return Refuse(std::string("unexpected argument '") + Shown(argv[optind]) + "'");
+  if (options->json && options->action != Options::kStatus) return Refuse("--json goes with --status only");
   return true;
 }
 
@@ -134,13 +143,18 @@ bool programHasWindows = true;
 
 bool PrintHelp(FILE* out) {
   fprintf(out,
-          "Usage: %s [--dir FOLDER] [--list | --set PATH CPUS | --remove PATH | --headless | --map]\n"
+          "Usage: %s [--dir FOLDER] [--list | --status [--json] | --set PATH CPUS |\n"
+          "                --remove PATH | --headless | --map]\n"
           "Keeps chosen programs on chosen processors, by the rules in FOLDER/data.txt.\n"
           "%s\n"
           "\n"
           "  --dir FOLDER     the working folder that holds data.txt (default: the current one)\n"
           "  --list           the rules: path, processors (like 0-3,8) and mask in hex, and\n"
           "                   the set the rule equals on this machine where it equals one\n"
+          "  --status         each rule's running instances and threads, and whether\n"
+          "                   they are on its processors (and if not, why); status 0\n"
+          "                   when every instance this user may change is held, else 1\n"
+          "  --json           with --status: one JSON object a line, one per rule\n"
           "  --set PATH CPUS  stores the rule for the program at the full PATH (for a\n"
           "                   link, the file it leads to) and gives its running\n"
           "                   instances the processors CPUS (a list like 0-3,8 with set\n"
@@ -197,6 +211,8 @@ int RunOptions(const Options& options) {
       return SetRule(options);
     case Options::kHeadless:
       return RunHeadless();
+    case Options::kStatus:
+      return ShowStatus(options);
     case Options::kResident:
       break;
   }

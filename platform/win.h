@@ -17,6 +17,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 // Not taken from the visual-style header: its function names would clash with
 // the loader's pointers of the same names.

@@ -64,6 +64,12 @@ LONG RegCloseKey(HKEY key);
 // Of the name itself, a link not followed (FILE_ATTRIBUTE_REPARSE_POINT).
 // Read-only: no write bit, or the caller may not write it.
 DWORD GetFileAttributesA(LPCSTR name);
+// A folder's names: the pattern must be the folder and "\\*" or "/*" (other
+// patterns fail with ERROR_NOT_SUPPORTED); only the name and whether it is a
+// folder are filled in.
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
+BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA data);
+BOOL FindClose(HANDLE search);
 
 // Named mutexes, shared by the user's processes and by nobody else: a second
 // CreateMutexA of a name that a process holds gives ERROR_ALREADY_EXISTS. A
@@ -107,6 +113,11 @@ void GetSystemInfo(LPSYSTEM_INFO info);
 // processor. "Kernel32.dll" exports it, as older Windows has none.
 BOOL GetLogicalProcessorInformationEx(LOGICAL_PROCESSOR_RELATIONSHIP relation,
                                       PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX buf, PDWORD length);
+// A snapshot of the process list (TH32CS_SNAPPROCESS alone): id, parent,
+// thread count and the kernel's short name, as of the call.
+HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD pid);
+BOOL Process32First(HANDLE snapshot, LPPROCESSENTRY32 entry);
+BOOL Process32Next(HANDLE snapshot, LPPROCESSENTRY32 entry);
 
 // Threads and waiting
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD_START_ROUTINE start,

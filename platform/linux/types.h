@@ -124,6 +124,7 @@ typedef DWORD REGSAM;
 #define ERROR_DIRECTORY 267
 #define ERROR_MORE_DATA 234
 #define ERROR_NO_UNICODE_TRANSLATION 1113
+#define ERROR_NO_MORE_FILES 18
 #define ERROR_MR_MID_NOT_FOUND 317
 #define ERROR_NOT_OWNER 288
 #define ERROR_TIMEOUT 1460
@@ -188,6 +189,19 @@ typedef struct _BY_HANDLE_FILE_INFORMATION {
   DWORD nFileIndexHigh;
   DWORD nFileIndexLow;
 } BY_HANDLE_FILE_INFORMATION, *LPBY_HANDLE_FILE_INFORMATION;
+
+typedef struct _WIN32_FIND_DATAA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  char cFileName[MAX_PATH];
+  char cAlternateFileName[14];
+} WIN32_FIND_DATAA, *LPWIN32_FIND_DATAA;
 
 typedef struct _SECURITY_ATTRIBUTES SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
@@ -315,6 +329,20 @@ typedef struct _SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX {
     GROUP_RELATIONSHIP Group;
   };
 } SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, *PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX;
+// Process snapshots: the process list only.
+#define TH32CS_SNAPPROCESS 0x00000002
+typedef struct tagPROCESSENTRY32 {
+  DWORD dwSize;
+  DWORD cntUsage;
+  DWORD th32ProcessID;
+  ULONG_PTR th32DefaultHeapID;
+  DWORD th32ModuleID;
+  DWORD cntThreads;
+  DWORD th32ParentProcessID;
+  LONG pcPriClassBase;
+  DWORD dwFlags;
+  char szExeFile[MAX_PATH];
+} PROCESSENTRY32, *LPPROCESSENTRY32;
 
 // Words and resources
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
