@@ -2,21 +2,44 @@
 // alone, until the system asks the program to end.
 #include "cli/headless.h"
 
+#include <mutex>
+#include <string>
+
 #include "process/enforce.h"
 #include "process/globals.h"
 #include "services/errors.h"
 #include "services/exit.h"
+#include "services/folder.h"
 #include "services/instance.h"
 #include "services/rules_file.h"
 
 namespace {
 
 HANDLE stopEvent;
+unsigned long toldLoads;  // the reading of the rules told last
+
+// "3 rules from /home/u/data.txt", for the journal.
+std::string RulesRead() {
+  int count = 0;
+  {
+    std::lock_guard<std::mutex> hold(containerLock);
+    for (int i = 0; i < container.count; i++) {
+      const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
+      if (e && e->mask) count++;  // a mask of 0 is no rule
+    }
+  }
+  std::string file;
+  if (!FullPathOf("data.txt", &file)) file = "data.txt";
+  return std::to_string(count) + (count == 1 ? " rule" : " rules") + " from " + file;
+}
 
 // Each pass first takes in what others wrote to the file meanwhile (a
 // --set, a hand edit); a file that has just become unreadable is told.
 void BeforePass() {
   if (ReloadRules()) TellUnreadRules(NULL);
+  if (RulesLoads() == toldLoads) return;
+  toldLoads = RulesLoads();
+  Complain("rules read again: " + RulesRead());
 }
 
 BOOL WINAPI OnControl(DWORD event) {
@@ -45,8 +68,10 @@ int RunHeadless() {
     Complain("cannot watch for the end of the session: " + ErrorText(GetLastError()));
     return 1;
   }
-  LoadRules();
+  if (LoadRules()) Complain("enforcing " + RulesRead());
+  toldLoads = RulesLoads();
   Thread1BeforePass = BeforePass;
+  Thread1Report = Complain;
   thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
   if (!thread) {
     Complain("cannot start the enforcement: " + ErrorText(GetLastError()));

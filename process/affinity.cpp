@@ -33,31 +33,40 @@ DWORD GetProcessAffinity(DWORD pid) {
 namespace {
 
 // The setter is looked up and the process opened anew for every set; with
-// all, the mask is the system mask as the process itself reads it.
-void SetMask(int pid, DWORD_PTR mask, bool all) {
+// all, the mask is the system mask as the process itself reads it. 0 when
+// set, else the system's error.
+DWORD SetMask(int pid, DWORD_PTR mask, bool all) {
   HMODULE kernel = LoadLibraryA("Kernel32.dll");
-  if (!kernel) return;
+  if (!kernel) return GetLastError() ? GetLastError() : ERROR_MOD_NOT_FOUND;
   SetProcessAffinityMaskFn set = reinterpret_cast<SetProcessAffinityMaskFn>(
       reinterpret_cast<void (*)(void)>(GetProcAddress(kernel, "SetProcessAffinityMask")));
   if (!set) {
     FreeLibrary(kernel);
-    return;
+    return ERROR_PROC_NOT_FOUND;
   }
+  DWORD err = 0;
   HANDLE process = OpenProcess(kFullAccess, FALSE, static_cast<DWORD>(pid));
   if (process) {
     DWORD_PTR own = 0, system = 0;
     // Windows reads 0 for a process whose threads span processor groups:
     // that one is free beyond any one group already.
-    if (!all) set(process, mask);
-    else if (GetProcessAffinityMask(process, &own, &system) && system) set(process, system);
+    BOOL ok = TRUE;
+    if (!all) ok = set(process, mask);
+    else if (GetProcessAffinityMask(process, &own, &system) && system) ok = set(process, system);
+    if (!ok) err = GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER;
     CloseHandle(process);
+  } else {
+    err = GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
   }
   FreeLibrary(kernel);
+  return err;
 }
 
 }  // namespace
 
 void SetProcessAffinity(int pid, DWORD mask) { SetMask(pid, mask, false); }
+
+DWORD TrySetProcessAffinity(int pid, DWORD mask) { return SetMask(pid, mask, false); }
 
 void FreeProcessAffinity(int pid) { SetMask(pid, 0, true); }
 

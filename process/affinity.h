@@ -12,6 +12,9 @@ DWORD GetProcessAffinity(DWORD pid);
 // The caller learns nothing of success; the system refuses 0 and masks that
 // name absent processors.
 void SetProcessAffinity(int pid, DWORD mask);
+// The same, telling how it went: 0 when set, else the system's error
+// (ERROR_ACCESS_DENIED: the process may not be changed by this user).
+DWORD TrySetProcessAffinity(int pid, DWORD mask);
 // Frees the process on every processor the system gives it, also those above
 // 31 that no mask here names: its system mask as GetProcessAffinityMask reads
 // it (on Windows, the processors of its group), which the Linux layer takes

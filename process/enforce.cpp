@@ -18,6 +18,7 @@ DWORD Thread1Interval = 10000;
 DWORD Thread1LookInterval = 1000;
 void (*Thread1BeforePass)(void);
 void (*Thread1Tell)(const std::string& text);
+void (*Thread1Report)(const std::string& text);
 
 namespace {
 
@@ -88,6 +89,68 @@ void ForgetTold(const char* path) {
   if (at == told.end()) return;
   told.erase(at);
   anyTold = !told.empty();
+}
+
+// What each process was reported for, by pid. A pid whose process is not met
+// by a pass is forgotten after it, so that a new process of that pid is told
+// anew; one met under another path is another process.
+enum Cause : unsigned { kPinned = 1, kOtherUser = 2, kRefused = 4 };
+struct Reported {
+  std::string path;  // folded
+  unsigned causes = 0;
+  unsigned long pass = 0;
+};
+std::mutex reportedLock;
+std::map<DWORD, Reported> reported;
+unsigned long passes;
+
+// A process that needed no set this pass is still there.
+void StillThere(DWORD pid) {
+  std::lock_guard<std::mutex> hold(reportedLock);
+  if (reported.empty()) return;
+  auto at = reported.find(pid);
+  if (at != reported.end()) at->second.pass = passes;
+}
+
+void Report(DWORD pid, const char* path, DWORD given, DWORD err) {
+  unsigned cause = kPinned;
+  if (err == ERROR_ACCESS_DENIED) {
+    cause = kOtherUser;
+  } else if (err) {
+    // Gone meanwhile is no refusal, and nothing to tell.
+    HANDLE still = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!still) return;
+    CloseHandle(still);
+    cause = kRefused;
+  }
+  {
+    std::lock_guard<std::mutex> hold(reportedLock);
+    Reported& r = reported[pid];
+    Folded folded(path);
+    if (r.path != folded.view()) {
+      r.path.assign(folded.view());
+      r.causes = 0;
+    }
+    r.pass = passes;
+    if (r.causes & cause) return;
+    r.causes |= cause;
+  }
+  std::string what = std::string("pid ") + std::to_string(pid) + " (" + path + ")";
+  if (cause == kPinned) Thread1Report("pinned " + what + " to CPU " + FormatCpuList(given, ","));
+  else if (cause == kOtherUser)
+    Thread1Report("cannot pin " + what + " to CPU " + FormatCpuList(given, ",") +
+                  ": another user's process, which this user may not change");
+  else
+    Thread1Report("cannot pin " + what + " to CPU " + FormatCpuList(given, ",") +
+                  ": refused by the system (error " + std::to_string(err) + ")");
+}
+
+// After a whole pass: the processes it did not meet have ended (or lost
+// their rule).
+void ForgetUnmet() {
+  std::lock_guard<std::mutex> hold(reportedLock);
+  for (auto at = reported.begin(); at != reported.end();)
+    at = at->second.pass == passes ? std::next(at) : reported.erase(at);
 }
 
 }  // namespace
@@ -196,7 +259,16 @@ void StopThread1(HANDLE thread) {
 }
 
 // The system mask is read once a pass, not for every ruled process.
-int EnforcementPass() { return EnumProcs(MyProcessEnumerator, static_cast<LONG>(GetCPUMask())); }
+int EnforcementPass() {
+  if (!Thread1Report) return EnumProcs(MyProcessEnumerator, static_cast<LONG>(GetCPUMask()));
+  {
+    std::lock_guard<std::mutex> hold(reportedLock);
+    passes++;
+  }
+  int done = EnumProcs(MyProcessEnumerator, static_cast<LONG>(GetCPUMask()));
+  if (done) ForgetUnmet();
+  return done;
+}
 
 int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
   if (!path[0]) return 1;
@@ -218,8 +290,15 @@ int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
   // Compared on processors 0 to 31, all a rule can name: processors above
   // them that someone gave a process whose lower ones match stay; a process
   // that differs below gets the rule alone, which drops any above.
-  if (GetProcessAffinity(pid) == given) return 1;
-  SetProcessAffinity(static_cast<int>(pid), given);
+  if (GetProcessAffinity(pid) == given) {
+    if (Thread1Report) StillThere(pid);
+    return 1;
+  }
+  if (!Thread1Report) {
+    SetProcessAffinity(static_cast<int>(pid), given);
+    return 1;
+  }
+  Report(pid, path, given, TrySetProcessAffinity(static_cast<int>(pid), given));
   return 1;
 }
 

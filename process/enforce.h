@@ -21,6 +21,12 @@ extern void (*Thread1BeforePass)(void);
 // Set before the thread starts; unset, nothing is told.
 extern void (*Thread1Tell)(const std::string& text);
 
+// Told of what the passes do to each process: its first pinning (pid, path,
+// processors), and each cause that keeps it off its rule's processors
+// (another user's, refused by the system), one line once for each cause and
+// process. Set before the thread starts; unset, the pass keeps no account.
+extern void (*Thread1Report)(const std::string& text);
+
 // The enforcement loop: a pass at once, then one every Thread1Interval ms,
 // until StopThread1; between passes, new processes of ruled programs are
 // pinned as they appear (a look every Thread1LookInterval ms). Returns 0

@@ -322,10 +322,17 @@ if [ "$i" -lt 32 ]; then
   poll 15 grep -qF "rule for $carried " "$work/headless.err" ||
     fail "carried rule of none: not told: '$(cat "$work/headless.err")'"
   all_threads "$carried_pid" "$all" || fail "carried rule of none: mask changed: $(masks_of "$carried_pid")"
-  told=$(cat "$work/headless.err")
-  if [ "$(wc -l <"$work/headless.err")" -ne 1 ] || [[ "$told" != "$prog: "*" processors $absent,"*"(it has "* ]]; then
-    fail "carried rule of none: told '$told'"
+  # Beside what it does (the rules read, each first pinning), one line for
+  # the rule of none, however many passes have met its instance.
+  told=$(grep -F " names processors " "$work/headless.err")
+  if [ "$(grep -cF " names processors " "$work/headless.err")" -ne 1 ] ||
+    [[ "$told" != "$prog: the rule for $carried names processors $absent,"*"(it has "* ]]; then
+    fail "carried rule of none: told '$(cat "$work/headless.err")'"
   fi
+  grep -qxF "$prog: enforcing 2 rules from $work/folder/data.txt" "$work/headless.err" ||
+    fail "headless: the rules read not told: '$(cat "$work/headless.err")'"
+  [ "$(grep -cF "$prog: pinned pid $pinned ($work/Bin/Sleeper) to CPU " "$work/headless.err")" -eq 1 ] ||
+    fail "headless: the pinning of $pinned not told once: '$(cat "$work/headless.err")'"
   kill -TERM "$h"
   wait "$h"
   st=$?

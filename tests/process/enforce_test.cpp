@@ -86,6 +86,7 @@ class Enforce : public ::testing::Test {
       CloseHandle(thread);
     }
     QvSetModuleAbsent("PSAPI.DLL", false);
+    Thread1Report = nullptr;
     Thread1Interval = savedInterval;
     Thread1LookInterval = savedLook;
     QvSetProgramStartsAbsent(false);
@@ -260,6 +261,70 @@ TEST_F(Enforce, RuleNamingAbsentProcessorsGivesThosePresentOrIsToldOnce) {
   EXPECT_NE(line.find("processors " + std::to_string(__builtin_ctz(absent)) + ","), std::string::npos) << line;
   EXPECT_NE(line.find("(it has " + present + ")"), std::string::npos) << line;
   EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+// The system's answers to a set, for the account the pass keeps.
+BOOL DenySet(HANDLE, DWORD_PTR) {
+  SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+BOOL RefuseSet(HANDLE, DWORD_PTR) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+// Each instance is reported once for its first pinning and once for each
+// cause that keeps it off its processors, however many passes meet it.
+TEST_F(Enforce, ReportTellsEachInstanceOncePerCause) {
+  std::vector<std::string> told;
+  static std::vector<std::string>* sink;
+  sink = &told;
+  Thread1Report = [](const std::string& text) { sink->push_back(text); };
+  AddRule(rule, a);
+  auto count = [&](const std::string& part, pid_t pid) {
+    size_t n = 0;
+    for (const std::string& line : told)
+      if (line.find(part) != std::string::npos && line.find("pid " + std::to_string(pid) + " (") != std::string::npos)
+        n++;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    BOOL (*set)(HANDLE, DWORD_PTR);  // null: the system's own
+    const char* part;                // told once for each instance, from this pass on
+    size_t more;                     // lines this pass
+  } cases[] = {
+      {"first pinning", nullptr, "pinned", 3},
+      {"set back after a change from outside", nullptr, "pinned", 0},
+      {"another user's", DenySet, "another user's process", 3},
+      {"another user's, a pass later", DenySet, "another user's process", 0},
+      {"refused", RefuseSet, "refused by the system", 3},
+      {"refused, a pass later", RefuseSet, "refused by the system", 0},
+      {"pinned again", nullptr, "pinned", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Child& i : instances) ASSERT_TRUE(qvtest::TasksetAll(i.pid(), b));
+    if (c.set) {
+      QvExport set[] = {{"SetProcessAffinityMask", Export(c.set)}};
+      QvStandInModule("Kernel32.dll", set, 1);
+    }
+    size_t before = told.size();
+    ASSERT_EQ(EnforcementPass(), 1);
+    QvClearStandIn("Kernel32.dll");
+    EXPECT_EQ(told.size() - before, c.more);
+    for (const Child& i : instances) EXPECT_EQ(count(c.part, i.pid()), 1u) << i.pid();
+  }
+  // A new instance is told on its own; the others are not told again.
+  instances.emplace_back(target, std::vector<std::string>{"4"});
+  ASSERT_GT(instances.back().pid(), 0);
+  size_t before = told.size();
+  ASSERT_EQ(EnforcementPass(), 1);
+  EXPECT_EQ(told.size() - before, 1u);
+  EXPECT_EQ(count("pinned", instances.back().pid()), 1u);
+  ASSERT_FALSE(told.empty());
+  EXPECT_NE(told.back().find("(" + target + ") to CPU " + FormatCpuList(a, ",")), std::string::npos) << told.back();
+  EXPECT_EQ(told.back().find('\n'), std::string::npos);
 }
 
 TEST_F(Enforce, ApplyWalkSetsEveryInstanceOfFname) {
