@@ -9,6 +9,8 @@
 // idle processes' path and in its folder), one rule that matches the idle
 // processes, and one that matches 10 instances of 8 threads, both with their
 // masks already right. Then the walks alone and the apply walk of a Save.
+// QV_BENCH_REPORT=1 runs the passes as --headless does, keeping the account
+// of what they did for someone who listens.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <stdio.h>
@@ -257,6 +259,7 @@ double Share(const std::string& path) {
 
 void BM_SideBySide(benchmark::State& state) {
   World& world = TheWorld();
+  if (getenv("QV_BENCH_REPORT")) Thread1Report = [](const std::string&) {};
   enum { kFloor, kPass0, kPass1, kPass100, kLive1, kLive100, kMost, kFew, kKinds };
   const DWORD ruled = RuledMask();
   struct Kind {

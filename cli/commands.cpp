@@ -329,8 +329,8 @@ std::string StatusText(const RuleStatus& r) {
          " held\n";
   for (const InstanceStatus& i : r.instances)
     out += "  pid " + std::to_string(i.pid) + "  " + std::to_string(i.threads) +
-           (i.threads == 1 ? " thread" : " threads") + "  CPU " + FormatCpuList(i.mask, ",") + "  " +
-           StateText(i.state) + "\n";
+           (i.threads == 1 ? " thread" : " threads") + (i.mask ? "  CPU " + FormatCpuList(i.mask, ",") : "") +
+           "  " + StateText(i.state) + "\n";
   return out;
 }
 

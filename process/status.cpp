@@ -29,8 +29,16 @@ InstanceState Look(DWORD pid, DWORD given, DWORD* mask) {
   HANDLE process = OpenProcess(kFullAccess, FALSE, pid);
   if (!process) {
     DWORD err = GetLastError();
-    if (err == ERROR_ACCESS_DENIED) return InstanceState::kOtherUser;
-    return err == ERROR_INVALID_PARAMETER ? InstanceState::kEnded : InstanceState::kRefused;
+    if (err != ERROR_ACCESS_DENIED)
+      return err == ERROR_INVALID_PARAMETER ? InstanceState::kEnded : InstanceState::kRefused;
+    // Not ours to change, but its mask may be read: someone else may have
+    // given it the rule's processors.
+    process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!process) return InstanceState::kOtherUser;
+    DWORD_PTR own = 0, system = 0;
+    if (GetProcessAffinityMask(process, &own, &system)) *mask = static_cast<DWORD>(own);
+    CloseHandle(process);
+    return given && *mask == given ? InstanceState::kHeld : InstanceState::kOtherUser;
   }
   DWORD_PTR own = 0, system = 0;
   BOOL ok = GetProcessAffinityMask(process, &own, &system);

@@ -109,7 +109,13 @@ if [ "$(id -u)" -eq 0 ]; then
   other=$(lower "$work/Bin/Other")
   printf '%s|1\n' "$other" >>"$work/folder/data.txt"
   json=1 status 0 setpriv --inh-caps=-sys_nice --bounding-set=-sys_nice
-  check "r['$other']['processes'][0]['state'] == 'other-user'" "r['$other']['processes'][0]['pid'] == $started"
+  check "r['$other']['processes'][0]['state'] == 'other-user'" "r['$other']['processes'][0]['pid'] == $started" \
+    "r['$other']['processes'][0]['cpus'] != ''"
+  # Put on its processors by someone who may: held, though not ours.
+  taskset -a -p 1 "$started" >/dev/null || fail "taskset of $started"
+  json=1 status 0 setpriv --inh-caps=-sys_nice --bounding-set=-sys_nice
+  check "r['$other']['processes'][0]['state'] == 'held'" "r['$other']['held'] == 1"
+  taskset -a -p "$(printf '%x' "$(online_mask)")" "$started" >/dev/null || fail "taskset of $started"
   # With CAP_SYS_NICE it is root's to change, and not pinned yet.
   json=1 status 1
   check "r['$other']['processes'][0]['state'] == 'not-pinned'"
