@@ -1,18 +1,27 @@
-// The rules window "RULES": every stored rule, one a row.
+// The rules window "RULES": every stored rule, one a row, with what it holds
+// now; and "CHANGE", the processors of one rule.
 #pragma once
 
 #include <string>
 
 #include "platform/win.h"
-#include "rules/mydata.h"
+#include "process/status.h"
 
 #define IDC_RULES 301
 #define IDC_REMOVE 302
+#define IDC_CHANGE 303
+#define IDC_FILTER 304
+#define IDC_CHANGE_PATH 401
 
 INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
-// The text of a rule's row: its path, then its processors as a list, marked
-// when present (the system mask) has none of them.
-std::string RuleRow(const ENTRY& rule, DWORD present);
+// The dialog of "&Change...": lp is the RuleStatus of the rule; ends with
+// IDOK once the new processors are stored and given to its instances.
+INT_PTR CALLBACK ChangeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+// The text of a rule's row, its columns apart by tabs: the program's file
+// name and its folder (as the running file is named, where one runs), its
+// processors as a list, marked when present (the system mask) has none of
+// them, and its instances and their state.
+std::string RuleRow(const RuleStatus& rule, DWORD present);
 // Shows the rules window, or brings the one already open to the front.
 void OpenRulesWindow();
 // When the rules window is open: ends it, and the program is ended as by

@@ -519,6 +519,11 @@ typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 #define LB_ERR (-1)
 #define LB_ERRSPACE (-2)
 #define LBN_SELCHANGE 1
+#define LBN_DBLCLK 2
+#define LB_SETTABSTOPS 0x0192
+// Edit controls
+#define ES_AUTOHSCROLL 0x0080L
+#define EN_CHANGE 0x0300
 
 // Static controls
 #define SS_LEFT 0x0000L

@@ -41,6 +41,9 @@ BOOL CheckDlgButton(HWND dlg, int id, UINT check);
 BOOL ShowWindow(HWND wnd, int cmd);
 BOOL IsWindowVisible(HWND wnd);
 int GetWindowTextA(HWND wnd, LPSTR buf, int max);
+// Edit boxes, static texts, buttons and dialogs (the caption); an edit box
+// tells its dialog EN_CHANGE, as when typed into.
+BOOL SetWindowTextA(HWND wnd, LPCSTR text);
 BOOL GetWindowRect(HWND wnd, LPRECT rect);
 DWORD SetClassLongA(HWND wnd, int index, LONG value);
 ULONG_PTR SetClassLongPtrA(HWND wnd, int index, LONG_PTR value);

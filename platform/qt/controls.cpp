@@ -1,14 +1,18 @@
 // The controls of a dialog: push buttons, checkboxes, group boxes, list
-// boxes and static texts, made from their template items, and their messages.
+// boxes, edit boxes and static texts, made from their template items, and
+// their messages.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +31,9 @@ class ListBox : public QListWidget {
  public:
   using QListWidget::QListWidget;
   int extent = 0;  // LB_SETHORIZONTALEXTENT, in pixels
+  // LBS_USETABSTOPS: where each tab of an entry moves its text on to, in
+  // dialog units; none set, every 32 units, as on Windows.
+  std::vector<int> stops;
   void Refit() { doItemsLayout(); }
   void ForgetTyped() { typed_.clear(); }
 
@@ -76,6 +83,61 @@ class ListBox : public QListWidget {
 
   QByteArray typed_;
   QElapsedTimer typedAt_;
+};
+
+// The text of an entry of a list with tab stops: each tab moves the rest to
+// the next stop, as Windows draws it.
+class TabStops : public QStyledItemDelegate {
+ public:
+  TabStops(ListBox* list) : QStyledItemDelegate(list), list_(list) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem plain(option);
+    initStyleOption(&plain, index);
+    const QStringList parts = plain.text.split('\t');
+    plain.text.clear();
+    QStyle* style = list_->style();
+    style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, list_);
+    painter->save();
+    painter->setPen(plain.palette.color(
+        (plain.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &plain, list_);
+    int x = area.left();
+    for (int i = 0; i < parts.size(); i++) {
+      if (i > 0) x = std::max(x, area.left() + StopAfter(x - area.left()));
+      painter->drawText(QRect(x, area.top(), area.right() - x + 1 + 10000, area.height()),
+                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts[i]);
+      x += plain.fontMetrics.horizontalAdvance(parts[i]);
+    }
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QStringList parts = index.data(Qt::DisplayRole).toString().split('\t');
+    QFontMetrics metrics(list_->font());
+    int x = 0;
+    for (int i = 0; i < parts.size(); i++) {
+      if (i > 0) x = StopAfter(x);
+      x += metrics.horizontalAdvance(parts[i]);
+    }
+    size.setWidth(x + 8);
+    return size;
+  }
+
+ private:
+  // The first stop past x pixels (from the text's left edge).
+  int StopAfter(int x) const {
+    const double unit = QFontMetrics(list_->font()).averageCharWidth() / 4.0;
+    for (int stop : list_->stops)
+      if (stop * unit > x) return static_cast<int>(stop * unit);
+    const double every = (list_->stops.size() == 1 ? list_->stops[0] : 32) * unit;
+    int last = list_->stops.size() > 1 ? static_cast<int>(list_->stops.back() * unit) : 0;
+    if (every <= 0) return x + 1;
+    int n = static_cast<int>((x - last) / every) + 1;
+    return last + static_cast<int>(n * every);
+  }
+  ListBox* list_;
 };
 
 // An entry's bytes as they were given, which its shown text may not keep.
@@ -229,6 +291,17 @@ LRESULT ListMessage(Window* w, QListWidget* l, UINT msg, WPARAM wp, LPARAM lp) {
       return static_cast<ListBox*>(l)->extent;
     case WM_HSCROLL:
       return HorizontalScroll(l, wp);
+    case LB_SETTABSTOPS: {
+      // The count in wp: none means every 32 units, one means every so
+      // many, more are the stops themselves.
+      auto* box = static_cast<ListBox*>(l);
+      box->stops.clear();
+      const INT* given = reinterpret_cast<const INT*>(lp);
+      for (WPARAM i = 0; given && i < wp; i++) box->stops.push_back(given[i]);
+      l->viewport()->update();
+      box->Refit();
+      return TRUE;
+    }
     default:
       return 0;
   }
@@ -254,6 +327,7 @@ Kind KindOf(const qv::DlgItem& item) {
   }
   if (cls == "listbox") return Kind::kListBox;
   if (cls == "static") return Kind::kStatic;
+  if (cls == "edit") return Kind::kEdit;
   return Kind::kOther;
 }
 
@@ -292,7 +366,17 @@ QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* par
       QObject::connect(l, &QListWidget::itemSelectionChanged, l, [d, w] {
         if (w->selectionGuard == 0 && (w->style & LBS_NOTIFY)) Command(d, w->id, LBN_SELCHANGE, w->handle);
       });
+      QObject::connect(l, &QListWidget::itemDoubleClicked, l, [d, w] {
+        if (w->style & LBS_NOTIFY) Command(d, w->id, LBN_DBLCLK, w->handle);
+      });
+      if (item.style & LBS_USETABSTOPS) l->setItemDelegate(new TabStops(l));
       return l;
+    }
+    case Kind::kEdit: {
+      auto* e = new QLineEdit(text, parent);
+      // Every change, the program's own included, as Windows tells it.
+      QObject::connect(e, &QLineEdit::textChanged, e, [d, w] { Command(d, w->id, EN_CHANGE, w->handle); });
+      return e;
     }
     case Kind::kStatic: {
       auto* l = new QLabel(text, parent);

@@ -28,7 +28,7 @@
 
 namespace qv::layer {
 
-enum class Kind { kDialog, kPushButton, kCheckBox, kGroupBox, kListBox, kStatic, kToolTip, kOther };
+enum class Kind { kDialog, kPushButton, kCheckBox, kGroupBox, kListBox, kStatic, kToolTip, kEdit, kOther };
 
 struct Dialog;
 

@@ -1,5 +1,8 @@
 // The registry of windows by handle, and what the program asks of a window
 // whatever its kind.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QApplication>
 
 #include <algorithm>
@@ -151,10 +154,26 @@ int GetWindowTextA(HWND wnd, LPSTR buf, int max) {
   Window* w = Find(wnd);
   if (!buf || max <= 0) return 0;
   std::string text = w ? w->text : "";
+  // An edit box's text is what was typed there.
+  if (w && w->kind == Kind::kEdit && w->widget)
+    text = static_cast<QLineEdit*>(w->widget.data())->text().toLocal8Bit().toStdString();
   size_t n = std::min(text.size(), static_cast<size_t>(max - 1));
   memcpy(buf, text.data(), n);
   buf[n] = 0;
   return static_cast<int>(n);
+}
+
+BOOL SetWindowTextA(HWND wnd, LPCSTR text) {
+  Window* w = Find(wnd);
+  if (!w) return FALSE;
+  w->text = text ? text : "";
+  QString shown = QString::fromLocal8Bit(w->text.c_str());
+  if (!w->widget) return TRUE;
+  if (w->kind == Kind::kEdit) static_cast<QLineEdit*>(w->widget.data())->setText(shown);
+  else if (auto* label = qobject_cast<QLabel*>(w->widget.data())) label->setText(shown);
+  else if (auto* button = qobject_cast<QAbstractButton*>(w->widget.data())) button->setText(shown);
+  else if (w->kind == Kind::kDialog) w->widget->setWindowTitle(shown);
+  return TRUE;
 }
 
 BOOL GetWindowRect(HWND wnd, LPRECT rect) {

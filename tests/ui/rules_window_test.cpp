@@ -140,11 +140,12 @@ TEST_F(RulesWindow, ListsEveryRuleSortedWithItsProcessors) {
       "/usr/bin/Beta|80000003\r\n"
       "/usr/bin/alpha|0005\r\n");
   RunWindow({[](HWND dlg) {
+    const std::string none = "\tnot running, no program at this path";
     std::vector<std::string> want = {
-        "/opt/a&b/\xc3\xa9t\xc3\xa9   CPU 0-3, 8",  // '&' as is, bytes beyond ASCII too
-        "/usr/bin/alpha   CPU 0, 2",
-        "/usr/bin/beta   CPU 0-1, 31",  // sorted without case; a rule's name is lower-cased
-        "/usr/bin/zeta   CPU 0",
+        "\xc3\xa9t\xc3\xa9\t/opt/a&b\tCPU 0-3, 8" + none,  // '&' as is, bytes beyond ASCII too
+        "alpha\t/usr/bin\tCPU 0, 2" + none,
+        "beta\t/usr/bin\tCPU 0-1, 31" + none,  // sorted without case; a rule's name is lower-cased
+        "zeta\t/usr/bin\tCPU 0" + none,
     };
     EXPECT_EQ(Rows(dlg), want);
     EXPECT_EQ(SendDlgItemMessageA(dlg, IDC_RULES, LB_GETCURSEL, 0, 0), 0);
@@ -164,8 +165,9 @@ TEST_F(RulesWindow, MarksARuleOfNoProcessorOfThisMachine) {
   WriteRules(rules);
   RunWindow({[&](HWND dlg) {
     std::vector<std::string> want = {
-        "/usr/bin/carried   CPU " + std::to_string(__builtin_ctz(absent)) + " (none of them on this machine)",
-        "/usr/bin/some   CPU " + FormatCpuList(absent | low, ", "),
+        "carried\t/usr/bin\tCPU " + std::to_string(__builtin_ctz(absent)) +
+            " (none of them on this machine)\tnot running, no program at this path",
+        "some\t/usr/bin\tCPU " + FormatCpuList(absent | low, ", ") + "\tnot running, no program at this path",
     };
     EXPECT_EQ(Rows(dlg), want);
     return true;
@@ -192,12 +194,12 @@ TEST_F(RulesWindow, RemoveSavesAndFreesTheRunningProgram) {
     EXPECT_EQ(rows.size(), 2u);
     int row = -1;
     for (size_t i = 0; i < rows.size(); i++)
-      if (rows[i] == path + "   CPU 0") row = (int)i;
+      if (rows[i] == "qvrulesleeper\t" + dir_ + "/bin\tCPU 0\t1 held") row = (int)i;
     EXPECT_GE(row, 0);
     if (row < 0) return true;
     Select(dlg, row);
     Command(dlg, IDC_REMOVE);
-    EXPECT_EQ(Rows(dlg), std::vector<std::string>{"/usr/bin/not/running   CPU 1"});
+    EXPECT_EQ(Rows(dlg), std::vector<std::string>{"running\t/usr/bin/not\tCPU 1\tnot running, no program at this path"});
     return true;
   }});
   EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/not/running|0002\r\n");
@@ -226,7 +228,7 @@ TEST_F(RulesWindow, FailedSaveIsToldAndTheRuleStays) {
   RunWindow({[&](HWND dlg) {
     window = dlg;
     Command(dlg, IDC_REMOVE);
-    EXPECT_EQ(Rows(dlg), std::vector<std::string>{path + "   CPU 0"});
+    EXPECT_EQ(Rows(dlg), std::vector<std::string>{"qvrulesleeper\t" + dir_ + "/bin\tCPU 0\t1 held"});
     return true;
   }});
   ASSERT_EQ(seen.texts.size(), 1u);
