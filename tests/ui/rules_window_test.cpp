@@ -20,6 +20,7 @@
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
 #include "services/rules_file.h"
+#include "ui/dialog.h"
 #include "ui/rules_window.h"
 #include "util/cpulist.h"
 
@@ -63,6 +64,8 @@ void Select(HWND dlg, int row) {
 }
 
 void Command(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+void Filter(HWND dlg, const char* text) { SetWindowTextA(GetDlgItem(dlg, IDC_FILTER), text); }
 
 // The steps run one a tick; a step returns false to be tried again. Then Close.
 using Step = std::function<bool(HWND)>;
@@ -249,6 +252,134 @@ TEST_F(RulesWindow, FollowsTheFileWhenItIsReadAgain) {
          return true;
        },
        [](HWND dlg) { return Rows(dlg).size() == 2; }});
+}
+
+
+// The state column: held, or how many are not and why; the file name and
+// folder as the running file is named, whatever the rule's case.
+TEST_F(RulesWindow, ShowsTheRunningFileAndTheStateOfItsInstances) {
+  DWORD all = GetCPUMask();
+  if (__builtin_popcount(all) < 2) GTEST_SKIP() << "needs two processors";
+  std::string path = dir_ + "/Bin/QvRuleSleeper";
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), path));
+  helper_ = qvtest::Child(path, {});
+  ASSERT_GT(helper_.pid(), 0);
+  PinAll(helper_.pid(), 1);
+  std::string lower = dir_ + "/bin/qvrulesleeper";
+  const std::string running = "QvRuleSleeper\t" + dir_ + "/Bin\tCPU ";
+  struct Case {
+    const char* what;
+    DWORD mask;
+    std::string state;
+  } cases[] = {
+      {"on its processors", 1, "1 held"},
+      {"elsewhere", 2, "0 of 1 held: 1 not pinned yet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char rule[32];
+    snprintf(rule, sizeof rule, "|%04x\r\n", c.mask);
+    while (container.GetCount() > 0) container.Del(0);
+    WriteRules(lower + rule);
+    RunWindow({[&](HWND dlg) {
+      EXPECT_EQ(Rows(dlg), std::vector<std::string>{running + FormatCpuList(c.mask, ", ") + "\t" + c.state});
+      return true;
+    }});
+  }
+}
+
+// The filter keeps the rows whose path holds its text anywhere, in any case.
+TEST_F(RulesWindow, FilterMatchesAnyPartOfThePath) {
+  WriteRules("/usr/bin/alpha|0001\r\n/opt/tools/alphabet|0001\r\n/usr/sbin/beta|0001\r\n");
+  auto names = [](HWND dlg) {
+    std::vector<std::string> out;
+    for (const std::string& row : Rows(dlg)) out.push_back(row.substr(0, row.find('\t')));
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* filter;
+    Names want;
+  } cases[] = {
+      {"ALPHA", {"alphabet", "alpha"}},  // sorted by path: /opt before /usr
+      {"bin/", {"alpha", "beta"}},
+      {"/usr/s", {"beta"}},
+      {"nothing like it", {}},
+      {"", {"alphabet", "alpha", "beta"}},
+  };
+  RunWindow({[&](HWND dlg) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.filter);
+      Filter(dlg, c.filter);
+      EXPECT_EQ(names(dlg), c.want);
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, IDC_CHANGE)) != FALSE, !c.want.empty());
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, IDC_REMOVE)) != FALSE, !c.want.empty());
+    }
+    return true;
+  }});
+}
+
+// The dialog of "&Change...": the rule's processors ticked; OK stores the new
+// ones and gives them to the running program; none ticked removes the rule.
+std::vector<Step>* changeSteps;
+INT_PTR CALLBACK ChangeHarness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_TIMER && wp == 78) {
+    KillTimer(dlg, 78);
+    for (Step& step : *changeSteps) step(dlg);
+    return TRUE;
+  }
+  INT_PTR r = ChangeDlgProc(dlg, msg, wp, lp);
+  if (msg == WM_INITDIALOG) SetTimer(dlg, 78, 20, NULL);
+  return r;
+}
+
+TEST_F(RulesWindow, ChangeTicksTheRuleAndStoresAndGivesTheNewProcessors) {
+  DWORD all = GetCPUMask();
+  if (__builtin_popcount(all) < 2) GTEST_SKIP() << "needs two processors";
+  DWORD first = all & (~all + 1), second = all & ~first & (~(all & ~first) + 1);
+  std::string path = StartHelper();
+  char rules[MAX_PATH + 32];
+  snprintf(rules, sizeof rules, "%s|%04x\r\n", path.c_str(), first);
+  WriteRules(rules);
+  std::vector<RuleStatus> status;
+  ReadStatus(&status);
+  ASSERT_EQ(status.size(), 1u);
+  struct Case {
+    const char* what;
+    DWORD tick;       // boxes ticked before OK
+    std::string file;  // data.txt after
+    DWORD threads;    // the program's processors after
+  } cases[] = {
+      {"another processor", second, "", second},
+      {"none: the rule goes", 0, "", all},
+  };
+  char line[MAX_PATH + 32];
+  snprintf(line, sizeof line, "%s|%04x\r\n", path.c_str(), second);
+  cases[0].file = line;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DWORD shown = 0;
+    std::string label;
+    std::vector<Step> steps = {[&](HWND dlg) {
+      for (int i = 0; i < 32; i++)
+        if (IsDlgButtonChecked(dlg, IDC_CPU0 + i) == BST_CHECKED) shown |= (DWORD)1 << i;
+      char text[MAX_PATH + 1] = {0};
+      GetWindowTextA(GetDlgItem(dlg, IDC_CHANGE_PATH), text, sizeof text);
+      label = text;
+      for (int i = 0; i < 32; i++)
+        CheckDlgButton(dlg, IDC_CPU0 + i, (c.tick >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
+      Command(dlg, IDOK);
+      return true;
+    }};
+    changeSteps = &steps;
+    EXPECT_EQ(DialogBoxParamA(NULL, "CHANGE", NULL, ChangeHarness, (LPARAM)&status[0]), IDOK);
+    changeSteps = nullptr;
+    EXPECT_EQ(shown, status[0].mask);
+    EXPECT_EQ(label, path);
+    EXPECT_EQ(ReadFile("data.txt"), c.file);
+    EXPECT_TRUE(AllThreads(helper_.pid(), c.threads)) << "processors " << c.threads;
+    status[0].mask = c.tick;
+  }
 }
 
 }  // namespace
