@@ -208,6 +208,28 @@ TEST(ListBox, UserChangesNotify) {
   RunDialog(r);
 }
 
+// A double press tells LBN_DBLCLK once, after the selection it makes.
+TEST(ListBox, DoublePressNotifies) {
+  DialogRun r;
+  r.body = [&r](HWND h) {
+    HWND list = GetDlgItem(h, 101);
+    for (const char* s : {"a", "b"}) SendDlgItemMessageA(h, 101, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    auto* lw = qobject_cast<QListWidget*>(WidgetOf(h, 101)->parentWidget());
+    ASSERT_NE(lw, nullptr);
+    QRect item = lw->visualItemRect(lw->item(1));
+    // As a user: the first press, then the second one, which Qt takes as the double.
+    QTest::mouseClick(lw->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+    QTest::mouseDClick(lw->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+    EXPECT_EQ(SendDlgItemMessageA(h, 101, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(Count(r, WM_COMMAND, MAKEWPARAM(101, LBN_DBLCLK)), 1);
+    for (const Msg& m : r.log)
+      if (m.msg == WM_COMMAND && m.wp == MAKEWPARAM(101, LBN_DBLCLK)) {
+        EXPECT_EQ(m.lp, reinterpret_cast<LPARAM>(list));
+      }
+  };
+  RunDialog(r);
+}
+
 // ------------------------------------------------------------------ buttons
 
 TEST(Buttons, AutoCheckboxTicksItselfAndSendsItsCommand) {
