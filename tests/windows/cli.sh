@@ -147,13 +147,22 @@ pins_beside_headless() {  # what
   poll 30 all_threads "$second" 2 || fail "$1: the --set not taken: $(masks_of "$second")"
 }
 # At its end, a --headless wrote data.txt anew with both rules, in either
-# order, and wrote nothing to its standard error.
+# order, and its standard error told only what it did: the rules read, the
+# two helpers each pinned once, the --set read again; no failure.
 saved_at_end() {  # what inode-before err-file
   [ "$(stat -c %i "$work/folder/data.txt")" != "$2" ] || fail "$1: no save at its end"
   printf '%s|0002\r\n\\\\server\\share\\tool.exe|0003\r\n' "$rule" | cmp -s - "$work/folder/data.txt" ||
     printf '\\\\server\\share\\tool.exe|0003\r\n%s|0002\r\n' "$rule" | cmp -s - "$work/folder/data.txt" ||
     fail "$1: data.txt holds '$(cat -A "$work/folder/data.txt")'"
-  if [ -s "$3" ]; then fail "$1 wrote: $(cat "$3")"; fi
+  local told
+  told=$(tr -d '\r' <"$3")
+  [ "$(head -n1 <<<"$told")" = 'quorvane: enforcing 2 rules from R:\data.txt' ] || fail "$1 wrote: $told"
+  [ "$(grep -c '^quorvane: pinned pid [0-9]* (A:\\QvHelper.exe) to CPU [01]$' <<<"$told")" -eq 2 ] ||
+    fail "$1: not each helper pinned once: $told"
+  grep -qx 'quorvane: rules read again: 2 rules from R:\\data.txt' <<<"$told" || fail "$1: the --set not told: $told"
+  if grep -v -e '^quorvane: enforcing ' -e '^quorvane: pinned pid ' -e '^quorvane: rules read again: ' <<<"$told"; then
+    fail "$1 wrote more: $told"
+  fi
 }
 
 # Headless, with a console (that of cmd) whose Ctrl+C ends it.
