@@ -18,6 +18,14 @@ DWORD Thread1Interval = 10000;
 DWORD Thread1LookInterval = 1000;
 void (*Thread1BeforePass)(void);
 void (*Thread1Tell)(const std::string& text);
+void (*Thread1AfterPass)(int rules, int held);
+
+namespace {
+// Filled by the pass on the enforcement thread alone.
+int passHeld;
+// Filled by the apply walk on its caller's thread, taken by TakeSetCount.
+SetCount setCount;
+}  // namespace
 
 namespace {
 
@@ -183,6 +191,14 @@ DWORD WINAPI Thread1(LPVOID) {
   while (!StopAsked(0)) {
     if (Thread1BeforePass) Thread1BeforePass();
     EnforcementPass();
+    if (Thread1AfterPass) {
+      int rules;
+      {
+        std::lock_guard<std::mutex> hold(containerLock);
+        rules = container.count;
+      }
+      Thread1AfterPass(rules, passHeld);
+    }
     if (!WaitAndLook(found)) break;
   }
   return 0;
@@ -196,7 +212,18 @@ void StopThread1(HANDLE thread) {
 }
 
 // The system mask is read once a pass, not for every ruled process.
-int EnforcementPass() { return EnumProcs(MyProcessEnumerator, static_cast<LONG>(GetCPUMask())); }
+int EnforcementPass() {
+  passHeld = 0;
+  return EnumProcs(MyProcessEnumerator, static_cast<LONG>(GetCPUMask()));
+}
+
+int PassHeld() { return passHeld; }
+
+SetCount TakeSetCount() {
+  SetCount taken = setCount;
+  setCount = SetCount();
+  return taken;
+}
 
 int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
   if (!path[0]) return 1;
@@ -218,8 +245,13 @@ int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
   // Compared on processors 0 to 31, all a rule can name: processors above
   // them that someone gave a process whose lower ones match stay; a process
   // that differs below gets the rule alone, which drops any above.
-  if (GetProcessAffinity(pid) == given) return 1;
+  if (GetProcessAffinity(pid) == given) {
+    passHeld++;
+    return 1;
+  }
   SetProcessAffinity(static_cast<int>(pid), given);
+  // The set tells nothing: only a read shows whether the system took it.
+  if (GetProcessAffinity(pid) == given) passHeld++;
   return 1;
 }
 
@@ -231,7 +263,10 @@ int MyProcessEnumerator_Set(DWORD pid, WORD, const char* path, LONG user) {
   // box names, on a machine with more than 32.
   DWORD present = GetCPUMask();
   DWORD given = static_cast<DWORD>(user) & present;
+  if (!given) return 1;
+  setCount.matched++;
   if (given == present) FreeProcessAffinity(static_cast<int>(pid));
-  else if (given) SetProcessAffinity(static_cast<int>(pid), given);
+  else SetProcessAffinity(static_cast<int>(pid), given);
+  if (GetProcessAffinity(pid) == given) setCount.held++;
   return 1;
 }

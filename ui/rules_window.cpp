@@ -15,6 +15,7 @@
 #include "ui/dialog.h"
 #include "ui/globals.h"
 #include "ui/listwidth.h"
+#include "ui/tray.h"
 #include "util/cpulist.h"
 
 namespace {
@@ -77,6 +78,7 @@ void Remove(HWND dlg) {
     // As "&Default" then "&Save": its processes go back to every processor.
     lstrcpynA(fname, gone.name, sizeof fname);
     EnumProcs(MyProcessEnumerator_Set, (LONG)GetCPUMask());
+    TellFreed(gone.name);
   }
   Fill(dlg);
 }
