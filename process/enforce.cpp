@@ -19,6 +19,14 @@ DWORD Thread1LookInterval = 1000;
 void (*Thread1BeforePass)(void);
 void (*Thread1Tell)(const std::string& text);
 void (*Thread1Report)(const std::string& text);
+void (*Thread1AfterPass)(int rules, int held);
+
+namespace {
+// Filled by the pass on the enforcement thread alone.
+int passHeld;
+// Filled by the apply walk on its caller's thread, taken by TakeSetCount.
+SetCount setCount;
+}  // namespace
 
 namespace {
 
@@ -246,6 +254,14 @@ DWORD WINAPI Thread1(LPVOID) {
   while (!StopAsked(0)) {
     if (Thread1BeforePass) Thread1BeforePass();
     EnforcementPass();
+    if (Thread1AfterPass) {
+      int rules;
+      {
+        std::lock_guard<std::mutex> hold(containerLock);
+        rules = container.count;
+      }
+      Thread1AfterPass(rules, passHeld);
+    }
     if (!WaitAndLook(found)) break;
   }
   return 0;
@@ -260,6 +276,7 @@ void StopThread1(HANDLE thread) {
 
 // The system mask is read once a pass, not for every ruled process.
 int EnforcementPass() {
+  passHeld = 0;
   if (!Thread1Report) return EnumProcs(MyProcessEnumerator, static_cast<LONG>(GetCPUMask()));
   {
     std::lock_guard<std::mutex> hold(reportedLock);
@@ -268,6 +285,14 @@ int EnforcementPass() {
   int done = EnumProcs(MyProcessEnumerator, static_cast<LONG>(GetCPUMask()));
   if (done) ForgetUnmet();
   return done;
+}
+
+int PassHeld() { return passHeld; }
+
+SetCount TakeSetCount() {
+  SetCount taken = setCount;
+  setCount = SetCount();
+  return taken;
 }
 
 int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
@@ -291,14 +316,14 @@ int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
   // them that someone gave a process whose lower ones match stay; a process
   // that differs below gets the rule alone, which drops any above.
   if (GetProcessAffinity(pid) == given) {
+    passHeld++;
     if (Thread1Report) StillThere(pid);
     return 1;
   }
-  if (!Thread1Report) {
-    SetProcessAffinity(static_cast<int>(pid), given);
-    return 1;
-  }
-  Report(pid, path, given, TrySetProcessAffinity(static_cast<int>(pid), given));
+  if (!Thread1Report) SetProcessAffinity(static_cast<int>(pid), given);
+  else Report(pid, path, given, TrySetProcessAffinity(static_cast<int>(pid), given));
+  // The set tells nothing: only a read shows whether the system took it.
+  if (GetProcessAffinity(pid) == given) passHeld++;
   return 1;
 }
 
@@ -310,7 +335,10 @@ int MyProcessEnumerator_Set(DWORD pid, WORD, const char* path, LONG user) {
   // box names, on a machine with more than 32.
   DWORD present = GetCPUMask();
   DWORD given = static_cast<DWORD>(user) & present;
+  if (!given) return 1;
+  setCount.matched++;
   if (given == present) FreeProcessAffinity(static_cast<int>(pid));
-  else if (given) SetProcessAffinity(static_cast<int>(pid), given);
+  else SetProcessAffinity(static_cast<int>(pid), given);
+  if (GetProcessAffinity(pid) == given) setCount.held++;
   return 1;
 }

@@ -26,6 +26,10 @@ extern void (*Thread1Tell)(const std::string& text);
 // (another user's, refused by the system), one line once for each cause and
 // process. Set before the thread starts; unset, the pass keeps no account.
 extern void (*Thread1Report)(const std::string& text);
+// Called on the enforcement thread after each pass with the rules held and
+// the instances the pass left on their rule's processors. Set before the
+// thread starts; it must not touch windows, only post to them.
+extern void (*Thread1AfterPass)(int rules, int held);
 
 // The enforcement loop: a pass at once, then one every Thread1Interval ms,
 // until StopThread1; between passes, new processes of ruled programs are
@@ -44,6 +48,18 @@ int EnforcementPass();
 // 31. A rule with none of them leaves the process alone and is told. user is
 // the system mask read once for the pass (GetCPUMask), or 0 to read it here.
 int MyProcessEnumerator(DWORD pid, WORD reserved, const char* path, LONG user);
+// The instances the last EnforcementPass left on their rule's processors
+// (those it could not change are not among them).
+int PassHeld();
+
+// What MyProcessEnumerator_Set did since the last take: the instances it
+// found, and those that read back with the processors it gave.
+struct SetCount {
+  int matched = 0;
+  int held = 0;
+};
+SetCount TakeSetCount();
+
 // Gives the processors of the mask in user that the machine has to every
 // process whose path equals fname; every present processor (GetCPUMask)
 // frees it (FreeProcessAffinity), and none leaves it alone.

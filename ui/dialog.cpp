@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,22 @@ namespace {
 const char kTip[] = "Quorvane ";
 const UINT_PTR kTrayTimer = 1;  // adds the icon again, for a restarted shell
 const UINT_PTR kHideTimer = 2;  // hides the dialog shortly after start
+
+// The icon's tip as last set, which a re-add gives again.
+std::string tip = kTip;
+// Where the enforcement thread posts after a pass; set and cleared on the
+// dialog's own thread.
+std::atomic<HWND> passListener{nullptr};
+// The last pass's counts, for a dialog made after it; rules -1 before any.
+std::atomic<long long> lastCounts{-1};
+
+void ShowCounts(HWND dlg, int rules, int held) {
+  // The tip drops its last character (TrayMessage).
+  std::string now = CountTip(rules, held) + " ";
+  if (now == tip) return;
+  tip = now;
+  TrayMessage(dlg, NIM_MODIFY, 1, icon, tip.c_str());
+}
 
 // Whether anything but the dialog manager's first showing has shown or hidden
 // the dialog since it was created.
@@ -135,10 +152,18 @@ void Save(HWND dlg) {
 
   lstrcpynA(fname, entry.name, sizeof fname);
   // Also for the system mask: that returns the processes to all processors.
+  TakeSetCount();
   EnumProcs(MyProcessEnumerator_Set, (LONG)mask);
   // The mask is applied either way; a rule that was not saved is lost at
   // the next start, which the user must know, so the dialog stays.
-  if (!StoreRule(dlg, entry, mask != GetCPUMask())) return;
+  if (!StoreRule(dlg, entry, mask != GetCPUMask())) {
+    TakeSetCount();
+    return;
+  }
+  if (mask == GetCPUMask())
+    TellFreed(text);
+  else
+    TellPinned(text, mask);
   Place(dlg, SW_HIDE);
 }
 
@@ -201,7 +226,11 @@ void InitDialog(HWND dlg) {
   placed = false;
   WatchRules(dlg);
   SetClassLongPtrA(dlg, GCLP_HICON, (LONG_PTR)icon);
+  tip = kTip;
   TrayMessage(dlg, NIM_ADD, 1, icon, kTip);
+  passListener = dlg;
+  long long counts = lastCounts;
+  if (counts >= 0) ShowCounts(dlg, (int)(counts >> 32), (int)(unsigned)counts);
   EnumProcs(MyProcessEnumerator_Fill, 0);
   FitListWidth(GetDlgItem(dlg, IDC_LIST));
   DWORD present = GetCPUMask();
@@ -214,7 +243,7 @@ void InitDialog(HWND dlg) {
 
 void Tick(HWND dlg, WPARAM timer) {
   if (timer == kTrayTimer) {
-    TrayMessage(dlg, NIM_ADD, 1, icon, kTip);
+    TrayMessage(dlg, NIM_ADD, 1, icon, tip.c_str());
   } else if (timer == kHideTimer) {
     // The dialog manager shows a new dialog when its queue first runs
     // empty, which on a busy machine can come after this tick: hiding
@@ -241,12 +270,18 @@ void TrayNotify(HWND dlg, LPARAM mouse) {
 void Destroy(HWND dlg) {
   // Runs twice: once from "&Exit", once when the window is destroyed;
   // the second removal fails harmlessly.
+  passListener = nullptr;
   TrayMessage(dlg, NIM_DELETE, 1, icon, kTip);
   WatchRules(NULL);
   PostQuitMessage(0);
 }
 
 }  // namespace
+
+void PassDone(int rules, int held) {
+  lastCounts = (long long)rules << 32 | (unsigned)held;
+  if (HWND dlg = passListener.load()) PostMessageA(dlg, WM_PASSDONE, (WPARAM)rules, (LPARAM)held);
+}
 
 INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   if (showRequest && msg == showRequest) {  // a second start in this folder
@@ -273,6 +308,9 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NOTIFY:
       if (((NMHDR*)lp)->code != TTN_GETDISPINFOA) return FALSE;
       TipText((NMTTDISPINFOA*)lp);
+      return TRUE;
+    case WM_PASSDONE:
+      ShowCounts(dlg, (int)wp, (int)lp);
       return TRUE;
     case WM_RULESUNREAD:
       TellUnreadRules(IsWindowVisible(dlg) ? dlg : NULL);

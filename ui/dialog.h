@@ -5,6 +5,8 @@
 
 // Tray callback message: the mouse message arrives in lParam.
 #define WM_TRAYNOTIFY (WM_USER + 1)
+// Posted after each enforcement pass: wParam the rules, lParam the instances held.
+#define WM_PASSDONE (WM_USER + 21)
 
 // Mask bit i <-> checkbox 200 + i.
 #define IDC_LIST 101
@@ -12,5 +14,9 @@
 #define IDC_UPDATE 4
 #define IDC_DEFAULT 5
 #define IDC_EXIT 3
+
+// The enforcement thread's Thread1AfterPass for the resident program: it
+// posts the counts to the main dialog, whose icon's tip shows them.
+void PassDone(int rules, int held);
 
 INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);

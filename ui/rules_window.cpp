@@ -18,6 +18,7 @@
 #include "ui/dialog.h"
 #include "ui/globals.h"
 #include "ui/listwidth.h"
+#include "ui/tray.h"
 #include "ui/traymenu.h"
 #include "util/cpulist.h"
 
@@ -115,7 +116,10 @@ void Remove(HWND dlg) {
   const RuleStatus* r = Selected(dlg);
   if (!r) return;
   std::string gone = r->path;
-  if (RemoveRule(dlg, gone.c_str())) Free(gone);
+  if (RemoveRule(dlg, gone.c_str())) {
+    Free(gone);
+    TellFreed(gone.c_str());
+  }
   Fill(dlg);
 }
 

@@ -3,6 +3,17 @@
 #include <string.h>
 
 #include "ui/dialog.h"
+#include "process/globals.h"
+#include "ui/globals.h"
+#include "util/cpulist.h"
+
+namespace {
+
+const UINT kIconId = 1;
+
+std::string Instances(int n) { return std::to_string(n) + (n == 1 ? " instance" : " instances"); }
+
+}  // namespace
 
 BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip) {
   NOTIFYICONDATAA d;
@@ -15,10 +26,66 @@ BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip) {
   d.hIcon = ic;
   if (tip) {
     // The count includes the NUL, so the tip's last character is dropped:
-    // "Quorvane " shows as "Quorvane".
+    // "Quorvane " shows as "Quorvane". The short record holds 64.
     int n = lstrlenA(tip);
-    if (n > (int)sizeof d.szTip) n = (int)sizeof d.szTip;
+    if (n > 64) n = 64;
     if (n > 0) lstrcpynA(d.szTip, tip, n);
   }
   return Shell_NotifyIconA(msg, &d);
+}
+
+BOOL TrayBalloon(HWND wnd, UINT id, const char* title, const char* text, DWORD kind) {
+  NOTIFYICONDATAA d;
+  memset(&d, 0, sizeof d);
+  d.cbSize = NOTIFYICONDATAA_V2_SIZE;
+  d.hWnd = wnd;
+  d.uID = id;
+  d.uFlags = NIF_INFO;
+  d.uTimeout = 10000;
+  d.dwInfoFlags = kind;
+  lstrcpynA(d.szInfoTitle, title ? title : "", sizeof d.szInfoTitle);
+  lstrcpynA(d.szInfo, text ? text : "", sizeof d.szInfo);
+  return Shell_NotifyIconA(NIM_MODIFY, &d);
+}
+
+std::string PinnedText(int held, int found, const char* path, DWORD mask) {
+  if (!found) return std::string("No instance of ") + path + " runs now; it starts on CPU " + FormatCpuList(mask, ",");
+  std::string text = "Pinned " + (held == found ? Instances(held) : std::to_string(held) + " of " + Instances(found)) +
+                     " of " + path + " to CPU " + FormatCpuList(mask, ",");
+  if (held < found) text += "; the system refused the others";
+  return text;
+}
+
+std::string FreedText(int held, int found, const char* path) {
+  if (!found) return std::string("No instance of ") + path + " runs now; it starts on every processor";
+  std::string text = "Freed " + (held == found ? Instances(held) : std::to_string(held) + " of " + Instances(found)) +
+                     " of " + path;
+  if (held < found) text += "; the system refused the others";
+  return text;
+}
+
+std::string CountTip(int rules, int held) {
+  return "Quorvane: " + std::to_string(rules) + (rules == 1 ? " rule, " : " rules, ") + std::to_string(held) +
+         (held == 1 ? " process" : " processes");
+}
+
+namespace {
+
+// A balloon's text is cut at its field; a path longer than that still shows
+// where it begins.
+void Tell(const std::string& text, bool refused) {
+  if (!ventana) return;
+  TrayBalloon(ventana, kIconId, "Quorvane", text.c_str(), refused ? NIIF_WARNING : NIIF_INFO);
+}
+
+}  // namespace
+
+void TellPinned(const char* path, DWORD mask) {
+  SetCount c = TakeSetCount();
+  Tell(PinnedText(c.held, c.matched, path, mask), c.held < c.matched);
+}
+
+void TellFreed(const char* path) {
+  SetCount c = TakeSetCount();
+  Tell(FreedText(c.held, c.matched, path), c.held < c.matched);
 }

@@ -1,6 +1,22 @@
 // The icon in the notification area.
 #pragma once
 
+#include <string>
+
 #include "platform/win.h"
+#include "process/enforce.h"
 
 BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip);
+// A balloon from the icon (NIIF_INFO, NIIF_WARNING...): false where the
+// shell cannot show one.
+BOOL TrayBalloon(HWND wnd, UINT id, const char* title, const char* text, DWORD kind);
+
+// What the balloons and the icon's tip say.
+std::string PinnedText(int held, int found, const char* path, DWORD mask);
+std::string FreedText(int held, int found, const char* path);
+std::string CountTip(int rules, int held);
+
+// A balloon from the main dialog's icon saying what the apply walk just
+// done for path did (MyProcessEnumerator_Set's count, taken).
+void TellPinned(const char* path, DWORD mask);
+void TellFreed(const char* path);

@@ -26,6 +26,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // The rules are in before the first pass, which runs at once; each pass
   // first takes in what others wrote to the file meanwhile.
   Thread1BeforePass = RulesBeforePass;
+  Thread1AfterPass = PassDone;
   thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
   // Enforcement goes on meanwhile, with what could be read: nothing.
   TellUnreadRules(NULL);

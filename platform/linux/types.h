@@ -595,7 +595,17 @@ typedef struct tagPOINT {
 #define NIF_ICON 0x2
 #define NIF_TIP 0x4
 
-// The record form with the 64-byte tip; its size is NOTIFYICONDATAA_V1_SIZE.
+#define NIF_STATE 0x8
+#define NIF_INFO 0x10
+#define NIIF_NONE 0x0
+#define NIIF_INFO 0x1
+#define NIIF_WARNING 0x2
+#define NIIF_ERROR 0x3
+#define NIIF_NOSOUND 0x10
+
+// The record with the balloon's fields; the form with the 64-byte tip is
+// its first NOTIFYICONDATAA_V1_SIZE bytes, and a balloon needs
+// NOTIFYICONDATAA_V2_SIZE.
 typedef struct _NOTIFYICONDATAA {
   DWORD cbSize;
   HWND hWnd;
@@ -603,9 +613,19 @@ typedef struct _NOTIFYICONDATAA {
   UINT uFlags;
   UINT uCallbackMessage;
   HICON hIcon;
-  CHAR szTip[64];
+  CHAR szTip[128];
+  DWORD dwState;
+  DWORD dwStateMask;
+  CHAR szInfo[256];
+  union {
+    UINT uTimeout;
+    UINT uVersion;
+  };
+  CHAR szInfoTitle[64];
+  DWORD dwInfoFlags;
 } NOTIFYICONDATAA, *PNOTIFYICONDATAA;
 #define NOTIFYICONDATAA_V1_SIZE (offsetof(NOTIFYICONDATAA, szTip) + 64)
+#define NOTIFYICONDATAA_V2_SIZE (offsetof(NOTIFYICONDATAA, dwInfoFlags) + sizeof(DWORD))
 
 // Fonts
 #define LF_FACESIZE 32

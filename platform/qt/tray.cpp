@@ -127,6 +127,26 @@ void GiveHostMenu(TrayIcon& t, HWND owner, UINT id) {
   t.icon->setContextMenu(menu);
 }
 
+// An empty text takes a balloon down, as on Windows; one that cannot be
+// shown (no host, or one that shows no messages) is a failure.
+BOOL ShowBalloon(TrayIcon& t, const NOTIFYICONDATAA& data) {
+  QString text = QString::fromLocal8Bit(data.szInfo, static_cast<int>(strnlen(data.szInfo, sizeof data.szInfo)));
+  if (text.isEmpty()) return TRUE;
+  if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages()) return FALSE;
+  QString title =
+      QString::fromLocal8Bit(data.szInfoTitle, static_cast<int>(strnlen(data.szInfoTitle, sizeof data.szInfoTitle)));
+  QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::NoIcon;
+  switch (data.dwInfoFlags & 0xf) {
+    case NIIF_INFO: kind = QSystemTrayIcon::Information; break;
+    case NIIF_WARNING: kind = QSystemTrayIcon::Warning; break;
+    case NIIF_ERROR: kind = QSystemTrayIcon::Critical; break;
+  }
+  // Windows keeps a balloon up between 10 and 30 seconds.
+  int ms = static_cast<int>(data.uTimeout < 10000 ? 10000 : data.uTimeout > 30000 ? 30000 : data.uTimeout);
+  t.icon->showMessage(title, text, kind, ms);
+  return TRUE;
+}
+
 // What an add and a change share: each flag given sets its part; an add
 // always sets an image, if only an empty one.
 BOOL ChangeTrayIcon(TrayIcon& t, const NOTIFYICONDATAA& data, bool adding) {
@@ -136,14 +156,15 @@ BOOL ChangeTrayIcon(TrayIcon& t, const NOTIFYICONDATAA& data, bool adding) {
   }
   bool image = (data.uFlags & NIF_ICON) || adding;
   if (image) t.image = (data.uFlags & NIF_ICON) ? data.hIcon : nullptr;
-  if (data.uFlags & NIF_TIP)
-    t.tip = QString::fromLocal8Bit(data.szTip, static_cast<int>(strnlen(data.szTip, sizeof data.szTip)));
+  // The short record's tip is 64 bytes; what lies after it is not the caller's.
+  const size_t tipSize = data.cbSize >= NOTIFYICONDATAA_V2_SIZE ? sizeof data.szTip : 64;
+  if (data.uFlags & NIF_TIP) t.tip = QString::fromLocal8Bit(data.szTip, static_cast<int>(strnlen(data.szTip, tipSize)));
   if (!t.icon) {
     // Qt's stand-in for a platform with no tray of its own speaks X alone:
     // on Wayland it can never show, so the icon waits for a host.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
         !QSystemTrayIcon::isSystemTrayAvailable())
-      return TRUE;
+      return (data.uFlags & NIF_INFO) ? FALSE : TRUE;
     MakeTrayIcon(t, data.hWnd, data.uID);
     SetTrayImage(t, t.image);
     t.icon->setToolTip(t.tip);
@@ -154,7 +175,7 @@ BOOL ChangeTrayIcon(TrayIcon& t, const NOTIFYICONDATAA& data, bool adding) {
   if (!t.menu && !t.sys) GiveHostMenu(t, data.hWnd, data.uID);
   t.icon->show();  // shows once a notification area is there, if there is none yet
   MatchTrayWindows();
-  return TRUE;
+  return (data.uFlags & NIF_INFO) && data.cbSize >= NOTIFYICONDATAA_V2_SIZE ? ShowBalloon(t, data) : TRUE;
 }
 
 }  // namespace

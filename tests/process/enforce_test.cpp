@@ -419,6 +419,91 @@ TEST_F(Enforce, EmptyFnameDoesNotMatchNamelessProcesses) {
   EXPECT_TRUE(AllThreads(stranger.pid(), online));
 }
 
+// What the pass and the apply walk count is what the kernel shows afterwards:
+// a set the system refuses (CountSet) is not an instance held.
+TEST_F(Enforce, CountsOnlyTheInstancesThatEndOnTheirProcessors) {
+  const DWORD absent = online == 0xFFFFFFFFu ? 0 : 1u << __builtin_ctz(~online);
+  struct Case {
+    const char* what;
+    DWORD before, mask;
+    bool refused;
+    int held;
+  };
+  const Case cases[] = {
+      {"already so", b, b, false, 3},
+      {"changed", a, b, false, 3},
+      {"refused", a, b, true, 0},
+      {"freed", a, GetCPUMask(), false, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int walk = 0; walk < 2; walk++) {
+      SCOPED_TRACE(walk ? "apply walk" : "pass");
+      for (const Child& i : instances) ASSERT_TRUE(qvtest::TasksetAll(i.pid(), c.before));
+      if (c.refused) {
+        QvExport set[] = {{"SetProcessAffinityMask", Export(CountSet)}};
+        QvStandInModule("Kernel32.dll", set, 1);
+      }
+      if (walk == 0) {
+        ClearRules();
+        AddRule(rule, c.mask);
+        ASSERT_EQ(EnforcementPass(), 1);
+        QvClearStandIn("Kernel32.dll");
+        EXPECT_EQ(PassHeld(), c.held);
+      } else {
+        strcpy(fname, rule.c_str());
+        TakeSetCount();
+        ASSERT_EQ(EnumProcs(MyProcessEnumerator_Set, static_cast<LONG>(c.mask)), 1);
+        QvClearStandIn("Kernel32.dll");
+        SetCount n = TakeSetCount();
+        EXPECT_EQ(n.matched, 3);
+        EXPECT_EQ(n.held, c.held);
+        EXPECT_EQ(TakeSetCount().matched, 0) << "a take empties the count";
+        fname[0] = '\0';
+      }
+    }
+  }
+  // A rule naming none of this machine's processors holds nothing.
+  if (absent) {
+    ClearRules();
+    AddRule(rule, absent);
+    ASSERT_EQ(EnforcementPass(), 1);
+    EXPECT_EQ(PassHeld(), 0);
+  }
+  // The stranger shares the target's name in another folder: never counted.
+  ClearRules();
+  AddRule(Lower(other), b);
+  ASSERT_EQ(EnforcementPass(), 1);
+  EXPECT_EQ(PassHeld(), 1);
+}
+
+// After each pass the thread tells its counts to whoever listens.
+std::atomic<int> toldRules{-1}, toldHeld{-1};
+HANDLE toldPass;
+void AfterPass(int rules, int held) {
+  toldRules = rules;
+  toldHeld = held;
+  SetEvent(toldPass);
+}
+
+TEST_F(Enforce, TheThreadTellsEachPassesCounts) {
+  toldPass = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_NE(toldPass, nullptr);
+  AddRule(rule, b);
+  AddRule(dir + "/not running", a);
+  Thread1AfterPass = AfterPass;
+  StartThread1(10);
+  EXPECT_EQ(WaitForSingleObject(toldPass, INFINITE), WAIT_OBJECT_0);
+  StopThread1(thread);
+  CloseHandle(thread);
+  thread = nullptr;
+  Thread1AfterPass = nullptr;
+  CloseHandle(toldPass);
+  EXPECT_EQ(toldRules, 2);
+  EXPECT_EQ(toldHeld, 3);
+  EXPECT_TRUE(TargetsAre(b));
+}
+
 TEST_F(Enforce, WithoutPsapiTheThreadKeepsRunning) {
   QvSetModuleAbsent("PSAPI.DLL", true);
   AddRule(rule, a);

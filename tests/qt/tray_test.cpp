@@ -86,7 +86,7 @@ NOTIFYICONDATAA Record(HWND h, UINT id, HICON icon, const char* tip) {
 }
 
 TEST(Tray, AddAndRemoveResults) {
-  EXPECT_EQ(sizeof(NOTIFYICONDATAA), NOTIFYICONDATAA_V1_SIZE);
+  EXPECT_EQ(sizeof(NOTIFYICONDATAA), NOTIFYICONDATAA_V2_SIZE);
   DialogRun r;
   r.body = [](HWND h) {
     HICON icon = LoadIconA(kInst, MAKEINTRESOURCE(1));
@@ -151,6 +151,32 @@ TEST(Tray, AddAndRemoveResults) {
     ShowWindow(h, SW_SHOWNORMAL);
     ShowWindow(h, SW_HIDE);
     EXPECT_FALSE(IsWindowVisible(h));
+  };
+  RunDialog(r);
+}
+
+// A short record's tip ends at its 64 bytes, whatever lies beyond; a balloon
+// with nowhere to show (offscreen has no tray) is refused, not passed over.
+TEST(Tray, ShortTipAndBalloonWithNoHost) {
+  DialogRun r;
+  r.body = [](HWND h) {
+    NOTIFYICONDATAA d = Record(h, 1, nullptr, "");
+    memset(d.szTip, 'q', sizeof d.szTip);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &d));
+    QList<QSystemTrayIcon*> icons = qApp->findChildren<QSystemTrayIcon*>();
+    ASSERT_EQ(icons.size(), 1);
+    EXPECT_EQ(icons[0]->toolTip(), QString(64, 'q'));
+    NOTIFYICONDATAA b{};
+    b.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    b.hWnd = h;
+    b.uID = 1;
+    b.uFlags = NIF_INFO;
+    strcpy(b.szInfoTitle, "Quorvane");
+    strcpy(b.szInfo, "Pinned 1 instance of /bin/x to CPU 0");
+    EXPECT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &b));
+    b.szInfo[0] = 0;  // taking a balloon down needs no host
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &b));
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
   };
   RunDialog(r);
 }
