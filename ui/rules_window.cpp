@@ -15,6 +15,7 @@
 #include "process/enum.h"
 #include "process/globals.h"
 #include "services/rules_file.h"
+#include "ui/boxes.h"
 #include "ui/dialog.h"
 #include "ui/globals.h"
 #include "ui/listwidth.h"
@@ -233,11 +234,23 @@ INT_PTR CALLBACK ChangeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       rule = reinterpret_cast<RuleStatus*>(lp);
       SetWindowTextA(GetDlgItem(dlg, IDC_CHANGE_PATH), (rule->running.empty() ? rule->path : rule->running).c_str());
       ShowProcessors(dlg, rule->mask);
+      DescribeBoxes(dlg);
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wp) == IDOK && StoreProcessors(dlg, *rule)) EndDialog(dlg, IDOK);
       if (LOWORD(wp) == IDCANCEL) EndDialog(dlg, IDCANCEL);
       return TRUE;
+    // The same sets and tooltips as the main dialog's boxes.
+    case WM_CONTEXTMENU:
+      TickMenu(dlg, (HWND)wp, lp);
+      return TRUE;
+    case WM_NOTIFY:
+      if (((NMHDR*)lp)->code != TTN_GETDISPINFOA) return FALSE;
+      TipText((NMTTDISPINFOA*)lp);
+      return TRUE;
+    case WM_DESTROY:
+      ForgetBoxes(dlg);
+      return FALSE;
   }
   return FALSE;
 }

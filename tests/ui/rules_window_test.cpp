@@ -359,10 +359,16 @@ TEST_F(RulesWindow, ChangeTicksTheRuleAndStoresAndGivesTheNewProcessors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DWORD shown = 0;
-    std::string label;
+    std::string label, tip;
     std::vector<Step> steps = {[&](HWND dlg) {
       for (int i = 0; i < 32; i++)
         if (IsDlgButtonChecked(dlg, IDC_CPU0 + i) == BST_CHECKED) shown |= (DWORD)1 << i;
+      // Its boxes name their processors as the main dialog's do.
+      NMTTDISPINFOA info;
+      memset(&info, 0, sizeof info);
+      info.hdr.code = TTN_GETDISPINFOA;
+      info.hdr.idFrom = (UINT_PTR)GetDlgItem(dlg, IDC_CPU0 + __builtin_ctz(second));
+      if (SendMessageA(dlg, WM_NOTIFY, 0, (LPARAM)&info) && info.lpszText) tip = info.lpszText;
       char text[MAX_PATH + 1] = {0};
       GetWindowTextA(GetDlgItem(dlg, IDC_CHANGE_PATH), text, sizeof text);
       label = text;
@@ -376,6 +382,7 @@ TEST_F(RulesWindow, ChangeTicksTheRuleAndStoresAndGivesTheNewProcessors) {
     changeSteps = nullptr;
     EXPECT_EQ(shown, status[0].mask);
     EXPECT_EQ(label, path);
+    EXPECT_EQ(tip.rfind("CPU " + std::to_string(__builtin_ctz(second)) + ": ", 0), 0u) << tip;
     EXPECT_EQ(ReadFile("data.txt"), c.file);
     EXPECT_TRUE(AllThreads(helper_.pid(), c.threads)) << "processors " << c.threads;
     status[0].mask = c.tick;
