@@ -299,10 +299,12 @@ std::string JsonPath(const char* key, const std::string& path) {
   return out;
 }
 
-std::string StatusJson(const RuleStatus& r) {
+// set: the machine's set that the rule equals here, or empty.
+std::string StatusJson(const RuleStatus& r, const std::string& set) {
   std::string out = "{" + JsonPath("path", r.path);
   if (!r.running.empty()) out += "," + JsonPath("running_path", r.running);
   out += ",\"cpus\":\"" + FormatCpuList(r.mask, ",") + "\",\"cpus_here\":\"" + FormatCpuList(r.given, ",") + "\"";
+  if (!set.empty()) out += ",\"set\":\"" + set + "\"";
   out += std::string(",\"exists\":") + (r.exists ? "true" : "false");
   out += ",\"instances\":" + std::to_string(r.instances.size()) + ",\"threads\":" + std::to_string(r.threads) +
          ",\"held\":" + std::to_string(r.held) + ",\"processes\":[";
@@ -315,8 +317,9 @@ std::string StatusJson(const RuleStatus& r) {
   return out + "]}";
 }
 
-std::string StatusText(const RuleStatus& r) {
+std::string StatusText(const RuleStatus& r, const std::string& set) {
   std::string out = OnOneLine(r.running.empty() ? r.path : r.running) + "  CPU " + FormatCpuList(r.mask, ",");
+  if (!set.empty()) out += " = " + set;
   if (r.given != r.mask) out += " (here " + (r.given ? FormatCpuList(r.given, ",") : std::string("none")) + ")";
   out += ": ";
   if (r.instances.empty()) {
@@ -343,8 +346,13 @@ int ShowStatus(const Options& options) {
     Complain("cannot read the running processes: " + ErrorText(GetLastError()));
     return 1;
   }
+  // With no map, no rule equals a set, as in --list.
+  Topology map;
+  DWORD error = 0;
+  if (!ReadTopology(&map, &error)) map = Topology();
   for (const RuleStatus& r : rules) {
-    std::string line = options.json ? StatusJson(r) + "\n" : StatusText(r);
+    std::string set = SetNameOf(map, r.mask);
+    std::string line = options.json ? StatusJson(r, set) + "\n" : StatusText(r, set);
     fputs(line.c_str(), stdout);
   }
   if (fflush(stdout) != 0 || ferror(stdout)) {

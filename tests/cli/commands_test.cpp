@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/linux/testing.h"
@@ -47,13 +48,13 @@ class SetWords : public qvtest::EnteredScratch {
     QvClearStandIn("Kernel32.dll");
     EnteredScratch::TearDown();
   }
-  // What ListRules writes to standard output.
-  std::string Listed(int* status) {
+  // What ListRules (or another command) writes to standard output.
+  std::string Listed(int* status, const std::function<int()>& command = ListRules) {
     fflush(stdout);
     int saved = dup(1);
     FILE* f = fopen(Path("out").c_str(), "w");
     dup2(fileno(f), 1);
-    *status = ListRules();
+    *status = command();
     fflush(stdout);
     dup2(saved, 1);
     close(saved);
@@ -68,6 +69,22 @@ TEST_F(SetWords, ListNamesTheSetARuleEquals) {
   std::string out = Listed(&status);
   EXPECT_EQ(0, status);
   EXPECT_EQ("/opt/a\t0-1\t0x3\tperformance\n/opt/b\t0,2-3\t0xd\tone-per-core\n/opt/c\t0\t0x1\n", out);
+}
+
+// --status names the set too, in its text and in its JSON.
+TEST_F(SetWords, StatusNamesTheSetARuleEquals) {
+  Put(Path("data.txt"), "/opt/qv-none/a|0003\r\n/opt/qv-none/c|0001\r\n");
+  for (bool json : {false, true}) {
+    Options options;
+    options.action = Options::kStatus;
+    options.json = json;
+    int status = -1;
+    std::string out = Listed(&status, [&] { return ShowStatus(options); });
+    EXPECT_EQ(!json, out.find("/opt/qv-none/a  CPU 0-1 = performance: not running") != std::string::npos) << out;
+    EXPECT_EQ(json, out.find("\"cpus\":\"0-1\",\"cpus_here\":\"0-1\",\"set\":\"performance\"") != std::string::npos)
+        << out;
+    EXPECT_EQ(std::string::npos, out.find("CPU 0 = ")) << "processor 0 alone is no set here: " << out;
+  }
 }
 
 TEST_F(SetWords, SetTakesWordsAndLists) {
