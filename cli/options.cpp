@@ -59,25 +59,75 @@ bool TakePath(const char* given, Options* options) {
   return true;
 }
 
+enum OptionCode {
+  kDir = 'd', kHelpOpt = 'h', kVersionOpt = 'V', kListOpt = 'l', kSetOpt = 's', kRemoveOpt = 'r',
+  kHeadlessOpt = 'H', kMapOpt = 'm', kStatusOpt = 'S', kJsonOpt = 'J'
+};
+
+const option kLong[] = {
+    {"dir", required_argument, nullptr, kDir},
+    {"list", no_argument, nullptr, kListOpt},
+    {"map", no_argument, nullptr, kMapOpt},
+    {"set", required_argument, nullptr, kSetOpt},
+    {"remove", required_argument, nullptr, kRemoveOpt},
+    {"headless", no_argument, nullptr, kHeadlessOpt},
+    {"status", no_argument, nullptr, kStatusOpt},
+    {"json", no_argument, nullptr, kJsonOpt},
+    {"help", no_argument, nullptr, kHelpOpt},
+    {"version", no_argument, nullptr, kVersionOpt},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The options that are an action and nothing more.
+struct PlainAction {
+  int code;
+  Options::Action action;
+};
+const PlainAction kPlain[] = {
+    {kHelpOpt, Options::kHelp},         {kVersionOpt, Options::kVersion}, {kListOpt, Options::kList},
+    {kMapOpt, Options::kMap},           {kHeadlessOpt, Options::kHeadless}, {kStatusOpt, Options::kStatus},
+};
+
+// --set PATH CPUS: CPUS is the operand after the option's own value.
+bool TakeSet(int argc, char** argv, const char* given, Options* options) {
+  if (!SetAction(options, Options::kSet, given) || !TakePath(optarg, options)) return false;
+  if (optind >= argc) return Refuse("--set needs a path and processors (a list like 0-3,8, or all)");
+  const char* cpus = argv[optind++];
+  if (strcmp(cpus, "all") == 0) {
+    options->mask = 0;
+    return true;
+  }
+  std::string why;
+  return ParseProcessors(cpus, &options->mask, &why) || Refuse(why);
+}
+
+// One option as getopt_long gave it; given is the argument as written.
+bool TakeOption(int c, int argc, char** argv, const char* given, Options* options) {
+  for (const PlainAction& p : kPlain)
+    if (p.code == c) return SetAction(options, p.action, given);
+  switch (c) {
+    case kDir:
+      if (!*optarg) return Refuse("--dir needs a folder");
+      options->dir = optarg;
+      return true;
+    case kJsonOpt:
+      options->json = true;
+      return true;
+    case kRemoveOpt:
+      return SetAction(options, Options::kRemove, given) && TakePath(optarg, options);
+    case kSetOpt:
+      return TakeSet(argc, argv, given, options);
+    case ':':
+      return Refuse(std::string("option '") + Shown(given) + "' needs a value");
+    default:
+      return Refuse(std::string("unknown option '") + Shown(given) + "'");
+  }
+}
+
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options* options) {
   *options = Options();
-  enum { kDir = 'd', kHelpOpt = 'h', kVersionOpt = 'V', kListOpt = 'l', kSetOpt = 's', kRemoveOpt = 'r',
-         kHeadlessOpt = 'H', kMapOpt = 'm', kStatusOpt = 'S', kJsonOpt = 'J' };
-  static const option kLong[] = {
-      {"dir", required_argument, nullptr, kDir},
-      {"list", no_argument, nullptr, kListOpt},
-      {"map", no_argument, nullptr, kMapOpt},
-      {"set", required_argument, nullptr, kSetOpt},
-      {"remove", required_argument, nullptr, kRemoveOpt},
-      {"headless", no_argument, nullptr, kHeadlessOpt},
-      {"status", no_argument, nullptr, kStatusOpt},
-      {"json", no_argument, nullptr, kJsonOpt},
-      {"help", no_argument, nullptr, kHelpOpt},
-      {"version", no_argument, nullptr, kVersionOpt},
-      {nullptr, 0, nullptr, 0},
-  };
   // Short options are not offered: every option is spelt out. '+' stops at
   // the first operand and moves nothing in argv, so that --set may take its
   // second value from there.
@@ -88,51 +138,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     int c = getopt_long(argc, argv, "+:", kLong, nullptr);
     if (c == -1) break;
     const char* given = previous < argc ? argv[previous] : "";
-    switch (c) {
-      case kDir:
-        if (!*optarg) return Refuse("--dir needs a folder");
-        options->dir = optarg;
-        break;
-      case kHelpOpt:
-        if (!SetAction(options, Options::kHelp, given)) return false;
-        break;
-      case kVersionOpt:
-        if (!SetAction(options, Options::kVersion, given)) return false;
-        break;
-      case kListOpt:
-        if (!SetAction(options, Options::kList, given)) return false;
-        break;
-      case kMapOpt:
-        if (!SetAction(options, Options::kMap, given)) return false;
-        break;
-      case kHeadlessOpt:
-        if (!SetAction(options, Options::kHeadless, given)) return false;
-        break;
-      case kStatusOpt:
-        if (!SetAction(options, Options::kStatus, given)) return false;
-        break;
-      case kJsonOpt:
-        options->json = true;
-        break;
-      case kRemoveOpt:
-        if (!SetAction(options, Options::kRemove, given) || !TakePath(optarg, options)) return false;
-        break;
-      case kSetOpt: {
-        if (!SetAction(options, Options::kSet, given) || !TakePath(optarg, options)) return false;
-        if (optind >= argc) return Refuse("--set needs a path and processors (a list like 0-3,8, or all)");
-        const char* cpus = argv[optind++];
-        if (strcmp(cpus, "all") == 0) {
-          options->mask = 0;
-        } else if (std::string why; !ParseProcessors(cpus, &options->mask, &why)) {
-          return Refuse(why);
-        }
-        break;
-      }
-      case ':':
-        return Refuse(std::string("option '") + Shown(given) + "' needs a value");
-      default:
-        return Refuse(std::string("unknown option '") + Shown(given) + "'");
-    }
+    if (!TakeOption(c, argc, argv, given, options)) return false;
   }
   if (optind < argc) return Refuse(std::string("unexpected argument '") + Shown(argv[optind]) + "'");
   if (options->json && options->action != Options::kStatus) return Refuse("--json goes with --status only");
