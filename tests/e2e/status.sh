@@ -65,17 +65,20 @@ idle=$(lower "$work/Bin/Idle")
 missing=$(lower "$work/nowhere/Prog")
 printf '%s|1\n%s|2\n' "$idle" "$missing" >>"$work/folder/data.txt"
 
-# Held, a program not running, a program missing: all held, status 0.
+# Held, a program not running, a program missing: all held, status 0. The
+# threads as the kernel counts them: a sanitizer's build has one of its own.
+tasks() { find /proc/"$1"/task -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }
+n=$(tasks "$held")
 json=1 status 0
 check 'len(lines) == 3' \
   "r['$(lower "$work/Bin/Held")']['running_path'] == '$work/Bin/Held'" \
   "r['$(lower "$work/Bin/Held")']['instances'] == 1 and r['$(lower "$work/Bin/Held")']['held'] == 1" \
-  "r['$(lower "$work/Bin/Held")']['threads'] == 3" \
-  "r['$(lower "$work/Bin/Held")']['processes'] == [{'pid': $held, 'threads': 3, 'cpus': '0', 'state': 'held'}]" \
+  "r['$(lower "$work/Bin/Held")']['threads'] == $n" \
+  "r['$(lower "$work/Bin/Held")']['processes'] == [{'pid': $held, 'threads': $n, 'cpus': '0', 'state': 'held'}]" \
   "r['$idle']['instances'] == 0 and r['$idle']['exists'] is True" \
   "r['$missing']['exists'] is False and r['$missing']['cpus'] == '1'"
 json='' status 0
-grep -q "^$work/Bin/Held  CPU 0: 1 instance, 3 threads, 1 held$" <<<"$out" || fail "text of Held: $out"
+grep -q "^$work/Bin/Held  CPU 0: 1 instance, $n threads, 1 held$" <<<"$out" || fail "text of Held: $out"
 grep -q "^$missing  CPU 1: not running; no program at this path$" <<<"$out" || fail "text of the missing program: $out"
 
 # An instance ours to change that no pass has pinned: status 1, and why.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -669,14 +670,26 @@ TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
       {"by the events", false, 600000, false, nullptr},
       {"by the look, once the stream is lost", false, 1000, true, "was lost"},
   };
+  // Filled on the enforcement thread, read on this one.
   static std::vector<std::string>* sink;
+  static std::mutex sinkLock;
   std::vector<std::string> told;
   sink = &told;
+  auto toldAny = [&] {
+    std::lock_guard<std::mutex> hold(sinkLock);
+    return !told.empty();
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.absent && !events) continue;  // needs CAP_NET_ADMIN
-    told.clear();
-    Thread1Tell = [](const std::string& text) { sink->push_back(text); };
+    {
+      std::lock_guard<std::mutex> hold(sinkLock);
+      told.clear();
+    }
+    Thread1Tell = [](const std::string& text) {
+      std::lock_guard<std::mutex> hold(sinkLock);
+      sink->push_back(text);
+    };
     QvSetProgramStartsAbsent(c.absent);
     Thread1LookInterval = c.look;
     AddRule(rule, a);
@@ -685,7 +698,7 @@ TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
     ASSERT_TRUE(qvtest::PollUntil([&] { return TargetsAre(a); }, 5000));
     if (c.closeStream) {
       QvCloseProgramStarts();
-      ASSERT_TRUE(qvtest::PollUntil([&] { return !told.empty(); }, 5000)) << "the loss went untold";
+      ASSERT_TRUE(qvtest::PollUntil(toldAny, 5000)) << "the loss went untold";
     }
     Child late(target, {"6"});
     ASSERT_GT(late.pid(), 0);
