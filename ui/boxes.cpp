@@ -16,6 +16,8 @@ namespace {
 
 // Menu ids of the sets offered on a right press on the boxes.
 const UINT kTickFirst = 41001;
+// One tooltip control per dialog, which goes with it.
+std::map<HWND, HWND> tips;
 
 }  // namespace
 
@@ -24,16 +26,11 @@ void ShowMask(HWND dlg, DWORD mask) {
     CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
 }
 
+void ForgetBoxes(HWND dlg) { tips.erase(dlg); }
+
 // Each present processor's box names its processor, its text asked for each
 // time it is shown (TipText), as processors may come or go while the dialog
 // is open.
-namespace {
-// One tooltip control per dialog, which goes with it.
-std::map<HWND, HWND> tips;
-}  // namespace
-
-void ForgetBoxes(HWND dlg) { tips.erase(dlg); }
-
 void DescribeBoxes(HWND dlg) {
   HWND& tip = tips[dlg];
   if (!tip) {
@@ -56,6 +53,8 @@ void DescribeBoxes(HWND dlg) {
     SendMessageA(tip, TTM_ADDTOOLA, 0, (LPARAM)&tool);
   }
 }
+
+namespace {
 
 // A box's tooltip from the map as it is now; none with no map.
 void TipText(NMTTDISPINFOA* info) {
@@ -97,3 +96,15 @@ void TickMenu(HWND dlg, HWND box, LPARAM lp) {
   if (NamedSet(map, words[cmd - kTickFirst], &mask, &why)) ShowMask(dlg, mask & GetCPUMask());
 }
 
+
+}  // namespace
+
+bool BoxesMessage(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CONTEXTMENU) {
+    TickMenu(dlg, (HWND)wp, lp);
+    return true;
+  }
+  if (msg != WM_NOTIFY || ((NMHDR*)lp)->code != TTN_GETDISPINFOA) return false;
+  TipText((NMTTDISPINFOA*)lp);
+  return true;
+}

@@ -12,8 +12,8 @@ void ShowMask(HWND dlg, DWORD mask);
 void DescribeBoxes(HWND dlg);
 // For a dialog that goes: its handle may be given to another.
 void ForgetBoxes(HWND dlg);
-// A box's tooltip from the map as it is now; none with no map.
-void TipText(NMTTDISPINFOA* info);
-// The sets of the map as it is now, offered on a right press on a box; the
-// pick ticks the set's boxes alone.
-void TickMenu(HWND dlg, HWND box, LPARAM lp);
+// The boxes' own messages, for a dialog procedure to pass on: a right press
+// offers the sets of the map as it is now (the pick ticks the set's boxes
+// alone), and a tooltip's question is answered from that map. True when the
+// message was one of them.
+bool BoxesMessage(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);

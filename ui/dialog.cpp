@@ -229,12 +229,8 @@ INT_PTR CALLBACK MainDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       TrayNotify(dlg, lp);
       return TRUE;
     case WM_CONTEXTMENU:
-      TickMenu(dlg, (HWND)wp, lp);
-      return TRUE;
     case WM_NOTIFY:
-      if (((NMHDR*)lp)->code != TTN_GETDISPINFOA) return FALSE;
-      TipText((NMTTDISPINFOA*)lp);
-      return TRUE;
+      return BoxesMessage(dlg, msg, wp, lp) ? TRUE : FALSE;
     case WM_PASSDONE:
       ShowCounts(dlg, (int)wp, (int)lp);
       return TRUE;

@@ -242,12 +242,8 @@ INT_PTR CALLBACK ChangeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     // The same sets and tooltips as the main dialog's boxes.
     case WM_CONTEXTMENU:
-      TickMenu(dlg, (HWND)wp, lp);
-      return TRUE;
     case WM_NOTIFY:
-      if (((NMHDR*)lp)->code != TTN_GETDISPINFOA) return FALSE;
-      TipText((NMTTDISPINFOA*)lp);
-      return TRUE;
+      return BoxesMessage(dlg, msg, wp, lp) ? TRUE : FALSE;
     case WM_DESTROY:
       ForgetBoxes(dlg);
       return FALSE;
