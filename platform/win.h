@@ -41,13 +41,22 @@ BOOL ForwardSessionEnd(PHANDLER_ROUTINE handler);
 // can tell; 0 when it cannot or nobody does.
 DWORD MutexOwnerProcessId(HANDLE mutex);
 
+// Not in the system: the ids of the processes that started since the mark,
+// where the system can tell them without a listing of every process (Linux:
+// from its id allocator). *mark is opaque, 0 before the first call, and is
+// moved on by every call; at most room ids go into ids, their count into
+// *count. FALSE when this call cannot tell (the first, too many started, the
+// ids went round; ERROR_NOT_SUPPORTED on Windows): the caller lists them all.
+BOOL ProcessesStartedSince(PULONGLONG mark, DWORD* ids, DWORD room, LPDWORD count);
+
 // Not in the system: the system's word of processes that have just started a
 // program, where it gives one (Linux, with CAP_NET_ADMIN: the kernel's exec
 // events). Null with the error where there is none or it cannot be had
 // (ERROR_NOT_SUPPORTED on Windows). Closed with CloseHandle.
 HANDLE OpenProgramStarts(void);
 // Waits up to ms for starts and puts the ids of processes that started a
-// program into ids, at most room: their count, 0 when none came in time. -1
-// with the error when the stream is lost (closed, or starts dropped because
-// they came faster than they were read): starts since then go untold.
-int WaitProgramStarts(HANDLE starts, DWORD* ids, int room, DWORD ms);
+// program into ids, at most room: their count, 0 when none came in time or
+// the event stop (null for none) is set; the event is looked at, not taken.
+// -1 with the error when the stream is lost (closed, or starts dropped
+// because they came faster than they were read): starts since then go untold.
+int WaitProgramStarts(HANDLE starts, HANDLE stop, DWORD* ids, int room, DWORD ms);

@@ -197,13 +197,11 @@ DWORD MsUntil(Clock::time_point end) {
 
 // Waits until end for starts; false when the stop was asked.
 bool WaitForStarts(NewProcesses& found, Clock::time_point end) {
-  // In slices, so that a stop is seen within one.
-  const DWORD kSlice = 50;
   const DWORD kGather = 10;
   DWORD ids[256];
   for (DWORD left; (left = MsUntil(end)) > 0;) {
-    const DWORD slice = std::min(kSlice, left);
-    int n = WaitProgramStarts(found.starts, ids, static_cast<int>(sizeof ids / sizeof ids[0]), slice);
+    // Asleep until a start or the stop: an idle machine never wakes the thread.
+    int n = WaitProgramStarts(found.starts, StopEvent(), ids, static_cast<int>(sizeof ids / sizeof ids[0]), left);
     if (n < 0) {
       TellLooks("the stream of the system's process events was lost", GetLastError());
       CloseHandle(found.starts);
@@ -251,8 +249,10 @@ DWORD WINAPI Thread1(LPVOID) {
   if (!found.starts && GetLastError() != ERROR_NOT_SUPPORTED)
     TellLooks("the system's process events cannot be had", GetLastError());
   found.look.Prime();
-  while (!StopAsked(0)) {
+  for (bool first = true; !StopAsked(0); first = false) {
     if (Thread1BeforePass) Thread1BeforePass();
+    // What starts from here on is the look's; what runs already, the pass's.
+    if (!first && !found.starts) found.look.Prime();
     EnforcementPass();
     if (Thread1AfterPass) {
       int rules;

@@ -175,20 +175,36 @@ bool NewProcessLook::Fetch(std::vector<DWORD>* now) {
 }
 
 bool NewProcessLook::Prime() {
-  young_.clear();
+  // The standing first: what starts during the listing is new to the next look.
+  DWORD none = 0;
+  ProcessesStartedSince(&mark_, nullptr, 0, &none);
   return Fetch(&seen_);
 }
 
 int NewProcessLook::Look(ProcEnumProc proc, LONG user) {
-  std::vector<DWORD> now;
-  if (!Fetch(&now)) return 0;
-  std::vector<DWORD> fresh;
-  std::set_difference(now.begin(), now.end(), seen_.begin(), seen_.end(), std::back_inserter(fresh));
-  // Those new last time and still there are named again, once.
-  std::vector<DWORD> named;
-  std::set_intersection(young_.begin(), young_.end(), now.begin(), now.end(), std::back_inserter(named));
+  const DWORD kAsked = 4096;
+  DWORD started[kAsked];
+  DWORD count = 0;
+  std::vector<DWORD> fresh, named;
+  if (ProcessesStartedSince(&mark_, started, kAsked, &count)) {
+    // Nothing listed: those new last time that have gone name nothing.
+    fresh.assign(started, started + count);
+    named = young_;
+    if (!fresh.empty()) {
+      std::vector<DWORD> both;
+      both.reserve(seen_.size() + fresh.size());
+      std::set_union(seen_.begin(), seen_.end(), fresh.begin(), fresh.end(), std::back_inserter(both));
+      seen_.swap(both);
+    }
+  } else {
+    std::vector<DWORD> now;
+    if (!Fetch(&now)) return 0;
+    std::set_difference(now.begin(), now.end(), seen_.begin(), seen_.end(), std::back_inserter(fresh));
+    // Those new last time and still there are named again, once.
+    std::set_intersection(young_.begin(), young_.end(), now.begin(), now.end(), std::back_inserter(named));
+    seen_.swap(now);
+  }
   named.insert(named.end(), fresh.begin(), fresh.end());
-  seen_.swap(now);
   young_.swap(fresh);
   if (named.empty()) return 1;
   return EnumGivenProcs(named.data(), static_cast<DWORD>(named.size()), proc, user);

@@ -26,11 +26,13 @@ DWORD FindProcess(char* name);
 // where proc does. 1 when every id reached proc.
 int EnumGivenProcs(const DWORD* ids, DWORD count, ProcEnumProc proc, LONG user);
 
-// The light look for new processes: the id list alone, and the names only of
-// ids that the look has not seen before.
+// The light look for new processes: the ids the system says were handed out
+// since the last look where it can tell (Linux), else the id list; and the
+// names only of ids that the look has not seen before.
 class NewProcessLook {
  public:
-  // Takes note of what runs now, naming nothing: the pass that follows sees it.
+  // Takes note of what runs now, naming nothing: the pass that follows sees
+  // it. Again before every pass, so that the look's own list stays current.
   bool Prime();
   // Calls proc with each process that has appeared since the last look
   // (also for one the look before found new: a new process may not yet run
@@ -42,4 +44,5 @@ class NewProcessLook {
   bool Fetch(std::vector<DWORD>* now);
   std::vector<DWORD> seen_;   // sorted
   std::vector<DWORD> young_;  // new at the last look
+  ULONGLONG mark_ = 0;        // the system's standing at the last look
 };

@@ -16,6 +16,7 @@ typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
+typedef uint64_t ULONGLONG;
 typedef unsigned int UINT;
 typedef int INT;
 typedef char CHAR;
@@ -33,6 +34,7 @@ typedef DWORD* LPDWORD;
 typedef DWORD* PDWORD;
 typedef LONG* PLONG;
 typedef DWORD_PTR* PDWORD_PTR;
+typedef ULONGLONG* PULONGLONG;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef char* LPSTR;
@@ -123,6 +125,7 @@ typedef DWORD REGSAM;
 #define ERROR_INVALID_NAME 123
 #define ERROR_DIRECTORY 267
 #define ERROR_MORE_DATA 234
+#define ERROR_NO_DATA 232
 #define ERROR_NO_UNICODE_TRANSLATION 1113
 #define ERROR_NO_MORE_FILES 18
 #define ERROR_MR_MID_NOT_FOUND 317

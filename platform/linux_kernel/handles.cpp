@@ -35,6 +35,7 @@ bool IndexOf(HANDLE h, size_t* index) {
 }  // namespace
 
 DWORD KernelObject::Wait(DWORD) { return WAIT_FAILED; }
+int KernelObject::SignalFd() { return -1; }
 
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
   Table& t = TheTable();

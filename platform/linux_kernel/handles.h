@@ -15,6 +15,9 @@ class KernelObject {
   // Waits until the object is signalled or ms pass; WAIT_FAILED when it
   // cannot be waited on.
   virtual DWORD Wait(DWORD ms);
+  // A descriptor that is readable while the object is signalled, for a wait
+  // beside other descriptors; -1 when it has none. Owned by the object.
+  virtual int SignalFd();
 };
 
 // The handle of a new entry, or null when the table is full.

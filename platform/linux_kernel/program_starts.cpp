@@ -142,21 +142,33 @@ HANDLE OpenProgramStarts(void) {
   return h;
 }
 
-int WaitProgramStarts(HANDLE starts, DWORD* ids, int room, DWORD ms) {
+int WaitProgramStarts(HANDLE starts, HANDLE stop, DWORD* ids, int room, DWORD ms) {
   std::shared_ptr<ProgramStarts> source = ObjectOf<ProgramStarts>(starts);
   if (!source || !ids || room <= 0) {
     if (source) SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  struct pollfd p = {source->fd(), POLLIN, 0};
-  int ready = poll(&p, 1, ms == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF)));
+  std::shared_ptr<KernelObject> waker;  // held: its descriptor lives as long
+  int wakeFd = -1;
+  if (stop) {
+    waker = ObjectOf<KernelObject>(stop);
+    if (!waker) return -1;
+    wakeFd = waker->SignalFd();
+    // With no descriptor to be had, the stop is looked at between short waits.
+    if (wakeFd < 0) {
+      if (waker->Wait(0) == WAIT_OBJECT_0) return 0;
+      ms = std::min<DWORD>(ms, 50);
+    }
+  }
+  struct pollfd p[2] = {{source->fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  int ready = poll(p, wakeFd >= 0 ? 2 : 1, ms == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(ms, 0x7FFFFFFF)));
   if (ready < 0 && errno == EINTR) return 0;
   if (ready < 0) {
     SetLastErrorFromErrno(errno);
     return -1;
   }
-  if (ready == 0) return 0;
-  if (p.revents & (POLLERR | POLLHUP | POLLNVAL) && !(p.revents & POLLIN)) {
+  if (ready == 0 || (p[1].revents & POLLIN)) return 0;
+  if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL) && !(p[0].revents & POLLIN)) {
     SetLastError(ERROR_BROKEN_PIPE);
     return -1;
   }

@@ -3,6 +3,7 @@
 // reaped as the program expects of a thread it waited for.
 #include <errno.h>
 #include <sched.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,26 +33,45 @@ bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, DW
 class EventObject : public KernelObject {
  public:
   EventObject(bool manual, bool initial) : manual_(manual), signalled_(initial) {}
+  ~EventObject() override {
+    if (fd_ >= 0) close(fd_);
+  }
   DWORD Wait(DWORD ms) override {
     std::unique_lock<std::mutex> lock(lock_);
     if (!WaitFor(cv_, lock, ms, [this] { return signalled_; })) return WAIT_TIMEOUT;
-    if (!manual_) signalled_ = false;
+    if (!manual_) Change(false);
     return WAIT_OBJECT_0;
   }
   void Set(bool on) {
     std::lock_guard<std::mutex> g(lock_);
-    signalled_ = on;
+    Change(on);
     if (on) {
       if (manual_) cv_.notify_all();
       else cv_.notify_one();
     }
   }
+  // Made on first asking, so that the events nobody polls cost no descriptor.
+  int SignalFd() override {
+    std::lock_guard<std::mutex> g(lock_);
+    if (fd_ < 0) fd_ = eventfd(signalled_ ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd_;
+  }
 
  private:
+  // The descriptor holds 1 while signalled, 0 otherwise.
+  void Change(bool on) {
+    if (fd_ >= 0 && on != signalled_) {
+      uint64_t value = 1;
+      ssize_t done = on ? write(fd_, &value, sizeof value) : read(fd_, &value, sizeof value);
+      (void)done;  // an eventfd of a count that cannot overflow takes both
+    }
+    signalled_ = on;
+  }
   std::mutex lock_;
   std::condition_variable cv_;
   const bool manual_;
   bool signalled_;
+  int fd_ = -1;
 };
 
 struct ThreadState {

@@ -7,7 +7,13 @@ HANDLE OpenProgramStarts(void) {
   return NULL;
 }
 
-int WaitProgramStarts(HANDLE, DWORD*, int, DWORD) {
+int WaitProgramStarts(HANDLE, HANDLE, DWORD*, int, DWORD) {
   SetLastError(ERROR_NOT_SUPPORTED);
   return -1;
+}
+
+BOOL ProcessesStartedSince(PULONGLONG, DWORD*, DWORD, LPDWORD count) {
+  if (count) *count = 0;
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
 }

@@ -1037,6 +1037,88 @@ TEST(Threads, EventsResetByThemselvesOrByHand) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
 }
 
+// A wait for program starts ends with a start or with the stop, whichever
+// comes; the stop is looked at, not taken, so every wait after it ends too.
+TEST(ProgramStarts, AWaitEndsWithAStartOrWithTheStop) {
+  if (geteuid() != 0) GTEST_SKIP() << "the kernel's process events need CAP_NET_ADMIN";
+  HANDLE starts = OpenProgramStarts();
+  ASSERT_NE(starts, nullptr) << GetLastError();
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  DWORD ids[64];
+  const auto bound = std::chrono::seconds(30);  // against a hang only
+  auto toldOfAStart = [&] {
+    qvtest::Child child(qvtest::SleeperPath(), {"1"});
+    if (child.pid() <= 0) return false;
+    // Other programs may start meanwhile: the child's start is among them.
+    for (auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < bound;) {
+      int n = WaitProgramStarts(starts, stop, ids, 64, 1000);
+      if (n < 0) return false;
+      if (std::find(ids, ids + n, static_cast<DWORD>(child.pid())) != ids + n) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(toldOfAStart());
+  std::thread stopper([stop] { SetEvent(stop); });
+  auto start = std::chrono::steady_clock::now();
+  int n;
+  while ((n = WaitProgramStarts(starts, stop, ids, 64, INFINITE)) > 0) {
+  }
+  stopper.join();
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(WaitProgramStarts(starts, stop, ids, 64, INFINITE), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, bound);
+  EXPECT_EQ(WaitForSingleObject(stop, 0), WAIT_OBJECT_0);
+  ResetEvent(stop);
+  EXPECT_TRUE(toldOfAStart()) << "reset, the stop still ended the waits";
+  CloseHandle(stop);
+  CloseHandle(starts);
+}
+
+// The ids handed out since a mark are the processes started since: never
+// their threads, nor one that has come and gone. No mark yet, or more ids
+// than the room, and the caller is sent to a listing.
+TEST(ProcessesStartedSince, TellsTheProcessesStartedAndNotTheirThreads) {
+  DWORD ids[4096];
+  DWORD n = 99;
+  ULONGLONG mark = 0;
+  EXPECT_FALSE(ProcessesStartedSince(&mark, ids, 4096, &n)) << "no mark yet";
+  EXPECT_EQ(n, 0u);
+  ASSERT_NE(mark, 0u);
+  // A burst of another program's may send this one to a listing: tried again then.
+  bool told = false;
+  for (int tries = 0; tries < 3 && !told; ++tries) {
+    ProcessesStartedSince(&mark, ids, 4096, &n);
+    DWORD gone;
+    {
+      qvtest::Child brief(qvtest::SleeperPath(), {"1"});
+      gone = static_cast<DWORD>(brief.pid());
+    }
+    qvtest::Child child(qvtest::SleeperPath(), {"6"});
+    ASSERT_GT(child.pid(), 0);
+    if (!ProcessesStartedSince(&mark, ids, 4096, &n)) continue;
+    told = true;
+    std::vector<DWORD> started(ids, ids + n);
+    auto has = [&](DWORD id) { return std::find(started.begin(), started.end(), id) != started.end(); };
+    EXPECT_TRUE(has(static_cast<DWORD>(child.pid())));
+    EXPECT_FALSE(has(gone)) << "ended before the call";
+    DIR* d = opendir(("/proc/" + std::to_string(child.pid()) + "/task").c_str());
+    ASSERT_NE(d, nullptr);
+    int threads = 0;
+    while (dirent* e = readdir(d)) {
+      DWORD tid = static_cast<DWORD>(atol(e->d_name));
+      if (e->d_name[0] == '.' || tid == static_cast<DWORD>(child.pid())) continue;
+      ++threads;
+      EXPECT_FALSE(has(tid)) << "thread " << tid;
+    }
+    closedir(d);
+    EXPECT_EQ(threads, 5);
+    qvtest::Child another(qvtest::SleeperPath(), {"1"});
+    EXPECT_FALSE(ProcessesStartedSince(&mark, ids, 0, &n)) << "no room";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
+  }
+  EXPECT_TRUE(told);
+}
+
 // More processes than a cache of 16384 held: each is still found, and one
 // past every pid there can be lets go of one alone, never of all (which
 // made every pass past that list all of them again).

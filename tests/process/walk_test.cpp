@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -340,3 +344,71 @@ TEST_F(Walk, FindProcessWithTheEmptyNameFindsTheFirstNamelessProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+int listings = 0;
+BOOL CountingRealEnumProcesses(DWORD* ids, DWORD size, DWORD* returned) {
+  ++listings;
+  return TheReal().enumProcesses(ids, size, returned);
+}
+
+std::vector<DWORD> ThreadsOf(DWORD pid) {
+  std::vector<DWORD> tids;
+  DIR* d = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+  if (!d) return tids;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') tids.push_back(static_cast<DWORD>(atol(e->d_name)));
+  closedir(d);
+  return tids;
+}
+
+}  // namespace
+
+// The look names what started since the one before: from the system's id
+// allocator while few ids went by, with no listing of every process, else
+// from a listing. A thread is never taken for a process, and a new process
+// is named once more at the next look, in case it had only been forked.
+TEST_F(Walk, LookNamesEachNewProcessWithOrWithoutAListing) {
+  TheReal();
+  StandIn counting({{"EnumProcesses", Export(CountingRealEnumProcesses)},
+                    {"EnumProcessModules", Export(TheReal().enumModules)},
+                    {"GetModuleFileNameExA", Export(RealFileName)},
+                    {"GetModuleBaseNameA", Export(TheReal().baseName)}});
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(qvtest::SleeperPath(), real), nullptr);
+  struct Case {
+    const char* what;
+    int burst;    // threads started between the two looks, besides the new process
+    bool listed;  // the look lists every process
+  } cases[] = {{"few ids went by", 0, false}, {"more ids went by than are asked one at a time", 4200, true}};
+  NewProcessLook look;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Another program's burst of starts may fall between the looks: tried again then.
+    for (int tries = 0; tries < 3; ++tries) {
+      ASSERT_TRUE(look.Prime());
+      listings = 0;
+      Child burst;
+      if (c.burst) burst = Child(qvtest::SleeperPath(), {std::to_string(c.burst)});
+      Child fresh(qvtest::SleeperPath(), {"5"});
+      ASSERT_GT(fresh.pid(), 0);
+      visits.clear();
+      ASSERT_EQ(look.Look(Record, 0), 1);
+      if ((listings > 0) != c.listed && tries < 2) continue;
+      EXPECT_EQ(listings > 0, c.listed);
+      EXPECT_EQ(PathOf(visits, fresh.pid()), real);
+      for (DWORD tid : ThreadsOf(fresh.pid())) {
+        if (tid == static_cast<DWORD>(fresh.pid())) continue;
+        EXPECT_EQ(PathOf(visits, tid), "<not visited>") << "thread " << tid;
+      }
+      visits.clear();
+      ASSERT_EQ(look.Look(Record, 0), 1);
+      EXPECT_EQ(PathOf(visits, fresh.pid()), real) << "named again at the next look";
+      visits.clear();
+      ASSERT_EQ(look.Look(Record, 0), 1);
+      EXPECT_EQ(PathOf(visits, fresh.pid()), "<not visited>") << "named a third time";
+      break;
+    }
+  }
+}
