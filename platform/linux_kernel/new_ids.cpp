@@ -42,15 +42,21 @@ BOOL ProcessesStartedSince(PULONGLONG mark, DWORD* ids, DWORD room, LPDWORD coun
     return FALSE;
   }
   *count = 0;
-  IdsState now;
-  ReadIdsState(&now, true);
   const ULONGLONG then = *mark;
+  const pid_t from = static_cast<pid_t>(then & kCursorMask);
+  // The cursor alone first: in a second with no start, that is all. Back at
+  // the same id after a whole round within one look would take tens of
+  // thousands of starts a second.
+  IdsState now;
+  now.known = true;
+  ReadIdsState(&now, false);
+  if (then != 0 && now.known && now.cursor == from) return TRUE;
+  ReadIdsState(&now, true);
   *mark = now.known ? MarkOf(now) : 0;
   if (!now.known || then == 0) {
     SetLastError(ERROR_NO_DATA);
     return FALSE;
   }
-  const pid_t from = static_cast<pid_t>(then & kCursorMask);
   const ULONGLONG started = ((now.starts & kStartsMask) - (then >> kCursorBits)) & kStartsMask;
   const ULONGLONG free = now.range > now.live ? now.range - now.live : 0;
   // Gone round, or so many starts that it may have: every id may be new.
