@@ -47,6 +47,7 @@ BOOL QvLogicalProcessorInformationAt(const char* root, LOGICAL_PROCESSOR_RELATIO
 
 // Program starts (OpenProgramStarts). While absent, an open fails as it does
 // without CAP_NET_ADMIN. A close closes the stream of every open source under
-// its reader (the number then names another file), as a lost stream would.
+// its reader (the number then names another file), as a lost stream would,
+// and starts a program, which wakes a reader asleep on the stream.
 void QvSetProgramStartsAbsent(bool absent);
 void QvCloseProgramStarts(void);

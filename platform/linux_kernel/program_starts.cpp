@@ -9,9 +9,11 @@
 #include <linux/filter.h>
 #include <linux/netlink.h>
 #include <poll.h>
+#include <spawn.h>
 #include <stddef.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,12 +204,20 @@ int WaitProgramStarts(HANDLE starts, HANDLE stop, DWORD* ids, int room, DWORD ms
 void QvSetProgramStartsAbsent(bool on) { absent = on; }
 
 void QvCloseProgramStarts(void) {
-  std::lock_guard<std::mutex> g(openLock);
-  for (ProgramStarts* s : opened) {
-    // Its number now names another file, as after a close and a reuse.
-    int other = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (other < 0) continue;
-    dup3(other, s->fd(), O_CLOEXEC);
-    close(other);
+  {
+    std::lock_guard<std::mutex> g(openLock);
+    for (ProgramStarts* s : opened) {
+      // Its number now names another file, as after a close and a reuse.
+      int other = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (other < 0) continue;
+      dup3(other, s->fd(), O_CLOEXEC);
+      close(other);
+    }
   }
+  // A poll already asleep holds the old socket, which a lost stream's error
+  // would wake; here the exec event of a start of its own does.
+  char program[] = "/bin/true";
+  char* argv[] = {program, nullptr};
+  pid_t child;
+  if (posix_spawn(&child, program, nullptr, nullptr, argv, environ) == 0) waitpid(child, nullptr, 0);
 }
