@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -27,18 +28,24 @@ bool NumberAfter(const std::string& text, const char* label, unsigned long long*
 void ReadIdsState(IdsState* state, bool all) {
   const bool was = state->known;
   state->known = false;
+  // Held open and read from its start: an open and a close cost three times
+  // the read, which comes once for every process whose kept ids are checked.
+  static const int loadavg = openat(ProcFolder(), "loadavg", O_RDONLY | O_CLOEXEC);
   // "1.00 0.50 0.20 RUNNING/THREADS LAST": the last two fields.
-  std::string text;
-  if (!ReadSmallFile("loadavg", &text)) return;
-  size_t slash = text.find('/');
-  if (slash == std::string::npos) return;
+  char line[128];
+  ssize_t got = loadavg < 0 ? -1 : pread(loadavg, line, sizeof line - 1, 0);
+  if (got <= 0) return;
+  line[got] = '\0';
+  const char* slash = strchr(line, '/');
+  if (!slash) return;
   char* end = nullptr;
-  state->live = strtoull(text.c_str() + slash + 1, &end, 10);
+  state->live = strtoull(slash + 1, &end, 10);
   state->cursor = static_cast<pid_t>(strtol(end, nullptr, 10));
   if (!all) {
     state->known = was;
     return;
   }
+  std::string text;
   unsigned long long starts = 0, most = 0;
   if (!ReadSmallFile("stat", &text) || !NumberAfter(text, "\nprocesses ", &starts)) return;
   if (!ReadSmallFile("sys/kernel/pid_max", &text) || !NumberAfter(text, "", &most)) return;
