@@ -26,20 +26,22 @@ namespace {
 
 // A kept thread id that another process has taken since still answers an
 // affinity read; asking the process's own group tells. The leader's id is
-// the process's own and stays taken while the process lives.
+// the process's own and stays taken while the process lives. Asked after the
+// read: the id would have had to be handed out twice in between, so go a
+// whole round; asked before, one hand-out would have done.
 bool InGroup(pid_t pid, pid_t tid) {
   return tid == pid || syscall(SYS_tgkill, pid, tid, 0) == 0 || errno == EPERM;
 }
 
 // The union of the threads' masks; false when none could be read. ended:
-// some thread was gone. kept: the ids come from an earlier listing.
-bool ReadThreadMasks(pid_t pid, const std::vector<pid_t>& tids, bool kept, DWORD_PTR* mask, bool* ended) {
+// some thread was gone.
+bool ReadThreadMasks(const std::vector<pid_t>& tids, DWORD_PTR* mask, bool* ended) {
   bool any = false;
   *mask = 0;
   *ended = false;
   for (pid_t tid : tids) {
     cpu_set_t set;  // all of it written by a read that succeeds
-    if ((kept && !InGroup(pid, tid)) || sched_getaffinity(tid, sizeof set, &set) != 0) {
+    if (sched_getaffinity(tid, sizeof set, &set) != 0) {
       *ended = true;
       continue;
     }
@@ -47,6 +49,16 @@ bool ReadThreadMasks(pid_t pid, const std::vector<pid_t>& tids, bool kept, DWORD
     *mask |= MaskOfSet(set);
   }
   return any;
+}
+
+// After the reads of kept ids: whether each was still this process's
+// thread, asking the group of those that may have been handed out again.
+bool KeptStillOwn(pid_t pid, const std::vector<pid_t>& tids, const IdsState& since) {
+  IdsState now;
+  const bool vouched = KnownThreads().Recheck(pid, since, static_cast<int>(tids.size()), &now);
+  for (pid_t tid : tids)
+    if ((!vouched || ThreadCache::HandedOutSince(since, now, tid)) && !InGroup(pid, tid)) return false;
+  return true;
 }
 
 }  // namespace
@@ -126,14 +138,14 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
   thread_local std::vector<pid_t> tids;
   auto list = [&] {
     int task;
+    const IdsState since = KnownThreads().Standing();
     if (!ListThreads(pid, &tids, &task, &folder)) return false;
-    KnownThreads().Keep(pid, folder, tids, task);
+    KnownThreads().Keep(pid, folder, tids, task, since);
     return true;
   };
   bool listed = false;
-  // Ids that cannot have been handed out again need no asking of the group.
-  bool unused = false;
-  if (!KnownThreads().Find(pid, folder, threads, &tids, &unused)) {
+  IdsState since;
+  if (!KnownThreads().Find(pid, folder, threads, &tids, &since)) {
     if (!list()) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -142,13 +154,13 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
   }
   DWORD_PTR mask = 0;
   bool ended = false;
-  bool any = ReadThreadMasks(pid, tids, !listed && !unused, &mask, &ended);
-  if (ended && !listed) {  // the threads known from before are not all there
+  bool any = ReadThreadMasks(tids, &mask, &ended);
+  if (!listed && (ended || !KeptStillOwn(pid, tids, since))) {  // the threads known from before are not all there
     if (!list()) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    any = ReadThreadMasks(pid, tids, false, &mask, &ended);
+    any = ReadThreadMasks(tids, &mask, &ended);
   }
   if (!any) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -34,9 +34,8 @@ void ReadIdsState(IdsState* state, bool all);
 // (so the same process) with as many threads as were listed, each of them
 // still there, takes them without listing the folder again: a new thread
 // changes the count; an ended one fails its read, also when another process
-// has taken its id meanwhile: unless the allocator's standing shows that no
-// kept id can have been handed out again, each is asked of this process's
-// thread group. Kept in pid order, as /proc lists processes and so a pass
+// has taken its id meanwhile: each id that the allocator's standing does not
+// show to be unused since is asked of this process's thread group. Kept in pid order, as /proc lists processes and so a pass
 // asks for them: the one after the last found is nearly always the next
 // asked for, and is at hand in memory.
 //
@@ -71,23 +70,61 @@ class ThreadCache {
     *threads = static_cast<int>(st.st_nlink - 2);
     return true;
   }
-  // The kept ids of the process. unused: no id has been handed out again
-  // since they were listed (see IdsState), so none of them can be another
-  // process's thread; else each must be asked of the process's thread group.
-  bool Find(pid_t pid, ino_t folder, int threads, std::vector<pid_t>* tids, bool* unused) {
+  // The kept ids of the process, and the allocator's standing as of which
+  // each of them was its own thread or no one's.
+  bool Find(pid_t pid, ino_t folder, int threads, std::vector<pid_t>* tids, IdsState* since) {
     std::lock_guard<std::mutex> g(lock_);
     Known* k = Locate(pid);
     if (!k || k->folder != folder || k->count != threads) return false;
     k->asked = listedAt_;
     const pid_t* ids = k->count <= kInline ? k->few : k->many.data();
     tids->assign(ids, ids + k->count);
-    IdsState now;
-    *unused = NoneHandedOutAgain(k->ids, ids, k->count, &now);
-    if (*unused) k->ids = now;  // each is its own thread as of that reading: the next check starts there
+    *since = k->ids;
     return true;
   }
+  // After the masks of the kept ids were read: the standing now, in *now,
+  // and from it the start of the process's next check (each id the caller
+  // finds handed out again is asked of the thread group, and one that is no
+  // longer the group's has it listed afresh). False when every id is to be
+  // asked: too few for a reading to pay, or the cursor may have gone round.
+  //
+  // Taken after the reads, it vouches for them: an id that was passed by the
+  // cursor neither since `since` nor in between was the same thread at its
+  // read. A reading cannot serve other processes read after it: an id of a
+  // thread that ended and was handed out to another process between that
+  // reading and the read would slip through, and that other thread's mask
+  // would be taken into this process's. The cursor stands just past the
+  // newest ids, so ids next in its way are those of long-lived threads, the
+  // very ones that are kept; and starts come in bursts (a make, a shell
+  // loop), so no stretch of time is short enough to count on none.
+  bool Recheck(pid_t pid, const IdsState& since, int count, IdsState* now) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!since.known || count <= kAskEach) return false;
+    *now = IdsNow(true);
+    if (!now->known || now->starts < since.starts) return false;
+    const unsigned long long free = now->range > since.live ? now->range - since.live : 0;
+    if (2 * (now->starts - since.starts) >= free) return false;
+    if (Known* k = Locate(pid)) k->ids = *now;
+    return true;
+  }
+  // An id of a thread that has ended is handed out again only once the
+  // allocator's cursor, going round, passes it anew. So while the cursor has
+  // not gone round (fewer starts than half of the ids that were free; see
+  // Recheck), an id outside the stretch it went over is still its own thread
+  // or no one's; one inside may have been handed out again, at most once.
+  static bool HandedOutSince(const IdsState& since, const IdsState& now, pid_t t) {
+    return now.cursor >= since.cursor ? t > since.cursor && t <= now.cursor
+                                      : t > since.cursor || t <= now.cursor;
+  }
+  // The standing to keep with ids about to be listed: any reading from
+  // before the listing serves, the older the safer.
+  IdsState Standing() {
+    std::lock_guard<std::mutex> g(lock_);
+    return IdsNow(false);
+  }
   // task: the folder the ids were listed from, open, or -1; taken over.
-  void Keep(pid_t pid, ino_t folder, const std::vector<pid_t>& tids, int task) {
+  // since: a reading from before the listing (Standing).
+  void Keep(pid_t pid, ino_t folder, const std::vector<pid_t>& tids, int task, const IdsState& since) {
     std::lock_guard<std::mutex> g(lock_);
     Known* k = Locate(pid);
     if (!k) {
@@ -106,7 +143,7 @@ class ThreadCache {
     }
     k->folder = folder;
     k->asked = listedAt_;
-    k->ids = IdsNow(false);
+    k->ids = since;
     k->count = static_cast<int>(tids.size());
     if (tids.size() <= kInline) {
       std::copy(tids.begin(), tids.end(), k->few);
@@ -151,17 +188,18 @@ class ThreadCache {
     pid_t few[kInline];
     int task = -1;
     std::chrono::steady_clock::time_point asked;  // the listing before the last read
-    IdsState ids;  // read before the ids were listed
+    IdsState ids;  // as of which each id was its own thread or no one's
     std::vector<pid_t> many;
   };
 
   // The cursor is read anew for every check; the count of starts, which
-  // costs three times as much, at most this long before (a whole round of
-  // the ids in that time would take millions of starts a second).
+  // costs fifteen times as much, at most this long before (half a round of
+  // the free ids in that time: 350 000 starts a second with 7 000 free, as
+  // with 25 000 threads under the default pid_max).
   static constexpr std::chrono::milliseconds kStartsFresh{10};
   IdsState IdsNow(bool fresh) {
     const auto now = std::chrono::steady_clock::now();
-    // Read before anything it vouches for, so that it can only be older.
+    // Unfresh, for ids about to be listed: any reading from before them.
     if (!idsRead_ || (fresh && now - idsAt_ > kStartsFresh)) {
       ReadIdsState(&ids_, true);
       idsRead_ = true;
@@ -170,25 +208,6 @@ class ThreadCache {
       ReadIdsState(&ids_, false);
     }
     return ids_;
-  }
-  // An id of a thread that has ended is handed out again only once the
-  // allocator's cursor, going round, passes it anew. So while the cursor has
-  // not gone round since the listing (fewer starts than half of the ids that
-  // were free) and none of the ids lies in the stretch it went over, each id
-  // is still its own thread or no one's.
-  bool NoneHandedOutAgain(const IdsState& then, const pid_t* ids, int count, IdsState* read) {
-    if (!then.known || count <= kAskEach) return false;
-    const IdsState now = *read = IdsNow(true);
-    if (!now.known || now.starts < then.starts) return false;
-    const unsigned long long free = now.range > then.live ? now.range - then.live : 0;
-    if (2 * (now.starts - then.starts) >= free) return false;
-    for (int i = 0; i < count; ++i) {
-      const pid_t t = ids[i];
-      const bool passed = now.cursor >= then.cursor ? t > then.cursor && t <= now.cursor
-                                                    : t > then.cursor || t <= now.cursor;
-      if (passed) return false;
-    }
-    return true;
   }
   static bool Before(const Known& k, pid_t pid) { return k.pid < pid; }
   // Up to so many threads, asking each of the group costs less than reading the cursor.

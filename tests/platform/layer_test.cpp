@@ -1130,8 +1130,8 @@ TEST(ThreadCacheRoom, FullCacheLetsGoOfOneNotAll) {
   const std::vector<pid_t> one{1};
   auto found = [&](pid_t pid) {
     std::vector<pid_t> tids;
-    bool unused = false;
-    return cache.Find(pid, static_cast<ino_t>(pid), 1, &tids, &unused);
+    qv::IdsState since;
+    return cache.Find(pid, static_cast<ino_t>(pid), 1, &tids, &since);
   };
   struct Case {
     const char* what;
@@ -1141,7 +1141,7 @@ TEST(ThreadCacheRoom, FullCacheLetsGoOfOneNotAll) {
   pid_t kept = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (; kept < c.upTo; ++kept) cache.Keep(kept + 1, static_cast<ino_t>(kept + 1), one, -1);
+    for (; kept < c.upTo; ++kept) cache.Keep(kept + 1, static_cast<ino_t>(kept + 1), one, -1, qv::IdsState());
     int lost = 0;
     for (pid_t pid = 1; pid <= c.upTo; ++pid) lost += !found(pid);
     EXPECT_EQ(lost, c.lost);
