@@ -2,6 +2,13 @@
 # floor of a bare /proc walk. Run: bench/qv_process_bench in the build folder.
 add_executable(qv_process_bench ${CMAKE_CURRENT_SOURCE_DIR}/process_bench.cpp)
 target_link_libraries(qv_process_bench PRIVATE qv_process qv_testsupport benchmark::benchmark)
+# The same passes over 1 000, 5 000 and 20 000 processes and 1 000 of 50
+# threads; as root it raises pid_max for the run. Run: cmake --build . --target
+# qv_bench_pass_scale (QV_SCALE_SIZES="16000x1 17500x1" for other sizes)
+add_custom_target(qv_bench_pass_scale
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/pass_scale.sh $<TARGET_FILE:qv_process_bench>
+  DEPENDS qv_process_bench
+  USES_TERMINAL)
 # New instances: time from exec to pinned, by the kernel's events (root) and
 # by the look (uid 65534), and the share of a make -j of short jobs pinned
 # before they end. Run: cmake --build . --target qv_bench_instant (as root)
