@@ -8,10 +8,10 @@
 # of one thread takes two ids: 20 000 of them (40 000 ids) or 1 000 of 50 do
 # not fit under a pid_max of 32768, and their start then fails with EAGAIN.
 # As root, kernel.pid_max (and kernel.threads-max, if short) are raised for
-# the run and put back on exit, and the open-file limit of the benchmark is
-# that of a service under systemd (hard 524288), so that the thread cache
-# may hold a task folder for each process. Without root a size that does not
-# fit is skipped.
+# the run and put back on exit, and the benchmark's open-file limit is that
+# of a service under systemd (hard 524288), so that the thread cache may
+# hold a task folder for each process (half the limit above 1024). Without
+# root a size that does not fit is skipped.
 set -u
 
 bench=$(realpath "$1")
@@ -43,12 +43,11 @@ raise() {
   echo "$to" >"/proc/sys/kernel/$key"
 }
 
-if [ $root -eq 1 ]; then
-  ulimit -Hn 524288 && ulimit -Sn 524288
-else
-  ulimit -Sn "$(ulimit -Hn)"
-  ulimit -Su "$(ulimit -Hu)"
-fi
+# A hard limit is raised only with CAP_SYS_RESOURCE, which a container's
+# root may lack: then the hard limit stands, shown beside each result.
+[ $root -eq 1 ] && ulimit -Hn 524288 2>/dev/null
+ulimit -Sn "$(ulimit -Hn)"
+ulimit -Su "$(ulimit -Hu)" 2>/dev/null
 
 # What the benchmark's JSON gives for one aggregate of BM_SideBySide.
 pick() {  # pick FILE AGGREGATE COUNTER
@@ -84,5 +83,5 @@ for size in "${sizes[@]}"; do
   for counter in most/floor pass1/floor floor_us; do
     line+=" $counter $(pick "$out/$size.json" min "$counter") / $(pick "$out/$size.json" median "$counter") / $(pick "$out/$size.json" max "$counter")"
   done
-  echo "$line (procs $(pick "$out/$size.json" median procs), pid_max $(cat /proc/sys/kernel/pid_max))"
+  echo "$line (procs $(pick "$out/$size.json" median procs), pid_max $(cat /proc/sys/kernel/pid_max), open files $(ulimit -n))"
 done

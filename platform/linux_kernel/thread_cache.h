@@ -104,7 +104,10 @@ class ThreadCache {
     if (!now->known || now->starts < since.starts) return false;
     const unsigned long long free = now->range > since.live ? now->range - since.live : 0;
     if (2 * (now->starts - since.starts) >= free) return false;
-    if (Known* k = Locate(pid)) k->ids = *now;
+    // Unless another read has listed the process meanwhile: its ids are
+    // vouched for from a reading before its listing, which this may follow.
+    Known* k = Locate(pid);
+    if (k && k->count == count && k->ids.cursor == since.cursor && k->ids.starts == since.starts) k->ids = *now;
     return true;
   }
   // An id of a thread that has ended is handed out again only once the
