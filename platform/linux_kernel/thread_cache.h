@@ -115,6 +115,8 @@ class ThreadCache {
   // not gone round (fewer starts than half of the ids that were free; see
   // Recheck), an id outside the stretch it went over is still its own thread
   // or no one's; one inside may have been handed out again, at most once.
+  // Not guarded against: a write to ns_last_pid (checkpoint and restore,
+  // with their privilege) that moves the cursor back and then past `since`.
   static bool HandedOutSince(const IdsState& since, const IdsState& now, pid_t t) {
     return now.cursor >= since.cursor ? t > since.cursor && t <= now.cursor
                                       : t > since.cursor || t <= now.cursor;
