@@ -139,4 +139,4 @@ sleep 2
 idle_cpu "$q" "a rule for all 1000 ($sleep_exe)"
 stop_prog "$q"
 for p in "${others[@]}"; do kill "$p" 2>/dev/null; done
-for p in "${others[@]}"; do wait "$p" 2>/dev/null; done
+for p in "${others[@]}"; do wait "$p" 2>/dev/null || true; done

@@ -1111,7 +1111,7 @@ TEST(ProcessesStartedSince, TellsTheProcessesStartedAndNotTheirThreads) {
       EXPECT_FALSE(has(tid)) << "thread " << tid;
     }
     closedir(d);
-    EXPECT_EQ(threads, 5);
+    EXPECT_GE(threads, 5);  // a sanitizer adds one of its own
     qvtest::Child another(qvtest::SleeperPath(), {"1"});
     EXPECT_FALSE(ProcessesStartedSince(&mark, ids, 0, &n)) << "no room";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
