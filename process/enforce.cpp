@@ -248,11 +248,12 @@ DWORD WINAPI Thread1(LPVOID) {
   // Where the system has no such word at all (Windows), the look is the way, not a fallback.
   if (!found.starts && GetLastError() != ERROR_NOT_SUPPORTED)
     TellLooks("the system's process events cannot be had", GetLastError());
-  found.look.Prime();
-  for (bool first = true; !StopAsked(0); first = false) {
+  // With the events, the look's list serves only should their stream be lost.
+  if (found.starts) found.look.Prime();
+  while (!StopAsked(0)) {
     if (Thread1BeforePass) Thread1BeforePass();
     // What starts from here on is the look's; what runs already, the pass's.
-    if (!first && !found.starts) found.look.Prime();
+    if (!found.starts) found.look.Prime();
     EnforcementPass();
     if (Thread1AfterPass) {
       int rules;
