@@ -284,6 +284,20 @@ void FarNumber(const SysTree& t) {
   t.Node(0, "0-3,100000");
 }
 
+// 4 096 processors: 2 packages of 1 024 cores of two threads (core c holds
+// 2c and 2c+1), 8 nodes of 512 processors, a level-3 cache per 64.
+void FourThousand(const SysTree& t) {
+  t.Lists("0-4095", "0-4095");
+  auto range = [](int first, int count) { return std::to_string(first) + "-" + std::to_string(first + count - 1); };
+  for (int cpu = 0; cpu < 4096; ++cpu) {
+    t.Topology(cpu, cpu / 2048, (cpu / 2) % 1024, L(cpu & ~1, cpu | 1));
+    t.File(SysTree::Cpu(cpu) + "topology/package_cpus_list", range(cpu / 2048 * 2048, 2048));
+    t.Cache(cpu, 3, 3, "Unified", "32768K", range(cpu / 64 * 64, 64));
+  }
+  for (int node = 0; node < 8; ++node)
+    t.File("sys/devices/system/node/node" + std::to_string(node) + "/cpulist", range(node * 512, 512));
+}
+
 struct SetCase {
   const char* text;
   const char* expect;  // the processors, or "!" and words of the refusal
@@ -485,6 +499,21 @@ TEST_F(MapTest, ReadsRealMachines) {
   for (const MapCase& c : RealMachineCases()) Check(c);
 }
 
+// The map holds them all; the sets, masks still, count processors 0 to 31.
+TEST_F(MapTest, ReadsFourThousandProcessors) {
+  Check({"4 096 processors", FourThousand,
+         {"0\t0\t0\t0\t-\t0\t32MB\t0", "1023\t0\t511\t1\t-\t15\t32MB\t1", "2048\t1\t1024\t0\t-\t32\t32MB\t4",
+          "4095\t1\t2047\t1\t-\t63\t32MB\t7"},
+         4096,
+         {{"node:0", "0-31"},
+          {"node:7", "!none of processors 0 to 31"},
+          {"cache:63", "!none of processors 0 to 31"},
+          {"cache:64", "!cache groups 0 to 63"},
+          {"package:1", "!none of processors 0 to 31"},
+          {"one-per-core", "0,2,4,6,8,10,12,14,16,18,20,22,24,26,28,30"}},
+         "one-per-core"});
+}
+
 // What a box's tooltip says of its processor.
 TEST_F(MapTest, DescribesProcessors) {
   struct {
@@ -497,6 +526,7 @@ TEST_F(MapTest, DescribesProcessors) {
       {TwoCacheDesktop, 8, "CPU 8: core 0, second thread; cache group 1, 32 MB; node 0"},
       {TwoNodeServer, 12, "CPU 12: core 4, second thread; cache group 1, 16 MB; package 1; node 1"},
       {Broken, 0, "CPU 0: core 0; node 0"},
+      {NodeOffline, 4, "CPU 4: core 4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
