@@ -38,6 +38,32 @@ std::vector<int> CpusOf(const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX* r) {
   return out;
 }
 
+// A node's or a cache's processors: GroupCount masks from Windows 11 and
+// Server 2022 on, where older systems leave the count 0 and give one mask
+// (and a record per group). Read from its offset, as older headers name no
+// count; a count that runs past the record is cut to it.
+std::vector<int> GroupsOf(const BYTE* record, DWORD size, size_t countAt, size_t masksAt) {
+  WORD count = 0;
+  memcpy(&count, record + countAt, sizeof count);
+  const size_t room = size > masksAt ? (size - masksAt) / sizeof(GROUP_AFFINITY) : 0;
+  std::vector<int> out;
+  for (size_t i = 0; i < std::min<size_t>(std::max<WORD>(count, 1), room); ++i) {
+    GROUP_AFFINITY g;
+    memcpy(&g, record + masksAt + i * sizeof g, sizeof g);
+    std::vector<int> more = CpusOf(g);
+    out.insert(out.end(), more.begin(), more.end());
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+const size_t kBody = offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor);
+const size_t kCacheCount = kBody + offsetof(CACHE_RELATIONSHIP, Reserved) + 18;
+const size_t kCacheMasks = kBody + offsetof(CACHE_RELATIONSHIP, GroupMask);
+const size_t kNodeCount = kBody + offsetof(NUMA_NODE_RELATIONSHIP, Reserved) + 18;
+const size_t kNodeMasks = kBody + offsetof(NUMA_NODE_RELATIONSHIP, GroupMask);
+
 // The class byte follows the flags; not every toolchain's headers name it.
 BYTE EfficiencyOf(const PROCESSOR_RELATIONSHIP& p) { return reinterpret_cast<const BYTE*>(&p)[1]; }
 
@@ -132,13 +158,13 @@ bool TopologyFromRecords(const void* records, DWORD length, Topology* out) {
       packages.push_back(CpusOf(r));
     } else if (kind == RelationCache && size >= least + sizeof(CACHE_RELATIONSHIP) && r->Cache.Level == 3 &&
                type != CacheInstruction) {
-      std::vector<int> cpus = CpusOf(r->Cache.GroupMask);
+      std::vector<int> cpus = GroupsOf(reinterpret_cast<const BYTE*>(r), size, kCacheCount, kCacheMasks);
       bool known = false;
       for (L3& c : l3)
         if (c.cpus == cpus) known = true;
       if (!known && !cpus.empty()) l3.push_back({cpus, r->Cache.CacheSize});
     } else if (kind == RelationNumaNode && size >= least + sizeof(NUMA_NODE_RELATIONSHIP)) {
-      std::vector<int> cpus = CpusOf(r->NumaNode.GroupMask);
+      std::vector<int> cpus = GroupsOf(reinterpret_cast<const BYTE*>(r), size, kNodeCount, kNodeMasks);
       std::vector<int>& node = nodes[static_cast<int>(r->NumaNode.NodeNumber & 0x7FFFFFFF)];
       node.insert(node.end(), cpus.begin(), cpus.end());
     }
@@ -192,15 +218,15 @@ bool TopologyFromRecords(const void* records, DWORD length, Topology* out) {
         places[cpu].cacheBytes = l3[i].bytes;
       }
   out->caches = static_cast<int>(l3.size());
-  // A processor that no node names is in node 0, which then is a node of
-  // the machine, so that node:0 picks the processors described as in it.
-  std::map<int, bool> placed;
+  // With no node told the machine is node 0; else a processor that no node
+  // names is in none.
+  if (nodes.empty()) out->nodes.push_back(0);
+  for (auto& place : places) place.second.node = nodes.empty() ? 0 : -1;
   for (const auto& node : nodes) {
     out->nodes.push_back(node.first);
     for (int cpu : node.second)
-      if (places.count(cpu) && !placed[cpu]) places[cpu].node = node.first, placed[cpu] = true;
+      if (places.count(cpu) && places[cpu].node < 0) places[cpu].node = node.first;
   }
-  if (placed.size() < places.size() && !nodes.count(0)) out->nodes.insert(out->nodes.begin(), 0);
   for (const auto& place : places) out->cpus.push_back(place.second);
   return true;
 }
@@ -350,7 +376,7 @@ std::string MapText(const Topology& map) {
     out += std::to_string(p.cpu) + "\t" + std::to_string(p.package) + "\t" + std::to_string(p.core) + "\t" +
            std::to_string(p.thread) + "\t" + ClassWord(p.cls) + "\t" +
            (p.cache < 0 ? std::string("-\t-") : std::to_string(p.cache) + "\t" + Size(p.cacheBytes, "")) + "\t" +
-           std::to_string(p.node) + "\n";
+           (p.node < 0 ? std::string("-") : std::to_string(p.node)) + "\n";
   }
   return out;
 }
@@ -367,7 +393,7 @@ std::string DescribeProcessor(const Topology& map, int cpu) {
            (p.thread < 4 ? " thread" : "");
     if (p.cache >= 0) s += "; cache group " + std::to_string(p.cache) + ", " + Size(p.cacheBytes, " ");
     if (map.packages > 1) s += "; package " + std::to_string(p.package);
-    s += "; node " + std::to_string(p.node);
+    if (p.node >= 0) s += "; node " + std::to_string(p.node);
     return s;
   }
   return "CPU " + std::to_string(cpu);

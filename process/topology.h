@@ -20,7 +20,7 @@ struct ProcessorPlace {
   ProcessorClass cls = kNoClass;  // kNoClass where the machine's cores do not differ
   int cache = -1;      // level-3 group, the largest first; -1 for none
   unsigned long long cacheBytes = 0;
-  int node = 0;        // the system's number of its NUMA node
+  int node = 0;        // the system's number of its NUMA node; -1 where the nodes told name it in none
 };
 
 struct Topology {

@@ -296,10 +296,16 @@ typedef struct _PROCESSOR_RELATIONSHIP {
   WORD GroupCount;
   GROUP_AFFINITY GroupMask[1];
 } PROCESSOR_RELATIONSHIP, *PPROCESSOR_RELATIONSHIP;
+// Nodes and caches as Windows 11 and Server 2022 give them: GroupCount
+// masks, where older systems give one (GroupCount 0) and a record per group.
 typedef struct _NUMA_NODE_RELATIONSHIP {
   DWORD NodeNumber;
-  BYTE Reserved[20];
-  GROUP_AFFINITY GroupMask;
+  BYTE Reserved[18];
+  WORD GroupCount;
+  union {
+    GROUP_AFFINITY GroupMask;
+    GROUP_AFFINITY GroupMasks[1];
+  };
 } NUMA_NODE_RELATIONSHIP, *PNUMA_NODE_RELATIONSHIP;
 typedef struct _CACHE_RELATIONSHIP {
   BYTE Level;
@@ -307,8 +313,12 @@ typedef struct _CACHE_RELATIONSHIP {
   WORD LineSize;
   DWORD CacheSize;  // bytes
   PROCESSOR_CACHE_TYPE Type;
-  BYTE Reserved[20];
-  GROUP_AFFINITY GroupMask;
+  BYTE Reserved[18];
+  WORD GroupCount;
+  union {
+    GROUP_AFFINITY GroupMask;
+    GROUP_AFFINITY GroupMasks[1];
+  };
 } CACHE_RELATIONSHIP, *PCACHE_RELATIONSHIP;
 typedef struct _PROCESSOR_GROUP_INFO {
   BYTE MaximumProcessorCount;

@@ -3,27 +3,88 @@
 // is the processors that share one, as the kernel lists its siblings; a
 // cache is one instance, named by its level, kind and the processors that
 // share it. Only online processors are in the map: an offline one has no
-// topology to read, and no mask could give it to a process.
+// topology to read, and no mask could give it to a process. Every file that
+// names processors may be a list ("0-3,8") or, from older kernels, the
+// hexadecimal map beside it; processor numbers are not bounded by a mask,
+// only by what a record's group number can name.
+#include <ctype.h>
 #include <dirent.h>
 #include <errno.h>
-#include <sched.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "platform/cpu_list_reader.h"
 #include "platform/linux/testing.h"
 #include "platform/linux_kernel/proc_files.h"
-#include "platform/linux_kernel/proc_text.h"
 #include "platform/win.h"
 
 namespace qv {
 namespace {
 
 typedef std::vector<int> Cpus;  // ascending processor numbers
+
+const int kWidth = static_cast<int>(sizeof(KAFFINITY) * 8);
+// The highest processor a record can name: its group is a WORD, and so is
+// the count of groups.
+const int kLast = 65535 * kWidth - 1;
+
+bool Blank(char c) { return c == ' ' || c == '\n' || c == '\t'; }
+
+// "0-3,8" as the kernel writes it, to kLast; false when it names none.
+bool ParseList(const std::string& text, Cpus* cpus) {
+  size_t end = text.size();
+  while (end && Blank(text[end - 1])) --end;
+  CpuListReader list(text.data(), text.data() + end, false);
+  Cpus out;
+  do {
+    unsigned long long first, last;
+    if (!list.Item(~0ull, &first, &last)) return false;
+    for (unsigned long long cpu = first; cpu <= last && cpu <= kLast; ++cpu) out.push_back(static_cast<int>(cpu));
+  } while (list.Comma());
+  if (!list.AtEnd() || out.empty()) return false;
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  *cpus = out;
+  return true;
+}
+
+// A hexadecimal map: words of up to 8 digits joined by commas, the most
+// significant first, as many as the kernel's processor count needs. False
+// when it is no map or names none.
+bool ParseMap(const std::string& text, Cpus* cpus) {
+  size_t end = text.size();
+  while (end && Blank(text[end - 1])) --end;
+  std::vector<unsigned> words;  // most significant first
+  size_t at = 0;
+  for (;;) {
+    unsigned word = 0;
+    size_t digits = 0;
+    for (; at < end && isxdigit(static_cast<unsigned char>(text[at])); ++at, ++digits)
+      word = word << 4 | static_cast<unsigned>(isdigit(static_cast<unsigned char>(text[at])) ? text[at] - '0'
+                                                                                          : (text[at] | 0x20) - 'a' + 10);
+    if (digits == 0 || digits > 8) return false;
+    words.push_back(word);
+    if (at == end) break;
+    if (text[at++] != ',') return false;
+  }
+  Cpus out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const unsigned long long base = 32ull * (words.size() - 1 - i);
+    for (int bit = 0; bit < 32; ++bit)
+      if ((words[i] >> bit) & 1 && base + bit <= kLast) out.push_back(static_cast<int>(base + bit));
+  }
+  if (out.empty()) return false;
+  std::sort(out.begin(), out.end());
+  *cpus = out;
+  return true;
+}
 
 struct Cache {
   int level = 0;
@@ -35,7 +96,8 @@ struct Cache {
 
 struct Processor {
   int cpu = 0;
-  long package = -1, die = -1, coreId = -1;
+  long packageId = -1, die = -1, coreId = -1;  // as the kernel numbers them; -1 unknown
+  int package = 0;                              // counted from 0 in the order of their first processor
   long capacity = -1;
   int efficiency = 0;
 };
@@ -58,13 +120,12 @@ class Tree {
   // A list of processors; false when unreadable or naming none.
   bool List(const std::string& rest, Cpus* cpus) const {
     std::string text;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (!Text(rest, &text) || ReadProcessorList(text.data(), text.size(), &set) == 0) return false;
-    cpus->clear();
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &set)) cpus->push_back(cpu);
-    return true;
+    return Text(rest, &text) && ParseList(text, cpus);
+  }
+  // The list, or where it is missing or names none, the map beside it.
+  bool Set(const std::string& list, const std::string& map, Cpus* cpus) const {
+    std::string text;
+    return List(list, cpus) || (Text(map, &text) && ParseMap(text, cpus));
   }
   // A whole decimal number, blanks around it allowed; suffix, if given, may
   // take one letter after it.
@@ -122,7 +183,7 @@ Cpus OnlineByFolder(const Tree& tree) {
   Cpus cpus;
   for (long cpu : Numbered(tree.Path(kCpu), "cpu")) {
     long online = 1;
-    if (cpu >= CPU_SETSIZE) continue;
+    if (cpu > kLast) continue;
     if (tree.Number(kCpu + ("cpu" + std::to_string(cpu)) + "/online", &online) && online == 0) continue;
     cpus.push_back(static_cast<int>(cpu));
   }
@@ -135,11 +196,12 @@ void ReadCores(const Tree& tree, const Cpus& online, Machine* m) {
     if (taken[p.cpu]) continue;
     const std::string topo = kCpu + ("cpu" + std::to_string(p.cpu)) + "/topology/";
     Cpus siblings;
-    if (!tree.List(topo + "core_cpus_list", &siblings) && !tree.List(topo + "thread_siblings_list", &siblings)) {
+    if (!tree.Set(topo + "core_cpus_list", topo + "core_cpus", &siblings) &&
+        !tree.Set(topo + "thread_siblings_list", topo + "thread_siblings", &siblings)) {
       // No lists: the processors that give the same package, die and core.
       if (p.coreId >= 0)
         for (const Processor& q : m->cpus)
-          if (q.package == p.package && q.die == p.die && q.coreId == p.coreId) siblings.push_back(q.cpu);
+          if (q.packageId == p.packageId && q.die == p.die && q.coreId == p.coreId) siblings.push_back(q.cpu);
     }
     // A list that leaves the processor out, or names one already placed, is
     // not believed beyond the processor itself.
@@ -153,6 +215,7 @@ void ReadCores(const Tree& tree, const Cpus& online, Machine* m) {
 }
 
 void ReadCaches(const Tree& tree, const Cpus& online, Machine* m) {
+  std::set<std::tuple<int, int, int>> told;  // level, type and processor of the caches known
   for (const Processor& p : m->cpus) {
     const std::string folder = kCpu + ("cpu" + std::to_string(p.cpu)) + "/cache/";
     for (long index : Numbered(tree.Path(folder), "index")) {
@@ -173,18 +236,20 @@ void ReadCaches(const Tree& tree, const Cpus& online, Machine* m) {
       if (tree.Number(at + "ways_of_associativity", &ways) && ways > 0 && ways < 255) c.ways = static_cast<int>(ways);
       if (tree.Number(at + "coherency_line_size", &line) && line > 0 && line < 65536) c.line = static_cast<int>(line);
       Cpus shared;
-      if (tree.List(at + "shared_cpu_list", &shared)) c.cpus = Within(shared, online);
+      if (tree.Set(at + "shared_cpu_list", at + "shared_cpu_map", &shared)) c.cpus = Within(shared, online);
       if (!Has(c.cpus, p.cpu)) c.cpus = {p.cpu};
-      bool known = false;
-      for (const Cache& k : m->caches)
-        if (k.level == c.level && k.type == c.type && Has(k.cpus, p.cpu)) known = true;
-      if (!known) m->caches.push_back(c);
+      if (told.count(std::make_tuple(c.level, c.type, p.cpu))) continue;
+      for (int cpu : c.cpus) told.insert(std::make_tuple(c.level, c.type, cpu));
+      m->caches.push_back(c);
     }
   }
 }
 
 // Hybrid parts name their two kinds of core; others may give each processor
 // a capacity. Classes count up from 0, the slowest; all 0 where none differ.
+// Capacities are levels as the scheduler's capacity_greater() tells them:
+// one more than 1078/1024 (about 5 %) of a level's lowest starts the next,
+// so cores that differ in their clocks alone stay one class.
 void ReadClasses(const Tree& tree, Machine* m) {
   Cpus big, small;
   if (tree.List("sys/devices/cpu_core/cpus", &big) && tree.List("sys/devices/cpu_atom/cpus", &small)) {
@@ -193,23 +258,27 @@ void ReadClasses(const Tree& tree, Machine* m) {
   }
   std::vector<long> capacities;
   for (Processor& p : m->cpus) {
-    if (!tree.Number(kCpu + ("cpu" + std::to_string(p.cpu)) + "/cpu_capacity", &p.capacity)) return;
+    if (!tree.Number(kCpu + ("cpu" + std::to_string(p.cpu)) + "/cpu_capacity", &p.capacity) || p.capacity < 0) return;
     capacities.push_back(p.capacity);
   }
   std::sort(capacities.begin(), capacities.end());
-  capacities.erase(std::unique(capacities.begin(), capacities.end()), capacities.end());
+  std::vector<long> lowest;  // of each level
+  for (long c : capacities)
+    if (lowest.empty() || c * 1024 > lowest.back() * 1078) lowest.push_back(c);
   for (Processor& p : m->cpus)
     p.efficiency = static_cast<int>(std::min<size_t>(
-        255, std::lower_bound(capacities.begin(), capacities.end(), p.capacity) - capacities.begin()));
+        255, std::upper_bound(lowest.begin(), lowest.end(), p.capacity) - lowest.begin() - 1));
 }
 
-// Every processor is in one node, as on Windows: one the nodes leave out
-// goes to the first node, and with no node folder there is node 0 alone.
+// A processor that no node lists is in none; where no node lists any (no
+// node folder, or none readable), the machine is one node, the first folder's
+// or else node 0.
 void ReadNodes(const Tree& tree, const Cpus& online, Machine* m) {
   Cpus placed;
   for (long node : Numbered(tree.Path("sys/devices/system/node/"), "node")) {
+    const std::string at = "sys/devices/system/node/node" + std::to_string(node) + "/";
     Cpus cpus;
-    tree.List("sys/devices/system/node/node" + std::to_string(node) + "/cpulist", &cpus);
+    tree.Set(at + "cpulist", at + "cpumap", &cpus);
     Cpus mine;
     for (int cpu : Within(cpus, online))
       if (!Has(placed, cpu)) mine.push_back(cpu);
@@ -217,10 +286,40 @@ void ReadNodes(const Tree& tree, const Cpus& online, Machine* m) {
     placed.insert(placed.end(), mine.begin(), mine.end());
     std::sort(placed.begin(), placed.end());
   }
-  Cpus& first = m->nodes.empty() ? m->nodes[0] : m->nodes.begin()->second;
-  for (int cpu : online)
-    if (!Has(placed, cpu)) first.push_back(cpu);
-  std::sort(first.begin(), first.end());
+  if (placed.empty()) (m->nodes.empty() ? m->nodes[0] : m->nodes.begin()->second) = online;
+}
+
+// Packages as the siblings lists give them; a processor with none is in
+// the package of the others of its physical_package_id, else its core's,
+// else the first. Two sockets may share an id (ia64) and every id may be -1
+// (s390), so the id is the last resort.
+void ReadPackages(const Tree& tree, const Cpus& online, Machine* m) {
+  std::map<int, int> of;  // processor to package
+  std::map<long, int> byId;
+  int count = 0;
+  for (const Processor& p : m->cpus) {
+    if (of.count(p.cpu)) continue;
+    const std::string topo = kCpu + ("cpu" + std::to_string(p.cpu)) + "/topology/";
+    Cpus siblings;
+    if (tree.Set(topo + "package_cpus_list", topo + "package_cpus", &siblings) ||
+        tree.Set(topo + "core_siblings_list", topo + "core_siblings", &siblings)) {
+      of[p.cpu] = count;
+      for (int cpu : Within(siblings, online))
+        if (!of.count(cpu)) of[cpu] = count;
+      count++;
+    } else if (p.packageId >= 0) {
+      auto known = byId.find(p.packageId);
+      of[p.cpu] = known != byId.end() ? known->second : (byId[p.packageId] = count++);
+    }
+  }
+  for (const Cpus& core : m->cores) {
+    int known = -1;
+    for (int cpu : core)
+      if (known < 0 && of.count(cpu)) known = of[cpu];
+    for (int cpu : core)
+      if (!of.count(cpu)) of[cpu] = known >= 0 ? known : 0;
+  }
+  for (Processor& p : m->cpus) p.package = of.count(p.cpu) ? of[p.cpu] : 0;
 }
 
 bool ReadMachine(const char* root, Machine* m) {
@@ -235,32 +334,18 @@ bool ReadMachine(const char* root, Machine* m) {
     Processor p;
     p.cpu = cpu;
     const std::string topo = kCpu + ("cpu" + std::to_string(cpu)) + "/topology/";
-    if (!tree.Number(topo + "physical_package_id", &p.package) || p.package < 0) p.package = -1;
+    if (!tree.Number(topo + "physical_package_id", &p.packageId) || p.packageId < 0) p.packageId = -1;
     if (!tree.Number(topo + "die_id", &p.die) || p.die < 0) p.die = -1;
     if (!tree.Number(topo + "core_id", &p.coreId) || p.coreId < 0) p.coreId = -1;
     m->cpus.push_back(p);
   }
   ReadCores(tree, online, m);
-  // A package that cannot be read is not a package of its own: it is its
-  // core's, or else the first one known.
-  long first = -1;
-  for (const Processor& p : m->cpus)
-    if (p.package >= 0 && (first < 0 || p.package < first)) first = p.package;
-  for (const Cpus& core : m->cores) {
-    long known = -1;
-    for (int cpu : core)
-      for (const Processor& p : m->cpus)
-        if (p.cpu == cpu && p.package >= 0 && known < 0) known = p.package;
-    for (Processor& p : m->cpus)
-      if (Has(core, p.cpu) && p.package < 0) p.package = known >= 0 ? known : std::max(first, 0L);
-  }
+  ReadPackages(tree, online, m);
   ReadCaches(tree, online, m);
   ReadClasses(tree, m);
   ReadNodes(tree, online, m);
   return true;
 }
-
-const int kWidth = static_cast<int>(sizeof(KAFFINITY) * 8);
 
 // The groups the processors fall in, each with its part of the mask.
 std::vector<GROUP_AFFINITY> Masks(const Cpus& cpus) {
@@ -289,25 +374,28 @@ class Records {
     r->GroupCount = static_cast<WORD>(masks.size());
     memcpy(r->GroupMask, masks.data(), masks.size() * sizeof(GROUP_AFFINITY));
   }
+  // Nodes and caches in the form of Windows 11 and Server 2022, one record
+  // over all its groups: a reader then cannot take one cache for two.
   void Node(long number, const Cpus& cpus) {
     std::vector<GROUP_AFFINITY> masks = Masks(cpus);
-    const size_t at = Start(RelationNumaNode, sizeof(NUMA_NODE_RELATIONSHIP));
-    Record(at)->NumaNode.NodeNumber = static_cast<DWORD>(number);
-    if (!masks.empty()) Record(at)->NumaNode.GroupMask = masks[0];
+    const size_t at = Start(RelationNumaNode, offsetof(NUMA_NODE_RELATIONSHIP, GroupMasks) +
+                                                  std::max<size_t>(1, masks.size()) * sizeof(GROUP_AFFINITY));
+    NUMA_NODE_RELATIONSHIP* r = &Record(at)->NumaNode;
+    r->NodeNumber = static_cast<DWORD>(number);
+    r->GroupCount = static_cast<WORD>(masks.size());
+    memcpy(r->GroupMasks, masks.data(), masks.size() * sizeof(GROUP_AFFINITY));
   }
   void CacheOf(const Cache& c) {
-    // One record per group the cache's processors fall in, as one record
-    // can name one group only.
-    for (const GROUP_AFFINITY& mask : Masks(c.cpus)) {
-      const size_t at = Start(RelationCache, sizeof(CACHE_RELATIONSHIP));
-      CACHE_RELATIONSHIP* r = &Record(at)->Cache;
-      r->Level = static_cast<BYTE>(c.level);
-      r->Associativity = static_cast<BYTE>(c.ways);
-      r->LineSize = static_cast<WORD>(c.line);
-      r->CacheSize = static_cast<DWORD>(std::min<unsigned long long>(c.bytes, 0xFFFFFFFFull));
-      r->Type = c.type;
-      r->GroupMask = mask;
-    }
+    std::vector<GROUP_AFFINITY> masks = Masks(c.cpus);
+    const size_t at = Start(RelationCache, offsetof(CACHE_RELATIONSHIP, GroupMasks) + masks.size() * sizeof(GROUP_AFFINITY));
+    CACHE_RELATIONSHIP* r = &Record(at)->Cache;
+    r->Level = static_cast<BYTE>(c.level);
+    r->Associativity = static_cast<BYTE>(c.ways);
+    r->LineSize = static_cast<WORD>(c.line);
+    r->CacheSize = static_cast<DWORD>(std::min<unsigned long long>(c.bytes, 0xFFFFFFFFull));
+    r->Type = c.type;
+    r->GroupCount = static_cast<WORD>(masks.size());
+    memcpy(r->GroupMasks, masks.data(), masks.size() * sizeof(GROUP_AFFINITY));
   }
   void Groups(const Cpus& present, const Cpus& online) {
     const int count = (present.back() / kWidth) + 1;

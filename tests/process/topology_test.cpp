@@ -152,6 +152,152 @@ void Wide(const SysTree& t) {
   t.Node(1, "32-39");
 }
 
+// Processors as the kernel's hexadecimal maps write them: words of 32 bits,
+// most significant first, as many as width bits need, the first as many
+// digits wide as its bits need.
+std::string Hex(const std::vector<int>& cpus, int width) {
+  std::vector<unsigned> words((width + 31) / 32, 0);
+  for (int cpu : cpus) words[cpu / 32] |= 1u << (cpu % 32);
+  const int top = width % 32 ? width % 32 : 32;
+  std::string out;
+  char word[16];
+  for (size_t i = words.size(); i-- > 0;) {
+    const bool first = i + 1 == words.size();
+    snprintf(word, sizeof word, "%s%0*x", first ? "" : ",", first ? (top + 3) / 4 : 8, words[i]);
+    out += word;
+  }
+  return out;
+}
+
+std::vector<int> Range(int first, int last) {
+  std::vector<int> out;
+  for (int cpu = first; cpu <= last; ++cpu) out.push_back(cpu);
+  return out;
+}
+
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// One package of 8 cores of two threads (core i: i and i+8), split in two
+// nodes with a level-3 cache each, as a processor set to show its halves
+// as nodes does.
+void SplitPackage(const SysTree& t) {
+  t.Lists("0-15", "0-15");
+  for (int cpu = 0; cpu < 16; ++cpu) {
+    int core = cpu % 8;
+    t.Topology(cpu, 0, core, L(core, core + 8));
+    t.Cache(cpu, 3, 3, "Unified", "16384K", core < 4 ? "0-3,8-11" : "4-7,12-15");
+  }
+  t.Node(0, "0-3,8-11");
+  t.Node(1, "4-7,12-15");
+}
+
+// Single-thread cores of five capacities in two clusters: small ones
+// (718, 731) at 0-4 and 10-14, big ones (997, 1017, 1024) at 5-9 and 15-19.
+void FiveCapacities(const SysTree& t) {
+  t.Lists("0-19", "0-19");
+  for (int cpu = 0; cpu < 20; ++cpu) {
+    const bool big = cpu % 10 >= 5;
+    const char* capacity = !big ? (cpu % 2 ? "731" : "718") : cpu == 19 ? "1024" : cpu % 2 ? "1017" : "997";
+    t.Topology(cpu, 0, cpu, std::to_string(cpu));
+    t.File(SysTree::Cpu(cpu) + "cpu_capacity", capacity);
+    t.Cache(cpu, 0, 2, "Unified", big ? "1024K" : "256K", std::to_string(cpu));
+  }
+  t.Node(0, "0-19");
+}
+
+// 80 processors: 2 packages of 20 cores of two threads, core c holding c and
+// c+40, so each package's node and level-3 cache span processors 63 and 64.
+void EightyAcross64(const SysTree& t) {
+  t.Lists("0-79", "0-79");
+  const char* package[] = {"0-19,40-59", "20-39,60-79"};
+  for (int cpu = 0; cpu < 80; ++cpu) {
+    int core = cpu % 40, p = core / 20;
+    t.Topology(cpu, p, core % 20, L(core, core + 40));
+    t.Cache(cpu, 3, 3, "Unified", "32768K", package[p]);
+  }
+  t.Node(0, package[0]);
+  t.Node(1, package[1]);
+}
+
+// 8 sockets of two single-thread cores whose physical_package_id is -1, as
+// s390 writes it; only the siblings lists tell the sockets.
+void PackageIdUnknown(const SysTree& t) {
+  t.Lists("0-15", "0-15");
+  for (int cpu = 0; cpu < 16; ++cpu) {
+    t.Topology(cpu, -1, cpu % 2, std::to_string(cpu));
+    const std::string socket = L(cpu & ~1, cpu | 1);
+    t.File(SysTree::Cpu(cpu) + "topology/package_cpus_list", socket);
+    t.File(SysTree::Cpu(cpu) + "topology/core_siblings_list", socket);
+  }
+  t.Node(0, "0-15");
+}
+
+// 2 sockets of 2 cores of two threads that share physical_package_id 0 and
+// core ids, with core_siblings_list the only list of the socket (ia64).
+void PackageIdShared(const SysTree& t) {
+  t.Lists("0-7", "0-7");
+  for (int cpu = 0; cpu < 8; ++cpu) {
+    t.Topology(cpu, 0, (cpu / 2) % 2, L(cpu & ~1, cpu | 1));
+    t.File(SysTree::Cpu(cpu) + "topology/core_siblings_list", cpu < 4 ? "0-3" : "4-7");
+  }
+  t.Node(0, "0-7");
+}
+
+// A kernel that writes the hexadecimal maps only: 40 processors, 2 packages
+// of 10 cores of two threads (core c holds c and c+20), a node and a
+// level-3 cache each.
+void HexMapsOnly(const SysTree& t) {
+  t.Lists("0-39", "0-39");
+  const std::vector<int> package[] = {Range(0, 9) + Range(20, 29), Range(10, 19) + Range(30, 39)};
+  for (int cpu = 0; cpu < 40; ++cpu) {
+    int core = cpu % 20, p = core / 10;
+    const std::string topo = SysTree::Cpu(cpu) + "topology/";
+    t.File(topo + "physical_package_id", std::to_string(p));
+    t.File(topo + "core_id", std::to_string(core % 10));
+    t.File(topo + "thread_siblings", Hex({core, core + 20}, 40));
+    t.File(topo + "core_siblings", Hex(package[p], 40));
+    const std::string c = SysTree::Cpu(cpu) + "cache/index3/";
+    t.File(c + "level", "3");
+    t.File(c + "type", "Unified");
+    t.File(c + "size", "16384K");
+    t.File(c + "shared_cpu_map", Hex(package[p], 40));
+  }
+  for (int p = 0; p < 2; ++p) t.File("sys/devices/system/node/node" + std::to_string(p) + "/cpumap", Hex(package[p], 40));
+}
+
+// Node 0 is offline, with no folder; node 1 lists processors 0-3 of 0-7.
+void NodeOffline(const SysTree& t) {
+  t.Lists("0-7", "0-7");
+  for (int cpu = 0; cpu < 8; ++cpu) t.Topology(cpu, 0, cpu, std::to_string(cpu));
+  t.File("sys/devices/system/node/online", "1");
+  t.File("sys/devices/system/node/possible", "0-1");
+  t.Node(1, "0-3");
+}
+
+// Processor 100000 beside 0-3.
+void FarNumber(const SysTree& t) {
+  t.Lists("0-3,100000", "0-3,100000");
+  for (int cpu : {0, 1, 2, 3, 100000}) t.Topology(cpu, 0, cpu, std::to_string(cpu));
+  t.Node(0, "0-3,100000");
+}
+
+// 4 096 processors: 2 packages of 1 024 cores of two threads (core c holds
+// 2c and 2c+1), 8 nodes of 512 processors, a level-3 cache per 64.
+void FourThousand(const SysTree& t) {
+  t.Lists("0-4095", "0-4095");
+  auto range = [](int first, int count) { return std::to_string(first) + "-" + std::to_string(first + count - 1); };
+  for (int cpu = 0; cpu < 4096; ++cpu) {
+    t.Topology(cpu, cpu / 2048, (cpu / 2) % 1024, L(cpu & ~1, cpu | 1));
+    t.File(SysTree::Cpu(cpu) + "topology/package_cpus_list", range(cpu / 2048 * 2048, 2048));
+    t.Cache(cpu, 3, 3, "Unified", "32768K", range(cpu / 64 * 64, 64));
+  }
+  for (int node = 0; node < 8; ++node)
+    t.File("sys/devices/system/node/node" + std::to_string(node) + "/cpulist", range(node * 512, 512));
+}
+
 struct SetCase {
   const char* text;
   const char* expect;  // the processors, or "!" and words of the refusal
@@ -234,6 +380,57 @@ const std::vector<MapCase>& MapCases() {
        {{"node:1", "!none of processors 0 to 31"}, {"node:0", "0-31"}, {"package:0", "0-31"},
         {"one-per-core", "0-31"}},
        ""},
+      {"a package split in two nodes", SplitPackage,
+       {"0\t0\t0\t0\t-\t0\t16MB\t0", "4\t0\t4\t0\t-\t1\t16MB\t1", "12\t0\t4\t1\t-\t1\t16MB\t1"},
+       16,
+       {{"node:1", "4-7,12-15"}, {"node:0", "0-3,8-11"}, {"package:0", "0-15"}, {"package:1", "!packages 0 to 0"}},
+       "one-per-core cache:0 cache:1 node:0 node:1"},
+  };
+  return cases;
+}
+
+// Shapes of real machines' trees that maps once got wrong.
+const std::vector<MapCase>& RealMachineCases() {
+  static const std::vector<MapCase> cases = {
+      {"cores of five capacities in two classes", FiveCapacities,
+       {"0\t0\t0\t0\tefficiency\t-\t-\t0", "1\t0\t1\t0\tefficiency\t-\t-\t0",
+        "5\t0\t5\t0\tperformance\t-\t-\t0", "6\t0\t6\t0\tperformance\t-\t-\t0",
+        "14\t0\t14\t0\tefficiency\t-\t-\t0", "19\t0\t19\t0\tperformance\t-\t-\t0"},
+       20,
+       {{"performance", "5-9,15-19"}, {"efficiency", "0-4,10-14"}},
+       "performance efficiency"},
+      {"nodes and caches across processors 63 and 64", EightyAcross64,
+       {"45\t0\t5\t1\t-\t0\t32MB\t0", "63\t1\t23\t1\t-\t1\t32MB\t1", "64\t1\t24\t1\t-\t1\t32MB\t1",
+        "65\t1\t25\t1\t-\t1\t32MB\t1", "79\t1\t39\t1\t-\t1\t32MB\t1"},
+       80,
+       {{"cache:1", "20-31"}, {"cache:2", "!cache groups 0 to 1"}, {"node:1", "20-31"}, {"package:1", "20-31"}},
+       "cache:0 cache:1 node:0 node:1 package:0 package:1"},
+      {"package ids of -1", PackageIdUnknown,
+       {"0\t0\t0\t0\t-\t-\t-\t0", "3\t1\t3\t0\t-\t-\t-\t0", "15\t7\t15\t0\t-\t-\t-\t0"},
+       16,
+       {{"package:7", "14-15"}, {"package:1", "2-3"}, {"package:8", "!packages 0 to 7"}},
+       "package:0 package:1 package:2 package:3 package:4 package:5 package:6 package:7"},
+      {"two sockets of one package id", PackageIdShared,
+       {"3\t0\t1\t1\t-\t-\t-\t0", "4\t1\t2\t0\t-\t-\t-\t0"},
+       8,
+       {{"package:1", "4-7"}, {"package:0", "0-3"}, {"one-per-core", "0,2,4,6"}},
+       "one-per-core package:0 package:1"},
+      {"hexadecimal maps only", HexMapsOnly,
+       {"0\t0\t0\t0\t-\t0\t16MB\t0", "20\t0\t0\t1\t-\t0\t16MB\t0", "30\t1\t10\t1\t-\t1\t16MB\t1",
+        "39\t1\t19\t1\t-\t1\t16MB\t1"},
+       40,
+       {{"cache:1", "10-19,30-31"}, {"node:1", "10-19,30-31"}, {"package:1", "10-19,30-31"}, {"one-per-core", "0-19"}},
+       "one-per-core cache:0 cache:1 node:0 node:1 package:0 package:1"},
+      {"a node offline", NodeOffline,
+       {"0\t0\t0\t0\t-\t-\t-\t1", "3\t0\t3\t0\t-\t-\t-\t1", "4\t0\t4\t0\t-\t-\t-\t-"},
+       8,
+       {{"node:1", "0-3"}, {"node:0", "!NUMA nodes 1, no 'node:0'"}},
+       "node:1"},
+      {"a processor number far beyond the others", FarNumber,
+       {"3\t0\t3\t0\t-\t-\t-\t0", "100000\t0\t4\t0\t-\t-\t-\t0"},
+       5,
+       {{"node:0", "0-3"}},
+       ""},
   };
   return cases;
 }
@@ -261,10 +458,8 @@ class MapTest : public qvtest::Scratch {
     qvtest::RemoveTree(dir_);
     dir_ = qvtest::MakeTempDir("qv-test-");
   }
-};
 
-TEST_F(MapTest, ReadsMapsAndSets) {
-  for (const MapCase& c : MapCases()) {
+  void Check(const MapCase& c) {
     SCOPED_TRACE(c.name);
     Clean();
     c.build(SysTree(dir_));
@@ -294,6 +489,29 @@ TEST_F(MapTest, ReadsMapsAndSets) {
     for (const std::string& w : SetWords(map)) words += (words.empty() ? "" : " ") + w;
     EXPECT_EQ(c.named, words);
   }
+};
+
+TEST_F(MapTest, ReadsMapsAndSets) {
+  for (const MapCase& c : MapCases()) Check(c);
+}
+
+TEST_F(MapTest, ReadsRealMachines) {
+  for (const MapCase& c : RealMachineCases()) Check(c);
+}
+
+// The map holds them all; the sets, masks still, count processors 0 to 31.
+TEST_F(MapTest, ReadsFourThousandProcessors) {
+  Check({"4 096 processors", FourThousand,
+         {"0\t0\t0\t0\t-\t0\t32MB\t0", "1023\t0\t511\t1\t-\t15\t32MB\t1", "2048\t1\t1024\t0\t-\t32\t32MB\t4",
+          "4095\t1\t2047\t1\t-\t63\t32MB\t7"},
+         4096,
+         {{"node:0", "0-31"},
+          {"node:7", "!none of processors 0 to 31"},
+          {"cache:63", "!none of processors 0 to 31"},
+          {"cache:64", "!cache groups 0 to 63"},
+          {"package:1", "!none of processors 0 to 31"},
+          {"one-per-core", "0,2,4,6,8,10,12,14,16,18,20,22,24,26,28,30"}},
+         "one-per-core"});
 }
 
 // What a box's tooltip says of its processor.
@@ -308,6 +526,7 @@ TEST_F(MapTest, DescribesProcessors) {
       {TwoCacheDesktop, 8, "CPU 8: core 0, second thread; cache group 1, 32 MB; node 0"},
       {TwoNodeServer, 12, "CPU 12: core 4, second thread; cache group 1, 16 MB; package 1; node 1"},
       {Broken, 0, "CPU 0: core 0; node 0"},
+      {NodeOffline, 4, "CPU 4: core 4"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -5,7 +5,8 @@
 //   qv_vm_check TARGET [PROCESSORS [packages2]]
 // TARGET: a static qv_sleeper; PROCESSORS: how many the machine must have;
 // packages2: it was made of two packages of cores of two threads, numbered
-// package by package, each package a NUMA node, which its map must show.
+// package by package, each package a NUMA node and a level-3 cache, which
+// its map must show.
 // As the machine's first process it is its init too: it mounts what the
 // checks read, runs them, and powers the machine off.
 #include <dirent.h>
@@ -248,19 +249,21 @@ int RunChecks(int argc, char** argv) {
     Topology map;
     DWORD error = 0;
     const bool known = ReadTopology(&map, &error);
-    bool same = known && static_cast<int>(map.cpus.size()) == count && map.packages == 2 &&
+    bool same = known && static_cast<int>(map.cpus.size()) == count && map.packages == 2 && map.caches == 2 &&
                 map.nodes == std::vector<int>{0, 1} && !map.classes;
     std::string lines;
     for (const ProcessorPlace& p : map.cpus) {
       const int half = p.cpu >= count / 2;
-      if (p.package != half || p.node != half || p.core != p.cpu / 2 || p.thread != p.cpu % 2 || p.threads != 2) {
+      if (p.package != half || p.node != half || p.cache != half || p.core != p.cpu / 2 || p.thread != p.cpu % 2 ||
+          p.threads != 2) {
         same = false;
         lines += " [" + DescribeProcessor(map, p.cpu) + "]";
       }
     }
-    Check(same, "map: 2 packages and nodes of cores of two threads",
+    Check(same, "map: 2 packages, caches and nodes of cores of two threads",
           known ? std::to_string(map.cpus.size()) + " processors, " + std::to_string(map.packages) + " packages, " +
-                      std::to_string(map.nodes.size()) + " nodes" + (lines.empty() ? "" : "; differing:" + lines)
+                      std::to_string(map.caches) + " level-3 caches, " + std::to_string(map.nodes.size()) + " nodes" +
+                      (lines.empty() ? "" : "; differing:" + lines)
                 : "no map, error " + std::to_string(error));
 
     // One thread per core, given to a real process as --set gives it.
@@ -274,8 +277,15 @@ int RunChecks(int argc, char** argv) {
       for (int cpu = 0; cpu < 32; cpu += 2) evens[cpu] = true;
       Check(AllThreadsOn(ruled.pid(), evens, &saw), "one-per-core confines every thread", saw);
     }
+    // Sets are masks of processors 0 to 31: where node 1 starts beyond them,
+    // it is refused.
     const bool node = ParseProcessors("node:1", &mask, &why);
-    Check(node && mask == static_cast<DWORD>(0xFFFFFFFFull << (count / 2)), "node:1 within 0-31", node ? Hex(mask) : why);
+    if (count / 2 < 32)
+      Check(node && mask == static_cast<DWORD>(0xFFFFFFFFull << (count / 2)), "node:1 within 0-31",
+            node ? Hex(mask) : why);
+    else
+      Check(!node && why.find("none of processors 0 to 31") != std::string::npos, "node:1 beyond 0-31 is refused",
+            node ? Hex(mask) : why);
   }
 
   if (failures)

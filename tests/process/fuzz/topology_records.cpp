@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!named.count(p.cpu)) abort();
     if (p.thread < 0 || p.thread >= p.threads || p.package < 0 || p.package >= map.packages) abort();
     if (p.cache < -1 || p.cache >= map.caches || (p.cache < 0 && p.cacheBytes)) abort();
-    if (!std::binary_search(map.nodes.begin(), map.nodes.end(), p.node)) abort();
+    if (p.node != -1 && !std::binary_search(map.nodes.begin(), map.nodes.end(), p.node)) abort();
     if ((p.cls != kNoClass) != map.classes) abort();
     cores = std::max(cores, p.core + 1);
     if (p.cpu < 32) all |= DWORD{1} << p.cpu;
