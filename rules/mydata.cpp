@@ -649,13 +649,16 @@ MYDATA::Taken MYDATA::TakeOut(const char* path) {
   Kept& k = TheKept();
   for (int at = 0; (at = IndexOf(path, at)) >= 0;) {
     Taken::One one{at + static_cast<int>(taken.entries.size()), *static_cast<const ENTRY*>(items[at].data),
-                   std::string()};
+                   std::string(), {}};
     {
       std::lock_guard<std::mutex> hold(k.lock);
       auto had = k.of.find(this);
       if (had != k.of.end()) {
-        auto line = had->second.verbatim.find(items[at].data);
-        if (line != had->second.verbatim.end()) one.line = line->second;
+        const KeptTable& t = had->second;
+        auto line = t.verbatim.find(items[at].data);
+        if (line != t.verbatim.end()) one.line = line->second;
+        for (size_t r = 0; r < t.rules.size(); ++r)
+          if (t.rules[r] == items[at].data) one.followed.push_back(r);
       }
     }
     taken.entries.push_back(std::move(one));
@@ -675,11 +678,17 @@ void MYDATA::PutBack(const Taken& taken) {
       std::rotate(items + to, items + at, items + at + 1);
       NoteDataChange();
     }
-    if (one.line.empty()) continue;
+    if (one.line.empty() && one.followed.empty()) continue;
+    const void* record = items[wantsorted ? at : to].data;
     Kept& k = TheKept();
     std::lock_guard<std::mutex> hold(k.lock);
+    auto had = k.of.find(this);
+    if (had == k.of.end()) continue;
+    KeptTable& t = had->second;
+    for (size_t r : one.followed)
+      if (r < t.rules.size()) t.rules[r] = record;
     try {
-      k.of[this].verbatim[items[wantsorted ? at : to].data] = one.line;
+      if (!one.line.empty()) t.verbatim[record] = one.line;
     } catch (const std::bad_alloc&) {
       // Written as a rule of mask 0 then, which loads the same.
     }

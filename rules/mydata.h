@@ -54,13 +54,15 @@ class MYDATA : public DATA {
   // The entries that are rules, of a mask other than 0, each line of a path
   // counted as --list lists it.
   int RuleCount();
-  // What TakeOut took: each entry with its place and, for a line that is
-  // written back as it was read (mask 0), that line.
+  // What TakeOut took: each entry with its place, and what the kept lines
+  // knew of it: the line it is written back as (mask 0), and where the
+  // lines that followed it point to it.
   struct Taken {
     struct One {
       int at;
       ENTRY entry;
       std::string line;
+      std::vector<size_t> followed;
     };
     std::vector<One> entries;
   };
