@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
