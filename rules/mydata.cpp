@@ -133,7 +133,8 @@ struct KeptTable {
     for (int i = 0; i < count; ++i) present.insert(items[i].data);
     for (const void*& r : rules)
       if (r && !present.count(r)) r = nullptr;
-    for (auto v = verbatim.begin(); v != verbatim.end();) v = present.count(v->first) ? std::next(v) : verbatim.erase(v);
+    for (auto v = verbatim.begin(); v != verbatim.end();)
+      v = present.count(v->first) ? std::next(v) : verbatim.erase(v);
   }
 
   // A record made at the address of one gone is not the rule that lines followed.
@@ -265,7 +266,8 @@ int MYDATA::Load(const char* name) {
       for (const char* nl; (nl = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start))));
            start = nl + 1) {
         int at = AddLine(start, static_cast<size_t>(nl - start), &e);
-        if (at >= 0 && !e.mask) got.verbatim.emplace(items[at].data, std::string(start, static_cast<size_t>(nl + 1 - start)));
+        if (at >= 0 && !e.mask)
+          got.verbatim.emplace(items[at].data, std::string(start, static_cast<size_t>(nl + 1 - start)));
         // One test for a rule, as nearly every line is one: any other result
         // is negative, so at least the bound unsigned, and so is every rule
         // of a sorted array.

@@ -224,7 +224,9 @@ BOOL ChangeRules(HWND owner, const std::function<bool()>& change, const std::fun
   return Told(owner, action, err);
 }
 
-BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep, bool onlyHeld, StoreNote* note) {
+BOOL StoreRule(HWND owner, const ENTRY& given, bool keep, bool onlyHeld, StoreNote* note) {
+  ENTRY rule = given;
+  rule.name[sizeof rule.name - 1] = '\0';
   StoreNote seen;
   MYDATA::Taken gone;
   int added = -1;
