@@ -18,6 +18,7 @@
 #include "process/status.h"
 #include "rules/mydata.h"
 #include "services/errors.h"
+#include "services/rule_change.h"
 #include "services/rules_file.h"
 #include "util/cpulist.h"
 
@@ -175,46 +176,20 @@ int SetRule(const Options& options) {
   }
   if (!Load()) return 1;
 
-  ENTRY entry;
-  memset(&entry, 0, sizeof entry);
-  lstrcpynA(entry.name, target.file.c_str(), sizeof entry.name);
-  FoldAsciiInPlace(entry.name);
-  std::string stored = entry.name;
-  entry.mask = mask;
-  // The system mask is no rule, as with "&Default" and "&Save".
-  bool keep = mask != present;
-  bool refused = false, noRule = false;
   // Made on the file as it is just before the write, so that a running
-  // copy's save since the reading above is not undone.
-  BOOL saved = ChangeRules(NULL, [&] {
+  // copy's save since the reading above is not undone; the system mask is
+  // no rule, as with "&Default" and "&Save". Only a stored rule is applied:
+  // a command that failed changes nothing.
+  RuleChange done = ChangeRule(NULL, target.file.c_str(), mask, true);
+  std::string stored = target.file;
+  FoldAsciiInPlace(&stored[0]);
+  if (!done.saved) {
+    if (done.refused) Complain("cannot store a rule for " + stored);
     // A line of mask 0 is no rule: removing only it would change nothing.
-    bool held = false;
-    for (int i = 0; i < container.count; i++) {
-      const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
-      if (e && e->mask && strcmpz(entry.name, e->name) == 0) held = true;
-    }
-    noRule = !keep && !held;
-    if (noRule) return false;
-    for (;;) {  // every rule of that path, as a hand-edited file may hold two
-      int before = container.GetCount();
-      container.DeleteOldies(entry);
-      if (container.GetCount() == before) break;
-    }
-    if (keep && container.Add(&entry, sizeof entry) < 0) {
-      refused = true;
-      return false;
-    }
-    return true;
-  });
-  if (!saved) {
-    if (refused) Complain("cannot store a rule for " + stored);
+    else if (!done.held && mask == present) Complain("no rule for " + stored);
     // Otherwise ChangeRules has told why (a save, or another writer's turn).
-    else if (noRule) Complain("no rule for " + stored);
     return 1;
   }
-  // Only a stored rule is applied: a command that failed changes nothing.
-  lstrcpynA(fname, entry.name, sizeof fname);
-  EnumProcs(MyProcessEnumerator_Set, (LONG)mask);
   if (!target.note.empty() && !Tell(target.note)) {
     Complain(std::string("the rule for ") + stored + " is stored, but this could not be told: " + target.note);
     return 1;

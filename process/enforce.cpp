@@ -65,11 +65,8 @@ struct Folded {
 // The rule's name as stored, which may differ in case from the process's path.
 std::string RuleName(const char* path) {
   std::lock_guard<std::mutex> hold(containerLock);
-  for (int i = 0; i < container.count; i++) {
-    const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
-    if (e && strcmpz(path, e->name) == 0) return e->name;
-  }
-  return path;
+  int at = container.IndexOf(path);
+  return at < 0 ? path : static_cast<const ENTRY*>(container.items[at].data)->name;
 }
 
 void TellNoneHere(const char* path, DWORD mask, DWORD present) {
@@ -259,7 +256,7 @@ DWORD WINAPI Thread1(LPVOID) {
       int rules;
       {
         std::lock_guard<std::mutex> hold(containerLock);
-        rules = container.count;
+        rules = container.RuleCount();  // as --list counts them: a line of mask 0 is none
       }
       Thread1AfterPass(rules, passHeld);
     }

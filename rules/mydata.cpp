@@ -116,6 +116,9 @@ struct KeptTable {
     std::string bytes;
   };
   std::vector<Group> groups;
+  // The lines that loaded as entries of mask 0, which are no rules: each
+  // written back as it was, in its entry's place, while that entry is here.
+  std::unordered_map<const void*, std::string> verbatim;
 
   void Keep(const char* a, size_t n) {
     if (groups.empty() || groups.back().after != rules.size()) groups.push_back(Group{rules.size(), std::string()});
@@ -130,6 +133,15 @@ struct KeptTable {
     for (int i = 0; i < count; ++i) present.insert(items[i].data);
     for (const void*& r : rules)
       if (r && !present.count(r)) r = nullptr;
+    for (auto v = verbatim.begin(); v != verbatim.end();)
+      v = present.count(v->first) ? std::next(v) : verbatim.erase(v);
+  }
+
+  // A record made at the address of one gone is not the rule that lines followed.
+  void Forget(const void* record) {
+    for (const void*& r : rules)
+      if (r == record) r = nullptr;
+    verbatim.erase(record);
   }
 };
 
@@ -254,6 +266,8 @@ int MYDATA::Load(const char* name) {
       for (const char* nl; (nl = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start))));
            start = nl + 1) {
         int at = AddLine(start, static_cast<size_t>(nl - start), &e);
+        if (at >= 0 && !e.mask)
+          got.verbatim.emplace(items[at].data, std::string(start, static_cast<size_t>(nl + 1 - start)));
         // One test for a rule, as nearly every line is one: any other result
         // is negative, so at least the bound unsigned, and so is every rule
         // of a sorted array.
@@ -277,17 +291,21 @@ int MYDATA::Load(const char* name) {
         memmove(block.data(), start, have);
       }
     }
-    if (!err && !got.groups.empty()) {
-      if (got.groups.back().after < got.rules.size()) got.rules.resize(got.groups.back().after);
+    if (!err && (!got.groups.empty() || !got.verbatim.empty())) {
+      size_t upTo = got.groups.empty() ? 0 : got.groups.back().after;
+      if (upTo < got.rules.size()) got.rules.resize(upTo);
       Kept& k = TheKept();
       std::lock_guard<std::mutex> hold(k.lock);
       KeptTable& to = k.of[this];
       size_t base = to.rules.size();
-      // All room first: a table is never left part merged.
+      // All room first: a table is never left part merged. The lines of
+      // mask 0 move over as the map's own nodes, which needs none.
       to.rules.reserve(base + got.rules.size());
       to.groups.reserve(to.groups.size() + got.groups.size());
+      to.verbatim.reserve(to.verbatim.size() + got.verbatim.size());
       to.rules.insert(to.rules.end(), got.rules.begin(), got.rules.end());
       for (KeptTable::Group& g : got.groups) to.groups.push_back(KeptTable::Group{base + g.after, std::move(g.bytes)});
+      to.verbatim.merge(got.verbatim);
     }
   } catch (const std::bad_alloc&) {
     err = ERROR_NOT_ENOUGH_MEMORY;
@@ -306,13 +324,10 @@ int MYDATA::Add(void* data, unsigned long size) {
   if (memchr(e->name, '\0', sizeof e->name) == nullptr || !HoldsAsRule(e->name)) return -1;
   int at = DATA::Add(data, size);
   if (at < 0) return at;
-  // A new record at the address of one gone is not the rule that lines followed.
   Kept& k = TheKept();
   std::lock_guard<std::mutex> hold(k.lock);
   auto had = k.of.find(this);
-  if (had != k.of.end())
-    for (const void*& r : had->second.rules)
-      if (r == items[at].data) r = nullptr;
+  if (had != k.of.end()) had->second.Forget(items[at].data);
   return at;
 }
 
@@ -361,7 +376,9 @@ int MYDATA::Save(const char* name, FileStamp* wrote) {
       for (int i = -1; i < count; ++i) {
         if (i >= 0) {
           const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
-          if (HoldsAsRule(e->name)) AppendRule(&text, e);
+          auto line = e->mask ? kept.verbatim.end() : kept.verbatim.find(e);
+          if (line != kept.verbatim.end()) text += line->second;
+          else if (HoldsAsRule(e->name)) AppendRule(&text, e);
         }
         for (; next < place.size() && place[next].first == i; ++next) text += kept.groups[place[next].second].bytes;
       }
@@ -606,11 +623,76 @@ DWORD MYDATA::Find(const char* path) {
 
 void MYDATA::DeleteOldies(ENTRY entry) {
   entry.name[sizeof entry.name - 1] = '\0';
+  int at = IndexOf(entry.name);
+  if (at >= 0) Del(at);
+}
+
+int MYDATA::IndexOf(const char* path, int from) {
+  for (int i = from < 0 ? 0 : from; i < count; ++i) {
+    const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+    // A record put in past Add may be shorter, or its name unterminated.
+    if (e && items[i].size >= sizeof(ENTRY) && memchr(e->name, '\0', sizeof e->name) && strcmpz(path, e->name) == 0)
+      return i;
+  }
+  return -1;
+}
+
+int MYDATA::RuleCount() {
+  int n = 0;
   for (int i = 0; i < count; ++i) {
     const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
-    if (strcmpz(entry.name, e->name) == 0) {
-      Del(i);
-      return;
+    if (e && items[i].size >= sizeof(ENTRY) && e->mask) ++n;
+  }
+  return n;
+}
+
+MYDATA::Taken MYDATA::TakeOut(const char* path) {
+  Taken taken;
+  Kept& k = TheKept();
+  for (int at = 0; (at = IndexOf(path, at)) >= 0;) {
+    Taken::One one{at + static_cast<int>(taken.entries.size()), *static_cast<const ENTRY*>(items[at].data),
+                   std::string(), {}};
+    {
+      std::lock_guard<std::mutex> hold(k.lock);
+      auto had = k.of.find(this);
+      if (had != k.of.end()) {
+        const KeptTable& t = had->second;
+        auto line = t.verbatim.find(items[at].data);
+        if (line != t.verbatim.end()) one.line = line->second;
+        for (size_t r = 0; r < t.rules.size(); ++r)
+          if (t.rules[r] == items[at].data) one.followed.push_back(r);
+      }
+    }
+    taken.entries.push_back(std::move(one));
+    Del(at);
+  }
+  return taken;
+}
+
+void MYDATA::PutBack(const Taken& taken) {
+  for (const Taken::One& one : taken.entries) {
+    ENTRY e = one.entry;
+    int at = Add(&e, sizeof e);
+    if (at < 0) continue;  // no memory: the file still holds it
+    int to = one.at < at ? one.at : at;
+    // Added at the end of an unsorted list: moved back to where it was.
+    if (!wantsorted) {
+      std::rotate(items + to, items + at, items + at + 1);
+      NoteDataChange();
+    }
+    if (one.line.empty() && one.followed.empty()) continue;
+    const void* record = items[wantsorted ? at : to].data;
+    Kept& k = TheKept();
+    std::lock_guard<std::mutex> hold(k.lock);
+    auto had = k.of.find(this);
+    if (had == k.of.end()) continue;
+    KeptTable& t = had->second;
+    for (size_t r : one.followed)
+      if (r < t.rules.size()) t.rules[r] = record;
+    try {
+      if (!one.line.empty()) t.verbatim[record] = one.line;
+    } catch (const std::bad_alloc&) {
+      // Written as a rule of mask 0 then, which loads the same.
     }
   }
 }

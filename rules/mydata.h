@@ -5,6 +5,7 @@
 #include <stddef.h>
 
 #include <string>
+#include <vector>
 
 #include "rules/data.h"
 #include "rules/stamp.h"
@@ -30,7 +31,8 @@ class MYDATA : public DATA {
   // file of a new name beside it; non-zero on success, else 0 with
   // GetLastError from the step that failed. The lines kept by Load are
   // written back byte for byte, each after the rule it followed or, that
-  // rule gone, after the nearest earlier one still here.
+  // rule gone, after the nearest earlier one still here; so is the line of
+  // each entry of mask 0 that Load made, in that entry's place.
   int Save(const char* name);
   // As Save; *wrote (if given) becomes the stamp of the file written,
   // unknown when it could not be taken.
@@ -46,6 +48,30 @@ class MYDATA : public DATA {
   DWORD Find(const char* path);
   // Removes the first rule of the entry's name.
   void DeleteOldies(ENTRY entry);
+  // The place of the first entry from `from` on whose name equals the path
+  // by strcmpz, mask 0 or not, as Find and DeleteOldies take it; -1 when none.
+  int IndexOf(const char* path, int from = 0);
+  // The entries that are rules, of a mask other than 0, each line of a path
+  // counted as --list lists it.
+  int RuleCount();
+  // What TakeOut took: each entry with its place, and what the kept lines
+  // knew of it: the line it is written back as (mask 0), and where the
+  // lines that followed it point to it.
+  struct Taken {
+    struct One {
+      int at;
+      ENTRY entry;
+      std::string line;
+      std::vector<size_t> followed;
+    };
+    std::vector<One> entries;
+  };
+  // Takes out every entry of the path (any case, mask 0 too): a file edited
+  // by hand may hold several, and the first would hide a rule added after it.
+  Taken TakeOut(const char* path);
+  // Puts each entry back at its place, as before TakeOut when the list has
+  // not changed since but for what was added and removed again.
+  void PutBack(const Taken& taken);
   void Print();
 
  private:

@@ -202,7 +202,7 @@ BOOL SaveRules(HWND owner) {
   return ChangeRules(owner, [] { return true; });
 }
 
-BOOL ChangeRules(HWND owner, const std::function<bool()>& change) {
+BOOL ChangeRules(HWND owner, const std::function<bool()>& change, const std::function<void()>& undo) {
   const char* action = nullptr;
   DWORD err;
   WriterTurn turn;
@@ -215,44 +215,41 @@ BOOL ChangeRules(HWND owner, const std::function<bool()>& change) {
       if (!change()) return FALSE;
     }
     err = WriteLocked(&action);
+    // Before any reload can replace the list it was made on.
+    if (err && undo) {
+      std::lock_guard<std::mutex> hold(containerLock);
+      undo();
+    }
   }
   return Told(owner, action, err);
 }
 
-BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep) {
-  return ChangeRules(owner, [&] {
-    container.DeleteOldies(rule);
-    if (keep) {
-      ENTRY copy = rule;
-      container.Add(&copy, sizeof copy);
-    }
-    return true;
-  });
-}
-
-BOOL RemoveRule(HWND owner, const char* path) {
-  const char* action = nullptr;
-  DWORD err;
-  WriterTurn turn;
-  if (!turn.Had()) return turn.Refused(owner);
-  {
-    std::lock_guard<std::mutex> file(fileLock);
-    ReloadLocked(true);
-    ENTRY gone;
-    memset(&gone, 0, sizeof gone);
-    lstrcpynA(gone.name, path, sizeof gone.name);
-    {
-      std::lock_guard<std::mutex> hold(containerLock);
-      gone.mask = container.Find(path);
-      // Someone else took it away already: that file stands as it is.
-      if (!gone.mask) return TRUE;
-      container.DeleteOldies(gone);
-    }
-    err = WriteLocked(&action);
-    if (err) {  // a rule that is still in the file stays in force
-      std::lock_guard<std::mutex> hold(containerLock);
-      container.Add(&gone, sizeof gone);
-    }
-  }
-  return Told(owner, action, err);
+BOOL StoreRule(HWND owner, const ENTRY& given, bool keep, bool onlyHeld, StoreNote* note) {
+  ENTRY rule = given;
+  rule.name[sizeof rule.name - 1] = '\0';
+  StoreNote seen;
+  MYDATA::Taken gone;
+  int added = -1;
+  BOOL saved = ChangeRules(
+      owner,
+      [&] {
+        gone = container.TakeOut(rule.name);
+        for (const MYDATA::Taken::One& one : gone.entries) seen.held = seen.held || one.entry.mask != 0;
+        if (keep) {
+          ENTRY copy = rule;
+          added = container.Add(&copy, sizeof copy);
+          seen.refused = added < 0;
+        }
+        if (seen.refused || (!keep && onlyHeld && !seen.held)) {
+          container.PutBack(gone);
+          return false;
+        }
+        return true;
+      },
+      [&] {
+        if (added >= 0) container.Del(added);
+        container.PutBack(gone);
+      });
+  if (note) *note = seen;
+  return saved;
 }

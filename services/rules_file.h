@@ -37,12 +37,18 @@ BOOL SaveRules(HWND owner);
 // (under containerLock) and saves as SaveRules does, so that no save of ours
 // comes between the reading and the writing; another program's can only in
 // the moment of the write itself. A change that answers false writes nothing
-// and returns FALSE.
-BOOL ChangeRules(HWND owner, const std::function<bool()>& change);
-// Replaces the rule of the entry's path by the entry (or only removes it when
-// keep is false), as ChangeRules does. The list keeps the change even when
-// the save fails.
-BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep);
-// Removes the rule of that path as ChangeRules does. When the save fails the
-// rule is put back, still in force.
-BOOL RemoveRule(HWND owner, const char* path);
+// and returns FALSE; when the save fails, undo (if given) runs under
+// containerLock before the list can be read again.
+BOOL ChangeRules(HWND owner, const std::function<bool()>& change, const std::function<void()>& undo = nullptr);
+// What StoreRule found.
+struct StoreNote {
+  bool held = false;     // the path had a rule, of a mask other than 0
+  bool refused = false;  // the rule is one the list cannot hold: nothing written
+};
+// The one change of a path's rule, as ChangeRules makes it: every entry of
+// the path goes (a file edited by hand may hold several, and one left would
+// be in force again at the next pass), and the rule is added unless keep is
+// false. With onlyHeld, a removal from a path that holds no rule writes
+// nothing and returns FALSE. When the save fails the list is put back as it
+// was: a change is in force only once saved.
+BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep, bool onlyHeld = false, StoreNote* note = nullptr);

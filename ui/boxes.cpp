@@ -26,6 +26,13 @@ void ShowMask(HWND dlg, DWORD mask) {
     CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
 }
 
+DWORD TickedMask(HWND dlg) {
+  DWORD mask = 0;
+  for (int i = 0; i < 32; i++)
+    if (IsDlgButtonChecked(dlg, IDC_CPU0 + i) == BST_CHECKED) mask |= (DWORD)1 << i;
+  return mask;
+}
+
 void ForgetBoxes(HWND dlg) { tips.erase(dlg); }
 
 // Each present processor's box names its processor, its text asked for each

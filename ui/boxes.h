@@ -6,6 +6,8 @@
 
 // Ticks the boxes of the mask's processors alone.
 void ShowMask(HWND dlg, DWORD mask);
+// The processors whose boxes are ticked; 0 for none.
+DWORD TickedMask(HWND dlg);
 // Each present processor's box names its processor, its text asked for each
 // time it is shown (TipText), as processors may come or go while the dialog
 // is open.

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
@@ -17,6 +16,7 @@
 #include "rules/mydata.h"
 #include "services/exit.h"
 #include "services/instance.h"
+#include "services/rule_change.h"
 #include "services/rules_file.h"
 #include "ui/boxes.h"
 #include "ui/fill.h"
@@ -58,9 +58,8 @@ void Place(HWND dlg, int how) {
 }
 
 void Save(HWND dlg) {
-  DWORD mask = 0;
-  for (int i = 0; i < 32; i++)
-    if (IsDlgButtonChecked(dlg, IDC_CPU0 + i) == BST_CHECKED) mask |= (DWORD)1 << i;
+  // None ticked is the system mask: that returns the processes to all processors.
+  DWORD mask = TickedMask(dlg);
   if (mask == 0) mask = GetCPUMask();
 
   // Without a selected entry there is no application to save for.
@@ -70,26 +69,11 @@ void Save(HWND dlg) {
   text[0] = 0;
   if (SendDlgItemMessageA(dlg, IDC_LIST, LB_GETTEXT, (WPARAM)sel, (LPARAM)text) == LB_ERR) return;
 
-  ENTRY entry;
-  memset(&entry, 0, sizeof entry);
-  lstrcpynA(entry.name, text, sizeof entry.name);
-  entry.mask = mask;
-  FoldAsciiInPlace(entry.name);
-
-  lstrcpynA(fname, entry.name, sizeof fname);
-  // Also for the system mask: that returns the processes to all processors.
-  TakeSetCount();
-  EnumProcs(MyProcessEnumerator_Set, (LONG)mask);
-  // The mask is applied either way; a rule that was not saved is lost at
-  // the next start, which the user must know, so the dialog stays.
-  if (!StoreRule(dlg, entry, mask != GetCPUMask())) {
-    TakeSetCount();
-    return;
-  }
-  if (mask == GetCPUMask())
-    TellFreed(text);
-  else
-    TellPinned(text, mask);
+  // A change that was not saved has been told, and the dialog stays for
+  // another try.
+  RuleChange done = ChangeRule(dlg, text, mask);
+  if (!done.saved) return;
+  TellChange(text, mask, done.applied);
   Place(dlg, SW_HIDE);
 }
 

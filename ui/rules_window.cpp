@@ -12,8 +12,8 @@
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
-#include "process/enum.h"
 #include "process/globals.h"
+#include "services/rule_change.h"
 #include "services/rules_file.h"
 #include "ui/boxes.h"
 #include "ui/dialog.h"
@@ -107,20 +107,19 @@ void Fill(HWND dlg) {
   EnableWindow(GetDlgItem(dlg, IDC_CHANGE), n > 0 ? TRUE : FALSE);
 }
 
-// As "&Default" then "&Save": its processes go back to every processor.
-void Free(const std::string& path) {
-  lstrcpynA(fname, path.c_str(), sizeof fname);
-  EnumProcs(MyProcessEnumerator_Set, (LONG)GetCPUMask());
+// As "&Save" in the main dialog; mask 0 as "&Default" then "&Save": the
+// rule goes and its processes go back to every processor. False when it
+// was not saved, which the user has been told.
+bool Store(HWND owner, const std::string& path, DWORD mask) {
+  RuleChange done = ChangeRule(owner, path.c_str(), mask);
+  if (done.saved) TellChange(path.c_str(), mask, done.applied);
+  return done.saved != FALSE;
 }
 
 void Remove(HWND dlg) {
   const RuleStatus* r = Selected(dlg);
   if (!r) return;
-  std::string gone = r->path;
-  if (RemoveRule(dlg, gone.c_str())) {
-    Free(gone);
-    TellFreed(gone.c_str());
-  }
+  Store(dlg, r->path, 0);
   Fill(dlg);
 }
 
@@ -185,35 +184,9 @@ void SplitPath(const std::string& path, std::string* name, std::string* folder) 
 }
 
 void ShowProcessors(HWND dlg, DWORD mask) {
+  ShowMask(dlg, mask);
   DWORD present = GetCPUMask();
-  for (int i = 0; i < 32; i++) {
-    CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
-    EnableWindow(GetDlgItem(dlg, IDC_CPU0 + i), (present >> i) & 1 ? TRUE : FALSE);
-  }
-}
-
-// As "&Save" in the main dialog: no box or every processor present removes
-// the rule and frees the program; any other mask is stored and given to its
-// running instances at once.
-bool StoreProcessors(HWND dlg, const RuleStatus& rule) {
-  DWORD mask = 0;
-  for (int i = 0; i < 32; i++)
-    if (IsDlgButtonChecked(dlg, IDC_CPU0 + i) == BST_CHECKED) mask |= (DWORD)1 << i;
-  DWORD present = GetCPUMask();
-  if (!mask || mask == present) {
-    if (!RemoveRule(dlg, rule.path.c_str())) return false;
-    Free(rule.path);
-    return true;
-  }
-  ENTRY entry;
-  memset(&entry, 0, sizeof entry);
-  lstrcpynA(entry.name, rule.path.c_str(), sizeof entry.name);
-  entry.mask = mask;
-  BOOL saved = StoreRule(dlg, entry, true);
-  // The list holds the change even when the save failed, as after "&Save".
-  lstrcpynA(fname, entry.name, sizeof fname);
-  EnumProcs(MyProcessEnumerator_Set, (LONG)mask);
-  return saved != FALSE;
+  for (int i = 0; i < 32; i++) EnableWindow(GetDlgItem(dlg, IDC_CPU0 + i), (present >> i) & 1 ? TRUE : FALSE);
 }
 
 }  // namespace
@@ -237,7 +210,7 @@ INT_PTR CALLBACK ChangeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       DescribeBoxes(dlg);
       return TRUE;
     case WM_COMMAND:
-      if (LOWORD(wp) == IDOK && StoreProcessors(dlg, *rule)) EndDialog(dlg, IDOK);
+      if (LOWORD(wp) == IDOK && Store(dlg, rule->path, TickedMask(dlg))) EndDialog(dlg, IDOK);
       if (LOWORD(wp) == IDCANCEL) EndDialog(dlg, IDCANCEL);
       return TRUE;
     // The same sets and tooltips as the main dialog's boxes.

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "ui/dialog.h"
+#include "process/affinity.h"
 #include "process/globals.h"
 #include "ui/globals.h"
 #include "util/cpulist.h"
@@ -80,12 +81,7 @@ void Tell(const std::string& text, bool refused) {
 
 }  // namespace
 
-void TellPinned(const char* path, DWORD mask) {
-  SetCount c = TakeSetCount();
-  Tell(PinnedText(c.held, c.matched, path, mask), c.held < c.matched);
-}
-
-void TellFreed(const char* path) {
-  SetCount c = TakeSetCount();
-  Tell(FreedText(c.held, c.matched, path), c.held < c.matched);
+void TellChange(const char* path, DWORD mask, SetCount c) {
+  bool freed = !mask || mask == GetCPUMask();
+  Tell(freed ? FreedText(c.held, c.matched, path) : PinnedText(c.held, c.matched, path, mask), c.held < c.matched);
 }

@@ -16,7 +16,7 @@ std::string PinnedText(int held, int found, const char* path, DWORD mask);
 std::string FreedText(int held, int found, const char* path);
 std::string CountTip(int rules, int held);
 
-// A balloon from the main dialog's icon saying what the apply walk just
-// done for path did (MyProcessEnumerator_Set's count, taken).
-void TellPinned(const char* path, DWORD mask);
-void TellFreed(const char* path);
+// A balloon from the main dialog's icon saying what the apply walk of a
+// change of path's rule did: pinned to mask, or freed when mask is 0 or
+// every present processor.
+void TellChange(const char* path, DWORD mask, SetCount applied);

@@ -492,6 +492,7 @@ TEST_F(Enforce, TheThreadTellsEachPassesCounts) {
   ASSERT_NE(toldPass, nullptr);
   AddRule(rule, b);
   AddRule(dir + "/not running", a);
+  AddRule(dir + "/no rule", 0);  // a line of mask 0, which --list does not list
   Thread1AfterPass = AfterPass;
   StartThread1(10);
   EXPECT_EQ(WaitForSingleObject(toldPass, INFINITE), WAIT_OBJECT_0);

@@ -165,6 +165,14 @@ TEST_F(RulesFile, SaveKeepsTheLinesThatAreNoRules) {
       {"over-long line", "a|1\r\n" + longLine + "b|2\r\n", {}, {}, "a|0001\r\n" + longLine + "b|0002\r\n"},
       {"over-long last line", "a|1\r\n" + std::string(70000, 'z'), {}, {},
        "a|0001\r\n" + std::string(70000, 'z') + "\r\n"},
+      // Lines that load as entries of mask 0, which are no rules.
+      {"mask 0 in every form", "a|1\r\nb|0\r\nc|\r\nd|zz\r\nE|0\nf|-0 x\r\ng|0x\r\n", {}, {},
+       "a|0001\r\nb|0\r\nc|\r\nd|zz\r\nE|0\nf|-0 x\r\ng|0x\r\n"},
+      {"mask 0 between kept lines", ";x\r\nb|\r\n;y\r\n", {}, {}, ";x\r\nb|\r\n;y\r\n"},
+      {"mask 0 after a removed rule", "a|1\r\nb|\r\nc|2\r\n", {"a"}, {}, "b|\r\nc|0002\r\n"},
+      {"mask 0 removed, its line with it", "a|1\r\nb|zz\r\n;of b\r\n", {"b"}, {}, "a|0001\r\n;of b\r\n"},
+      {"mask 0 changed into a rule", "b|zz\r\na|1\r\n", {"b"}, {{"b", 4}}, "a|0001\r\nb|0004\r\n"},
+      {"a new entry of mask 0 is written anew", "b|zz\r\n", {"b"}, {{"c", 0}}, "c|0000\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,6 +185,27 @@ TEST_F(RulesFile, SaveKeepsTheLinesThatAreNoRules) {
     ASSERT_NE(0, m.Save(p.c_str()));
     EXPECT_EQ(c.out, Get(p));
   }
+}
+
+// A change of a path's rule takes out every entry of it, mask 0 too; a
+// change that was not saved puts them back as they were.
+TEST_F(RulesFile, TakeOutTakesEveryEntryOfAPathAndPutBackRestoresThem) {
+  const std::string in = "a|1\r\nb|2\r\nA|0\r\n;of A\r\nc|3\r\na|4\r\n";
+  std::string p = Path("data.txt");
+  Put(p, in);
+  MYDATA m;
+  ASSERT_NE(0, m.Load(p.c_str()));
+  MYDATA::Taken taken = m.TakeOut("A");
+  EXPECT_EQ(3u, taken.entries.size());
+  EXPECT_EQ(-1, m.IndexOf("a"));
+  ASSERT_NE(0, m.Save(p.c_str()));
+  EXPECT_EQ("b|0002\r\n;of A\r\nc|0003\r\n", Get(p));
+  AddRule(m, "a", 9);  // what the change added, removed again
+  m.Del(m.count - 1);
+  m.PutBack(taken);
+  EXPECT_EQ((Rules{{"a", 1}, {"b", 2}, {"a", 0}, {"c", 3}, {"a", 4}}), RulesOf(m));
+  ASSERT_NE(0, m.Save(p.c_str()));
+  EXPECT_EQ("a|0001\r\nb|0002\r\nA|0\r\n;of A\r\nc|0003\r\na|0004\r\n", Get(p));
 }
 
 // A line follows its rule wherever the array keeps that rule: sorted as it

@@ -13,6 +13,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/testing.h"
 #include "platform/win.h"
@@ -186,6 +188,53 @@ TEST_F(Reload, AFileThatCannotBeReadKeepsTheRulesAndIsNotReplaced) {
   EXPECT_EQ(0u, Find("c:\\a.exe"));
   ASSERT_TRUE(StoreRule(nullptr, Rule("c:\\c.exe", 6), true));
   EXPECT_EQ((std::set<std::string>{"c:\\b.exe|0005\r", "c:\\c.exe|0006\r"}), Lines());
+}
+
+// A change that could not be saved is in force nowhere: the list is put
+// back as it was, every rule of the path in its place.
+TEST_F(Reload, AChangeThatIsNotSavedLeavesTheListAsItWas) {
+  const std::string file = "c:\\a.exe|0003\r\nc:\\b.exe|0005\r\nC:\\A.exe|0\r\nc:\\a.exe|0007\r\n";
+  struct Case {
+    const char* what;
+    bool keep;
+    bool fifo;  // else read-only
+  } cases[] = {{"changed, read-only", true, false},
+               {"removed, read-only", false, false},
+               {"changed, unreadable", true, true},
+               {"removed, unreadable", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink("data.txt");
+    EditInPlace(file);
+    {
+      std::lock_guard<std::mutex> hold(containerLock);
+      MYDATA empty;
+      container.Swap(empty);
+    }
+    ASSERT_TRUE(LoadRules());
+    if (c.fifo) {
+      ASSERT_EQ(0, unlink("data.txt"));
+      ASSERT_EQ(0, mkfifo("data.txt", 0600));
+    } else {
+      ASSERT_EQ(0, chmod("data.txt", 0444));
+    }
+    EXPECT_FALSE(StoreRule(nullptr, Rule("c:\\a.exe", 6), c.keep));
+    std::vector<std::pair<std::string, DWORD>> held;
+    {
+      std::lock_guard<std::mutex> hold(containerLock);
+      for (int i = 0; i < container.count; i++) {
+        const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
+        held.emplace_back(e->name, e->mask);
+      }
+    }
+    EXPECT_EQ((std::vector<std::pair<std::string, DWORD>>{
+                  {"c:\\a.exe", 3}, {"c:\\b.exe", 5}, {"c:\\a.exe", 0}, {"c:\\a.exe", 7}}),
+              held);
+    if (!c.fifo) {
+      EXPECT_EQ(file, Get()) << "the file stays whole";
+      ASSERT_EQ(0, chmod("data.txt", 0644));
+    }
+  }
 }
 
 // A writer waits its turn, and a turn that does not come within its time is

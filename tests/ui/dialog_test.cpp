@@ -640,12 +640,13 @@ void PrintTo(const SaveFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedSave : public Dialog, public ::testing::WithParamInterface<SaveFailureCase> {};
 
-// The mask still goes to the processes; the user is told why the rule was
-// not kept, and the dialog stays for another try.
-TEST_P(FailedSave, AppliesTheMaskTellsWhyAndStaysOpen) {
+// A change is in force only once saved: the processes keep their mask, the
+// user is told why the rule was not kept, and the dialog stays for another try.
+TEST_P(FailedSave, LeavesTheProcessesTellsWhyAndStaysOpen) {
   NeedTwoProcessors();
   std::string helper = HelperCopy();
   pid_t a = Start(helper);
+  PinAll(a, 2);
   WriteRules("/usr/bin/other|0002\r\n");
   BoxesSeen seen;
   QvAnswerMessageBoxes(Answer, &seen);
@@ -660,7 +661,7 @@ TEST_P(FailedSave, AppliesTheMaskTellsWhyAndStaysOpen) {
     Tick(dlg, 1);
     MakeSaveFail((Failure)GetParam().failure);
     Command(dlg, IDOK);
-    EXPECT_TRUE(AllThreads(a, 1)) << "the mask is applied whether or not it was saved";
+    EXPECT_TRUE(AllThreads(a, 2)) << "a mask that was not saved is not applied";
     EXPECT_TRUE(IsWindowVisible(dlg)) << "the dialog stays after a failed save";
     EXPECT_EQ(seen.texts.size(), 1u);
     if (!seen.texts.empty()) {
@@ -672,6 +673,7 @@ TEST_P(FailedSave, AppliesTheMaskTellsWhyAndStaysOpen) {
   if (GetParam().failure == (int)Failure::kReadOnly) {
     EXPECT_EQ(ReadFile(dir_ + "/data.txt"), "/usr/bin/other|0002\r\n") << "the old file stays whole";
   }
+  EXPECT_EQ(container.GetCount(), 1) << "the list is as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -843,6 +845,7 @@ TEST_P(UnreadableRules, AreToldAtStartAndNeverReplaced) {
   NeedTwoProcessors();
   std::string helper = HelperCopy();
   pid_t a = Start(helper);
+  PinAll(a, 2);
   MakeUnreadable();
   std::string before = WhatIsThere();
   BoxesSeen seen;
@@ -863,7 +866,7 @@ TEST_P(UnreadableRules, AreToldAtStartAndNeverReplaced) {
     UserSelects(dlg, at[0]);
     Tick(dlg, 1);
     Command(dlg, IDOK);
-    EXPECT_TRUE(AllThreads(a, 1)) << "the mask is applied all the same";
+    EXPECT_TRUE(AllThreads(a, 2)) << "a mask that was not saved is not applied";
     EXPECT_TRUE(IsWindowVisible(dlg)) << "the dialog stays after a refused save";
     EXPECT_EQ(seen.texts.size(), 2u);
     if (seen.texts.size() >= 2) {
@@ -872,7 +875,7 @@ TEST_P(UnreadableRules, AreToldAtStartAndNeverReplaced) {
     }
     return true;
   }});
-  EXPECT_EQ(container.GetCount(), 1) << "the new rule is enforced in this run";
+  EXPECT_EQ(container.GetCount(), 0) << "nothing is in force that was not saved";
   EXPECT_EQ(ExitSteps(NULL), 1) << "the refused save on the way out is a failure";
   ASSERT_EQ(seen.texts.size(), 3u);
   EXPECT_EQ(seen.texts[2], told);

@@ -319,6 +319,23 @@ TEST_F(RulesWindow, FilterMatchesAnyPartOfThePath) {
   }});
 }
 
+// With the filter hiding rows above it, "&Remove" takes the chosen rule
+// alone: the rows shown are not the rules' order.
+TEST_F(RulesWindow, RemoveUnderAFilterTakesTheChosenRuleAlone) {
+  WriteRules("/usr/bin/alpha|0001\r\n/usr/bin/beta|0001\r\n/usr/bin/delta|0001\r\n/usr/bin/gamma|0001\r\n");
+  RunWindow({[](HWND dlg) {
+    Filter(dlg, "ta");
+    std::vector<std::string> rows = Rows(dlg);
+    EXPECT_EQ(rows.size(), 2u);
+    if (rows.size() != 2) return true;
+    EXPECT_EQ(rows[1].substr(0, rows[1].find('\t')), "delta");
+    Select(dlg, 1);
+    Command(dlg, IDC_REMOVE);
+    return true;
+  }});
+  EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/alpha|0001\r\n/usr/bin/beta|0001\r\n/usr/bin/gamma|0001\r\n");
+}
+
 // The dialog of "&Change...": the rule's processors ticked; OK stores the new
 // ones and gives them to the running program; none ticked removes the rule.
 std::vector<Step>* changeSteps;

@@ -162,7 +162,7 @@ ended "$H" && fail "the helper ended with the program"
 all_threads "$H" 1 || fail "the helper's mask changed at exit: $(describe "$H")"
 has_icon && fail "tray icon still there after Exit"
 
-# ---- a save that fails: a box says why, the mask still applies, the dialog stays -----
+# ---- a save that fails: a box says why, nothing is applied, the dialog stays -------
 copies() { linux_pids 'quorvane.exe' | wc -l; }
 mkdir -p "$work/run3"
 : >"$work/run3/data.txt"
@@ -193,10 +193,12 @@ press_control 350 129 50 14
 if poll 20 has_box; then
   note "a failed save shows a box: $(geometry "$(box)")"
   import -window root "$ART/windows-smoke-failed-save.png" 2>/dev/null
-  poll 10 all_threads "$H" 3 || fail "the mask was not applied with the failed save: $(describe "$H")"
+  # A change is in force only once saved: the helper keeps processor 0.
+  all_threads "$H" 1 || fail "a mask that was not saved was applied: $(describe "$H")"
   shown || fail "the dialog closed after a failed save"
   answer_wine_box
   poll 10 eval '! has_box' || fail "the box did not go on Return"
+  all_threads "$H" 1 || fail "a mask that was not saved was applied after the box: $(describe "$H")"
 else
   fail "no box for a failed save"
 fi
