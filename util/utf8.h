@@ -14,6 +14,6 @@
 size_t Utf8CharAt(const std::string& text, size_t at, char32_t* code);
 
 // C0 and C1 controls, DEL, the marks and embeddings that turn the direction
-// of what follows (U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), and
-// the line and paragraph separators U+2028 and U+2029.
+// of what follows (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+// U+2069), and the line and paragraph separators U+2028 and U+2029.
 bool ActsOnText(char32_t code);

@@ -29,6 +29,7 @@ TEST(Escape, EachKindOfSequence) {
       {"C1 first", "\xc2\x80", "?", "\\u0080", false},
       {"after C1: no-break space", "\xc2\xa0", "\xc2\xa0", "\xc2\xa0", false},
       {"two-byte letter", "caf\xc3\xa9", "caf\xc3\xa9", "caf\xc3\xa9", false},
+      {"Arabic letter mark", "\xd8\x9c", "?", "\\u061c", false},
       {"left-to-right mark", "\xe2\x80\x8e", "?", "\\u200e", false},
       {"right-to-left mark", "\xe2\x80\x8f", "?", "\\u200f", false},
       {"zero-width joiner stays", "\xe2\x80\x8d", "\xe2\x80\x8d", "\xe2\x80\x8d", false},

@@ -133,7 +133,7 @@ fi
 mkdir -m 755 "$work/hostile" "$work/hostile/bin"
 names=(
   'esc\033[31mred' 'csi\302\23331m' 'nel\302\205' 'del\177' 'tab\there' 'quote"back\\slash'
-  'rlo\342\200\256gpj.exe' 'lri\342\201\246x\342\201\251' 'lrm\342\200\216rlm\342\200\217'
+  'rlo\342\200\256gpj.exe' 'lri\342\201\246x\342\201\251' 'lrm\342\200\216rlm\342\200\217alm\330\234'
   'ls\342\200\250ps\342\200\251' 'f5\365\200\200' 'ff\377\200\200' 'f8\370\210\200\200\200'
   'surrogate\355\240\200' 'overlong\300\257' 'cut\342\202' 'latin\351' 'max\364\217\277\277'
   'beyond\364\220\200\200' 'caf\303\251'
@@ -215,7 +215,7 @@ except UnicodeDecodeError as e:
     print("not UTF-8: %s" % e)
     sys.exit(1)
 allowed = "\n" + ("\t" if len(sys.argv) > 2 else "")
-hidden = set(range(0x20)) | set(range(0x7f, 0xa0)) | {0x200e, 0x200f, 0x2028, 0x2029} | set(range(0x202a, 0x202f)) | set(range(0x2066, 0x206a))
+hidden = set(range(0x20)) | set(range(0x7f, 0xa0)) | {0x061c, 0x200e, 0x200f, 0x2028, 0x2029} | set(range(0x202a, 0x202f)) | set(range(0x2066, 0x206a))
 bad = [c for c in s if ord(c) in hidden and c not in allowed]
 if bad:
     print("shows %s raw" % ", ".join("U+%04X" % ord(c) for c in sorted(set(bad))))
