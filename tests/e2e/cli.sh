@@ -168,10 +168,10 @@ mkfifo "$work/held/data.txt"
 python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$work/socketed/data.txt" ||
   fail "could not make a socket"
 for kind in "FIFO held -p" "socket socketed -S"; do
-  read -r what folder test <<<"$kind"
+  read -r what folder is <<<"$kind"
   run "set on a $what" 1 --dir "$work/$folder" --set "$target" 0
   [[ "$err" == *"Could not read the rules in $work/$folder/data.txt"* ]] || fail "set on a $what: stderr '$err'"
-  [ "$test" "$work/$folder/data.txt" ] || fail "set on a $what replaced it"
+  test "$is" "$work/$folder/data.txt" || fail "set on a $what replaced it"
   [ "$(ls -A "$work/$folder")" = data.txt ] || fail "set on a $what left $(ls -A "$work/$folder")"
   all_threads "$a" 2 || fail "set on a $what changed the instance: $(masks_of "$a")"
   run "list of a $what" 1 --dir "$work/$folder" --list
