@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/folder.h"
+#include "util/utf8.h"
 
 bool rulesErrorsInBox = true;
 const char* programName = "quorvane";
@@ -53,10 +54,26 @@ void ShowRulesProblem(HWND owner, const char* action, const char* file, const st
   if (rulesErrorsInBox) MessageBoxA(owner, text.c_str(), "Quorvane", MB_OK | MB_ICONERROR);
 }
 
-std::string OnOneLine(const std::string& text) {
-  std::string s = text;
-  for (char& c : s)
-    if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
+std::string OnOneLine(const std::string& text, bool keepTabs) {
+  std::string s;
+  s.reserve(text.size());
+  // Another code page than UTF-8 spells no C1 control, no direction mark
+  // and no separator with its 8-bit bytes, which are its letters.
+  const bool utf8 = GetACP() == CP_UTF8;
+  for (size_t at = 0; at < text.size();) {
+    char32_t code = static_cast<unsigned char>(text[at]);
+    size_t len = utf8 ? Utf8CharAt(text, at, &code) : 1;
+    // A byte of no character stands for none, and a terminal may still take
+    // it for a control (0x9b is CSI to one that reads 8-bit controls).
+    bool hidden = utf8 ? len == 0 || ActsOnText(code) : code < 0x20 || code == 0x7f;
+    if (hidden && !(keepTabs && code == '\t')) {
+      s += '?';
+      at += len ? len : 1;
+    } else {
+      s.append(text, at, len);
+      at += len;
+    }
+  }
   return s;
 }
 

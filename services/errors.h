@@ -23,8 +23,11 @@ extern bool rulesErrorsInBox;
 // The name that the program's messages start with: the one it is run by.
 extern const char* programName;
 
-// The text on one line, whatever bytes it holds: controls become '?'.
-std::string OnOneLine(const std::string& text);
+// The text on one line, whatever bytes it holds, safe to show: each control
+// (C0, DEL, C1), direction mark, line or paragraph separator and each byte of
+// no UTF-8 character becomes '?'; tabs may be kept, for tab-split fields.
+// On a system whose 8-bit code page is not UTF-8, C0 and DEL alone.
+std::string OnOneLine(const std::string& text, bool keepTabs = false);
 // The program's name, ": " and the text, on one line of standard error.
 void Complain(const std::string& text);
 // The same on standard output, for what the user should know of a command

@@ -119,6 +119,7 @@ done
 work=$(mktemp -d)
 installed=0
 links=()
+rules_root=""
 cleanup() {
   local p known=()
   for p in quorvane quorvane-cli; do
@@ -132,6 +133,7 @@ cleanup() {
   for l in "${links[@]}"; do
     if [ -L "$l" ]; then $sudo rm -f "$l"; fi
   done
+  if [ -n "$rules_root" ]; then $sudo rm -rf "$rules_root"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -245,6 +247,40 @@ for bad in "$work/rules" "$work/link" "$work/absent" relative; do
   fi
   echo "check-folder refuses $bad: $msg"
 done
+# Its data.txt: root's own, written by root (and root's group) alone, no
+# link; a folder of root's own with no such file passes. /var/lib and those
+# above it are root's, unlike the temporary folder's.
+rules_root=$($sudo mktemp -d /var/lib/qv-check.XXXXXX)
+$sudo chmod 0755 "$rules_root"
+$check "$rules_root" || fail "check-folder refused $rules_root with no data.txt"
+# MODE|OWNER:GROUP|a link instead (1)|refused (1)|text of the refusal
+while IFS='|' read -r mode owner link refused text; do
+  $sudo rm -f "$rules_root/data.txt" "$rules_root/elsewhere"
+  $sudo touch "$rules_root/elsewhere"
+  if [ -n "$link" ]; then
+    $sudo ln -s elsewhere "$rules_root/data.txt"
+    case="a link"
+  else
+    $sudo install -m "$mode" -o "${owner%:*}" -g "${owner#*:}" /dev/null "$rules_root/data.txt"
+    case="mode $mode, $owner"
+  fi
+  if msg=$($check "$rules_root" 2>&1); then
+    [ -z "$refused" ] || fail "check-folder accepted a data.txt of $case"
+  else
+    [ -n "$refused" ] || fail "check-folder refused a data.txt of $case: $msg"
+    [[ "$msg" == *"$rules_root/data.txt"*"$text"* ]] || fail "check-folder on a data.txt of $case said: $msg"
+    echo "check-folder refuses a data.txt of $case: $msg"
+  fi
+done <<EOF
+0644|0:0|||
+0600|0:0|||
+0664|0:0|||
+0666|0:0||1|owner root 0, group root 0, mode 666) is writable by others
+0602|0:0||1|mode 602) is writable by others
+0664|0:65534||1|group nogroup 65534, mode 664) is writable by its group
+0644|65534:0||1|owner nobody 65534, group root 0, mode 644) does not belong to root
+|0:0|1|1|is a link to elsewhere
+EOF
 
 # The system unit's capabilities are enough: root holding only those (and no
 # new privileges) pins another user's process, run from a copy of sleep of

@@ -13,6 +13,7 @@
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/globals.h"
+#include "services/errors.h"
 #include "services/rule_change.h"
 #include "services/rules_file.h"
 #include "ui/boxes.h"
@@ -194,7 +195,8 @@ void ShowProcessors(HWND dlg, DWORD mask) {
 std::string RuleRow(const RuleStatus& rule, DWORD present) {
   std::string name, folder;
   SplitPath(rule.running.empty() ? rule.path : rule.running, &name, &folder);
-  std::string row = name + "\t" + folder + "\tCPU " + FormatCpuList(rule.mask, ", ");
+  // A name's controls would split its columns or turn the row's direction.
+  std::string row = OnOneLine(name) + "\t" + OnOneLine(folder) + "\tCPU " + FormatCpuList(rule.mask, ", ");
   // Such a rule does nothing here: the pass leaves its processes alone.
   if (rule.mask && !(rule.mask & present)) row += " (none of them on this machine)";
   return row + "\t" + StateOf(rule);

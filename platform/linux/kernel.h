@@ -20,6 +20,9 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPST
 // writing (access 0) takes no lock either, as on Windows: it serves queries only.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
                    DWORD disposition, DWORD flags, HANDLE tmpl);
+// The file that h has open, opened again with other access, also where its
+// name has since been given to another file; locks as CreateFileA does.
+HANDLE ReOpenFile(HANDLE original, DWORD access, DWORD share, DWORD flags);
 BOOL ReadFile(HANDLE h, LPVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED ov);
 BOOL WriteFile(HANDLE h, LPCVOID buf, DWORD count, LPDWORD done, LPOVERLAPPED ov);
 DWORD SetFilePointer(HANDLE h, LONG distance, PLONG distanceHigh, DWORD method);
@@ -139,5 +142,8 @@ extern int __argc;
 extern char** __argv;
 
 // Text
+// The code page of 8-bit text: file names here are UTF-8.
+#define CP_UTF8 65001
+UINT GetACP(void);
 LPSTR lstrcpynA(LPSTR dst, LPCSTR src, int count);
 int lstrlenA(LPCSTR s);

@@ -165,8 +165,8 @@ int OpenNamed(const char* name, int flags) {
     struct stat folder;
     if (err == ENOENT && (stat(FolderOf(name).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
       SetLastError(ERROR_PATH_NOT_FOUND);  // the folder is missing, not just the file
-    else
-      SetLastErrorFromErrno(err, {{EEXIST, ERROR_FILE_EXISTS}});
+    else  // a loop of links is no missing file: Windows tells it apart too
+      SetLastErrorFromErrno(err, {{EEXIST, ERROR_FILE_EXISTS}, {ELOOP, ERROR_CANT_RESOLVE_FILENAME}});
   }
   return fd;
 }
@@ -224,6 +224,36 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   if (fd < 0) return INVALID_HANDLE_VALUE;
   struct stat st;
   if (!TakeOpened(fd, share, query, empty, &st)) {
+    close(fd);
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE h = InsertHandle(std::make_shared<File>(fd, S_ISREG(st.st_mode)));
+  if (!h) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return INVALID_HANDLE_VALUE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return h;
+}
+
+// The very file that h has open, whatever its name leads to now: through the
+// descriptor's own entry in /proc, which names the open file and not a path.
+HANDLE ReOpenFile(HANDLE original, DWORD access, DWORD share, DWORD) {
+  std::shared_ptr<File> f = ObjectOf<File>(original);
+  if (!f) return INVALID_HANDLE_VALUE;
+  int flags;
+  bool empty;
+  if (!FlagsOf(access, OPEN_EXISTING, &flags, &empty)) return INVALID_HANDLE_VALUE;
+  bool query = !(access & (GENERIC_READ | GENERIC_WRITE));
+  if (query) flags = O_PATH;
+  const std::string self = "/proc/self/fd/" + std::to_string(f->fd());
+  int fd = OpenNonBlocking(self.c_str(), flags);
+  if (fd < 0) {
+    SetLastErrorFromErrno(errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  if (!TakeOpened(fd, share, query, false, &st)) {
     close(fd);
     return INVALID_HANDLE_VALUE;
   }

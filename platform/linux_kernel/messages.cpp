@@ -27,6 +27,7 @@ const Text kTexts[] = {
     {ERROR_SHARING_VIOLATION, "The file is in use by another process."},
     {ERROR_LOCK_VIOLATION, "The file is locked by another process."},
     {ERROR_HANDLE_DISK_FULL, "No space left on the device."},
+    {ERROR_CANT_RESOLVE_FILENAME, "A loop of links, or a chain of links too long to follow."},
     {ERROR_NOT_SUPPORTED, "Not supported for this kind of file (not a regular file)."},
     {ERROR_FILE_EXISTS, "The file exists."},
     {ERROR_INVALID_PARAMETER, "Invalid argument."},

@@ -1,6 +1,8 @@
 // 8-bit text helpers of the kernel.
 #include "platform/win.h"
 
+UINT GetACP(void) { return CP_UTF8; }
+
 LPSTR lstrcpynA(LPSTR dst, LPCSTR src, int count) {
   if (!dst || !src) {
     SetLastError(ERROR_INVALID_PARAMETER);

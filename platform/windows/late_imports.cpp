@@ -65,3 +65,34 @@ extern "C" {
 extern FinalPathFn const qvGetFinalPathNameByHandleASlot __asm__(QV_FINAL_PATH_SLOT);
 FinalPathFn const qvGetFinalPathNameByHandleASlot __asm__(QV_FINAL_PATH_SLOT) = LateGetFinalPathNameByHandleA;
 }
+
+// The same for "ReOpenFile", also from Vista on: before it a file's name is
+// all there is to open it by again, and the caller is told so.
+namespace {
+
+typedef HANDLE(WINAPI* ReOpenFn)(HANDLE, DWORD, DWORD, DWORD);
+
+HANDLE WINAPI LateReOpenFile(HANDLE file, DWORD access, DWORD share, DWORD flags) {
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  ReOpenFn reopen = kernel ? reinterpret_cast<ReOpenFn>(reinterpret_cast<void (*)(void)>(
+                                 GetProcAddress(kernel, "ReOpenFile")))
+                           : nullptr;
+  if (!reopen) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return reopen(file, access, share, flags);
+}
+
+}  // namespace
+
+#ifdef _WIN64
+#define QV_REOPEN_SLOT "__imp_ReOpenFile"
+#else
+#define QV_REOPEN_SLOT "__imp__ReOpenFile@16"
+#endif
+
+extern "C" {
+extern ReOpenFn const qvReOpenFileSlot __asm__(QV_REOPEN_SLOT);
+ReOpenFn const qvReOpenFileSlot __asm__(QV_REOPEN_SLOT) = LateReOpenFile;
+}

@@ -162,14 +162,21 @@ all_threads "$a" 2 || fail "refused input changed the instance: $(masks_of "$a")
 [ "$(ls -A "$work/folder")" = "data.txt" ] || fail "files appeared in the folder: $(ls -A "$work/folder")"
 
 note "a rules file that cannot be read: the reason, status 1, nothing written"
-mkdir "$work/held"
+mkdir "$work/held" "$work/socketed"
 mkfifo "$work/held/data.txt"
-run "set on a FIFO" 1 --dir "$work/held" --set "$target" 0
-[[ "$err" == *"Could not read the rules in $work/held/data.txt"* ]] || fail "set on a FIFO: stderr '$err'"
-[ -p "$work/held/data.txt" ] || fail "set on a FIFO replaced it"
-all_threads "$a" 2 || fail "set on a FIFO changed the instance: $(masks_of "$a")"
-run "list of a FIFO" 1 --dir "$work/held" --list
-[[ "$err" == *"Could not read the rules in"* ]] || fail "list of a FIFO: stderr '$err'"
+# A socket does not even open: that is no missing file either.
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$work/socketed/data.txt" ||
+  fail "could not make a socket"
+for kind in "FIFO held -p" "socket socketed -S"; do
+  read -r what folder is <<<"$kind"
+  run "set on a $what" 1 --dir "$work/$folder" --set "$target" 0
+  [[ "$err" == *"Could not read the rules in $work/$folder/data.txt"* ]] || fail "set on a $what: stderr '$err'"
+  test "$is" "$work/$folder/data.txt" || fail "set on a $what replaced it"
+  [ "$(ls -A "$work/$folder")" = data.txt ] || fail "set on a $what left $(ls -A "$work/$folder")"
+  all_threads "$a" 2 || fail "set on a $what changed the instance: $(masks_of "$a")"
+  run "list of a $what" 1 --dir "$work/$folder" --list
+  [[ "$err" == *"Could not read the rules in"* ]] || fail "list of a $what: stderr '$err'"
+done
 
 note "a save that fails: the reason, status 1, the instances unchanged"
 if [ "$(id -u)" -ne 0 ]; then
@@ -197,19 +204,47 @@ run "remove of no rule" 1 --dir "$work/folder" --remove "$target"
 run "set to all" 0 --dir "$work/folder" --set /opt/other/tool all
 [ -s "$work/folder/data.txt" ] && fail "set to all: data.txt holds '$(cat -A "$work/folder/data.txt")'"
 
-note "set of what a path names: a link is followed, a folder and a #! script refused, nothing at all stored"
+note "set of what a path names: a link is followed; a folder, a device, a FIFO, a socket, a loop of links and a #! script refused; nothing at all stored"
 mkdir "$work/kinds" "$work/Bin/Tools"
 ln -s Sleeper "$work/Bin/Link"
 ln -s Bin "$work/BinLink"
 ln -s Tools "$work/Bin/ToolsLink"
 printf '#!/bin/sh\nexit 0\n' >"$work/Bin/run.sh"
 chmod +x "$work/Bin/run.sh"
+mkfifo "$work/Bin/fifo"
+ln -s fifo "$work/Bin/FifoLink"
+ln -s /dev/zero "$work/Bin/ZeroLink"
+python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$work/Bin/socket" ||
+  fail "could not make a socket"
+ln -s Loop "$work/Bin/Loop"
+# 41 links in a row from Chain0: one more than the kernel follows.
+for i in $(seq 0 39); do ln -s "Chain$((i + 1))" "$work/Bin/Chain$i"; done
+ln -s Sleeper "$work/Bin/Chain40"
 base='/opt/kept|0001'
+# What is no regular file may be looked at but never opened: the program's
+# opens, seen by strace, name it (or the descriptor of it) only with O_PATH.
+traced=""
+if strace -f -qq -e trace=openat -o /dev/null true 2>/dev/null; then
+  traced=1
+else
+  note "(strace cannot trace here: the opens of a device or FIFO are not checked)"
+fi
+opened_special() {  # PATH: the opens of it, or of a descriptor's entry in /proc, that may read
+  local real
+  real=$(realpath -e -- "$1" 2>/dev/null || printf '%s' "$1")
+  grep -F -e "\"$1\"" -e "\"$real\"" -e '"/proc/self/fd/' "$work/trace" | grep -E 'open(at2?)?\(' | grep -v O_PATH
+}
 # NAME|STATUS|PATH|RULE STORED (status 0)|TEXT ON STDOUT (0) OR STDERR (2)
 while IFS='|' read -r name want path rule text; do
   printf '%s\r\n' "$base" >"$work/kinds/data.txt"
   before=$(md5sum <"$work/kinds/data.txt")
+  special=""
+  [ -e "$path" ] && [ ! -f "$path" ] && [ ! -d "$path" ] && special=1
   run "$name" "$want" --dir "$work/kinds" --set "$path" 0
+  if [ -n "$special" ] && [ -n "$traced" ]; then
+    (cd "$work/home" && strace -f -qq -s 4096 -e trace=open,openat,openat2 -o "$work/trace" "$QV" --dir "$work/kinds" --set "$path" 0) >/dev/null 2>&1
+    seen=$(opened_special "$path") && fail "$name: $path was opened: $seen"
+  fi
   if [ "$want" -eq 0 ]; then
     [[ "$out" == "$prog: "*"$text"* && "$out" != *$'\n'* ]] || fail "$name: stdout '$out' does not say '$text' on one line"
     [ -z "$err" ] || fail "$name: stderr '$err'"
@@ -229,6 +264,14 @@ folder with a slash|2|$work/Bin/Tools/||is a folder
 root|2|/||/ is a folder
 link to a folder|2|$work/Bin/ToolsLink||is a folder
 script|2|$work/Bin/run.sh||script run by /bin/sh
+device|2|/dev/zero||/dev/zero is a device: a rule is for a program's file
+link to a device|2|$work/Bin/ZeroLink||$work/Bin/ZeroLink leads to /dev/zero, which is a device
+FIFO|2|$work/Bin/fifo||$work/Bin/fifo is a FIFO or a socket
+link to a FIFO|2|$work/Bin/FifoLink||$work/Bin/FifoLink leads to $work/Bin/fifo, which is a FIFO or a socket
+socket|2|$work/Bin/socket||$work/Bin/socket is a FIFO or a socket
+loop of links|2|$work/Bin/Loop||$work/Bin/Loop is a loop of links, or a chain of links too long to follow
+chain too long|2|$work/Bin/Chain0||$work/Bin/Chain0 is a loop of links, or a chain of links too long to follow
+chain short enough|0|$work/Bin/Chain1|$lower|$work/Bin/Chain1 is a link to $target
 EOF
 run "set through a link applies" 0 --dir "$work/kinds" --set "$work/Bin/Link" 0
 all_threads "$a" 1 || fail "set through a link: the instance has masks $(masks_of "$a")"

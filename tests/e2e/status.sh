@@ -126,6 +126,115 @@ else
   note "skipped another user's instance: needs root"
 fi
 
+# Hostile names of real running programs: each --status --json line strict
+# UTF-8 JSON that gives the name's bytes back (the rule's lower-cased) (in "path_hex" where they are
+# no UTF-8); the text of --status, --list and the --headless log free of
+# controls, direction marks, separators and bytes of no character.
+mkdir -m 755 "$work/hostile" "$work/hostile/bin"
+names=(
+  'esc\033[31mred' 'csi\302\23331m' 'nel\302\205' 'del\177' 'tab\there' 'quote"back\\slash'
+  'rlo\342\200\256gpj.exe' 'lri\342\201\246x\342\201\251' 'lrm\342\200\216rlm\342\200\217alm\330\234'
+  'ls\342\200\250ps\342\200\251' 'f5\365\200\200' 'ff\377\200\200' 'f8\370\210\200\200\200'
+  'surrogate\355\240\200' 'overlong\300\257' 'cut\342\202' 'latin\351' 'max\364\217\277\277'
+  'beyond\364\220\200\200' 'caf\303\251'
+)
+hostile=()
+: >"$work/hostile/data.txt"
+for n in "${names[@]}"; do
+  # shellcheck disable=SC2059 # the names are printf formats
+  p=$(printf "$work/hostile/bin/$n")
+  cp "$SLEEPER" "$p" || fail "could not copy the sleeper to $(printf '%q' "$p")"
+  printf '%s|1\r\n' "$p" >>"$work/hostile/data.txt"
+  "$p" 1 --max-seconds 300 >/dev/null &
+  pids+=("$!")
+  hostile+=("$!")
+done
+one_thread() { [ -e "/proc/$1/task" ]; }
+for p in "${hostile[@]}"; do poll 10 one_thread "$p" || fail "hostile $p did not start"; done
+# Every running name read back from /proc, as the program reads it.
+running_all() {
+  local p
+  for p in "${hostile[@]}"; do readlink "/proc/$p/exe" >/dev/null || return 1; done
+}
+poll 10 running_all || fail "the hostile programs do not all run"
+for json in 1 ''; do
+  (cd "$work/hostile" && "$QV" --status ${json:+--json}) >"$work/hostile.out" 2>"$work/err"
+  got=$?
+  [ "$got" -le 1 ] || fail "--status ${json:+--json} of hostile names: status $got ($(cat "$work/err"))"
+done
+(cd "$work/hostile" && "$QV" --status --json) >"$work/hostile.json" 2>"$work/err"
+(cd "$work/hostile" && "$QV" --list) >"$work/hostile.list" 2>>"$work/err"
+printf '%s\0' "${names[@]}" >"$work/hostile.names"
+python3 - "$work/hostile.json" "$work/hostile.names" "$work/hostile" <<'PY' || fail "hostile names in --status --json: $(cat -A "$work/hostile.json")"
+import json, sys
+raw = open(sys.argv[1], "rb").read()
+names = [n for n in open(sys.argv[2], "rb").read().split(b"\0") if n]
+folder = sys.argv[3].encode()
+want = set()
+for n in names:
+    # The names as printf wrote them: octal and the escapes used above.
+    out = b""
+    i = 0
+    while i < len(n):
+        if n[i:i+1] == b"\\":
+            if n[i+1:i+2].isdigit():
+                out += bytes([int(n[i+1:i+4], 8)]); i += 4; continue
+            out += {b"t": b"\t", b"\\": b"\\"}[n[i+1:i+2]]; i += 2; continue
+        out += n[i:i+1]; i += 1
+    want.add(folder + b"/bin/" + out)
+bad = []
+lines = raw.split(b"\n")
+if lines[-1] != b"": bad.append("no line end at the end")
+seen = set()
+for line in lines[:-1]:
+    try:
+        o = json.loads(line.decode("utf-8", errors="strict"))
+    except ValueError as e:
+        bad.append("not strict UTF-8 JSON (%s): %r" % (e, line)); continue
+    for key in ("path", "running_path"):
+        if key not in o: continue
+        b = bytes.fromhex(o[key + "_hex"]) if key + "_hex" in o else o[key].encode("utf-8")
+        if key + "_hex" in o and o[key].encode("utf-8", errors="surrogatepass") == b:
+            bad.append("%s_hex given for UTF-8: %r" % (key, line))
+        if key == "running_path": seen.add(b)
+        elif b not in {w.lower() for w in want}: bad.append("path %r is none of the rules" % b)
+    if o.get("instances") != 1: bad.append("not one instance: %r" % line)
+if seen != want: bad.append("running paths %r, not %r" % (sorted(seen), sorted(want)))
+for b in bad: print(b, file=sys.stderr)
+sys.exit(1 if bad else 0)
+PY
+# shown: no raw control but the line end (and the tab where asked), no C1,
+# direction mark or separator, and strict UTF-8.
+shown_safely() {  # FILE [tabs]
+  python3 - "$@" <<'PY'
+import sys, unicodedata
+text = open(sys.argv[1], "rb").read()
+try:
+    s = text.decode("utf-8", errors="strict")
+except UnicodeDecodeError as e:
+    print("not UTF-8: %s" % e)
+    sys.exit(1)
+allowed = "\n" + ("\t" if len(sys.argv) > 2 else "")
+hidden = set(range(0x20)) | set(range(0x7f, 0xa0)) | {0x061c, 0x200e, 0x200f, 0x2028, 0x2029} | set(range(0x202a, 0x202f)) | set(range(0x2066, 0x206a))
+bad = [c for c in s if ord(c) in hidden and c not in allowed]
+if bad:
+    print("shows %s raw" % ", ".join("U+%04X" % ord(c) for c in sorted(set(bad))))
+    sys.exit(1)
+PY
+}
+m=$(shown_safely "$work/hostile.out") || fail "--status of hostile names: $m: $(cat -A "$work/hostile.out")"
+m=$(shown_safely "$work/hostile.list" tabs) || fail "--list of hostile names: $m: $(cat -A "$work/hostile.list")"
+[ "$(wc -l <"$work/hostile.list")" -eq "${#names[@]}" ] || fail "--list of hostile names: $(cat -A "$work/hostile.list")"
+# The journal's lines: each pinning told, with the running name.
+(cd "$work/hostile" && exec "$QV" --headless) >/dev/null 2>"$work/hostile.log" &
+h=$!
+pids+=("$h")
+all_told() { [ "$(grep -c ' pinned pid ' "$work/hostile.log")" -ge "${#names[@]}" ]; }
+poll 30 all_told || fail "--headless did not tell every pinning: $(cat -A "$work/hostile.log")"
+kill -TERM "$h"
+wait "$h"
+m=$(shown_safely "$work/hostile.log") || fail "--headless log of hostile names: $m: $(cat -A "$work/hostile.log")"
+
 # --json alone is refused as bad input.
 (cd "$work/folder" && "$QV" --json >/dev/null 2>&1)
 [ $? -eq 2 ] || fail "--json without --status was not refused with status 2"

@@ -202,6 +202,37 @@ TEST_F(Files, FifoOpensWithoutHanging) {
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
 
+// A loop of links, or a chain longer than the kernel follows, is no missing file.
+TEST_F(Files, LoopOfLinksIsToldAsSuch) {
+  ASSERT_EQ(0, symlink("loop", Path("loop").c_str()));
+  for (DWORD access : {DWORD(0), DWORD(GENERIC_READ)}) {
+    EXPECT_EQ(INVALID_HANDLE_VALUE, Open(Path("loop"), access, OPEN_EXISTING)) << access;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_CANT_RESOLVE_FILENAME), GetLastError()) << access;
+  }
+}
+
+// The file looked at is the one read, whatever its name leads to meanwhile.
+TEST_F(Files, ReopenReadsTheFileLookedAt) {
+  std::string p = Path("program");
+  Put(p, "looked at");
+  HANDLE look = CreateFileA(p.c_str(), 0, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, look);
+  ASSERT_EQ(0, mkfifo(Path("fifo").c_str(), 0600));
+  ASSERT_EQ(0, symlink("fifo", Path("link").c_str()));
+  ASSERT_EQ(0, rename(Path("link").c_str(), p.c_str()));
+  HANDLE h = ReOpenFile(look, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  EXPECT_EQ(static_cast<DWORD>(FILE_TYPE_DISK), GetFileType(h));
+  char buf[32] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &got, nullptr));
+  EXPECT_EQ(std::string("looked at"), std::string(buf, got));
+  CloseHandle(h);
+  CloseHandle(look);
+  EXPECT_EQ(INVALID_HANDLE_VALUE, ReOpenFile(look, GENERIC_READ, 0, 0));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+}
+
 TEST_F(Files, HandlesAreSmallMultiplesOfFour) {
   std::string p = Path("h");
   Put(p, "");

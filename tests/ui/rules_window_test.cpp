@@ -157,6 +157,20 @@ TEST_F(RulesWindow, ListsEveryRuleSortedWithItsProcessors) {
   }});
 }
 
+// A name's controls would split the row's columns or turn its direction.
+TEST_F(RulesWindow, ShowsControlsInNamesAsMarks) {
+  WriteRules(
+      "/opt/\xc2\x9bx/t\tab|0001\r\n"
+      "/opt/z/\x1b[2jclear|0001\r\n"
+      "/opt/z/\xe2\x80\xaegpj.exe|0001\r\n");
+  RunWindow({[](HWND dlg) {
+    const std::string rest = "\tCPU 0\tnot running, no program at this path";
+    std::vector<std::string> want = {"?[2jclear\t/opt/z" + rest, "?gpj.exe\t/opt/z" + rest, "t?ab\t/opt/?x" + rest};
+    EXPECT_EQ(Rows(dlg), want);
+    return true;
+  }});
+}
+
 // Rules from a machine with more processors: one that names some of this
 // machine's reads as usual; one that names none of them says so.
 TEST_F(RulesWindow, MarksARuleOfNoProcessorOfThisMachine) {

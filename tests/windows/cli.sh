@@ -113,6 +113,16 @@ note "set of a link: $out"
 [[ "$out" == *'A:\Link.exe is a link to '*'QvHelper.exe; the rule is for that file' ]] ||
   fail "set of a link: printed '$out'"
 all_threads "$h1" 1 || fail "set of a link: helper has masks $(masks_of "$h1")"
+# A device, a loop of links and a #! file (read through the handle that
+# looked at it) are refused, nothing changed.
+ln -s /dev/zero "$work/app/Zero.exe"
+ln -s Loop.exe "$work/app/Loop.exe"
+printf '#!/bin/sh\nexit 0\n' >"$work/app/Run.exe"
+before=$(stamp)
+bad "link to a device" "which is a device: a rule is for a program's file" --set 'A:\Zero.exe' 1
+bad "loop of links" 'A:\Loop.exe is a loop of links' --set 'A:\Loop.exe' 1
+bad "script" 'A:\Run.exe is a script run by /bin/sh' --set 'A:\Run.exe' 1
+[ "$(stamp)" = "$before" ] || fail "a device, a loop or a script changed data.txt"
 run "set back" 0 --dir 'R:\' --set "$target" 1
 [ -z "$out" ] || fail "set of the file itself: printed '$out'"
 all_threads "$h1" 2 || fail "set back: helper has masks $(masks_of "$h1")"

@@ -25,7 +25,7 @@ for dll in $(echo "$imports" | awk '$1 == "DLL" {print $2}'); do
   [[ "$allowed" == *" $dll "* ]] || fail "imports $dll"
 done
 # Looked up by name at run time: never in the import table, under any DLL.
-for name in SetProcessAffinityMask GetFinalPathNameByHandleA EnumProcesses EnumProcessModules GetModuleFileNameExA \
+for name in SetProcessAffinityMask GetFinalPathNameByHandleA ReOpenFile EnumProcesses EnumProcessModules GetModuleFileNameExA \
             GetModuleBaseNameA K32EnumProcesses K32EnumProcessModules K32GetModuleFileNameExA \
             K32GetModuleBaseNameA OpenThemeData CloseThemeData IsThemeActive GetThemeFont \
             GetThemeSysFont SetThemeAppProperties DrawThemeBackground GetLogicalProcessorInformationEx; do
