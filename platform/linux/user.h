@@ -62,6 +62,10 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
 // otherwise it posts WM_COMMAND with that id to the window.
 HMENU CreatePopupMenu(void);
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+// Sets or clears an item's mark (MF_CHECKED, MF_UNCHECKED; the item by
+// MF_BYCOMMAND or MF_BYPOSITION): its mark before, or (DWORD)-1 for no such item.
+// An item marked either way is a check item from then on.
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND wnd, const RECT* rect);
 BOOL DestroyMenu(HMENU menu);
 BOOL GetCursorPos(LPPOINT point);
