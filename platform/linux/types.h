@@ -548,6 +548,7 @@ typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 #define SB_ENDSCROLL 8
 
 // ShowWindow
+#define SM_CMONITORS 80
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
 #define SW_SHOWMINIMIZED 2

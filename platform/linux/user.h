@@ -57,6 +57,10 @@ int ReleaseDC(HWND wnd, HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
 
+// SM_CMONITORS alone: the screens that windows can be shown on, 0 where no
+// display can be reached (that reason told once on stderr); other indexes 0.
+int GetSystemMetrics(int index);
+
 // Pop-up menus. TrackPopupMenu shows the menu at (x, y) in screen pixels and
 // waits for a pick: with TPM_RETURNCMD it returns the item's id (0 for none),
 // otherwise it posts WM_COMMAND with that id to the window.
