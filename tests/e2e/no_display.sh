@@ -17,19 +17,23 @@ if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
 fi
 make_work nodisplay
 chmod 755 "$work"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 
 run_case() {  # run_case NAME WHO REASON DISPLAY-SETTING...: REASON is what the line must name
   local name=$1 reason=$3 dir
   local -a as=()
-  [ "$2" = user ] && as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  local uid=0
+  [ "$2" = user ] && { as=(setpriv --reuid=65534 --regid=65534 --clear-groups); uid=65534; }
   shift 3
   dir=$work/$(tr -c 'a-z0-9\n' - <<<"$name")
   mkdir "$dir"
   # Written back in the saved form: the exit steps ran.
   printf '/Opt/Some/App|1F\r\n' >"$dir/data.txt"
   chown -R 65534:65534 "$dir"
-  (cd "$dir" && env "$@" "${as[@]}" timeout 20 "$QV" >"$dir/out" 2>"$dir/err")
+  # The runner's own private runtime folder: nothing of the test's is left in /tmp.
+  mkdir -m 700 "$dir/runtime"
+  chown "$uid:$uid" "$dir/runtime"
+  (cd "$dir" && env "$@" XDG_RUNTIME_DIR="$dir/runtime" "${as[@]}" timeout 20 "$QV" >"$dir/out" 2>"$dir/err")
   local rc=$?
   [ $rc -eq 1 ] || fail "$name: status $rc, not 1"
   [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "$name: standard error is not one line: $(cat "$dir/err")"
