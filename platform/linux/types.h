@@ -547,8 +547,10 @@ typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 #define SB_RIGHT 7
 #define SB_ENDSCROLL 8
 
-// ShowWindow
+// GetSystemMetrics
 #define SM_CMONITORS 80
+
+// ShowWindow
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
 #define SW_SHOWMINIMIZED 2
