@@ -27,7 +27,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // first takes in what others wrote to the file meanwhile.
   Thread1BeforePass = RulesBeforePass;
   Thread1AfterPass = PassDone;
-  thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
+  // With no display the dialog fails at once and its line says why; the
+  // thread would only add notes of its own to that line.
+  if (GetSystemMetrics(SM_CMONITORS) > 0) thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
   // Enforcement goes on meanwhile, with what could be read: nothing.
   TellUnreadRules(NULL);
 

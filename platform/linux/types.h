@@ -558,6 +558,9 @@ typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 #define SB_RIGHT 7
 #define SB_ENDSCROLL 8
 
+// GetSystemMetrics
+#define SM_CMONITORS 80
+
 // ShowWindow
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
@@ -593,6 +596,9 @@ typedef struct tagPOINT {
 
 // Pop-up menus
 #define MF_STRING 0x00000000u
+#define MF_UNCHECKED 0x00000000u
+#define MF_BYCOMMAND 0x00000000u
+#define MF_BYPOSITION 0x00000400u
 #define MF_GRAYED 0x00000001u
 #define MF_CHECKED 0x00000008u
 #define MF_SEPARATOR 0x00000800u
