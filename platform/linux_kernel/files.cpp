@@ -245,7 +245,8 @@ void TakeFolderAccess(int folder, int fd) {
 // opened and never through a link; and after the lock the name must still
 // denote what was locked, or the last holder removed it meanwhile and we open
 // again. The folder's descriptor is handed to the file for the close.
-int OpenToDelete(const char* name, int flags, DWORD share, bool empty, struct stat* st, int* folderOut) {
+int OpenToDelete(const char* name, int flags, DWORD share, bool empty, struct stat* st, int* folderOut,
+                 std::string* leafOut) {
   std::string path(name), leaf = path.substr(path.find_last_of('/') + 1);
   int folder;
   do folder = open(FolderOf(name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -306,8 +307,11 @@ int OpenToDelete(const char* name, int flags, DWORD share, bool empty, struct st
       break;
     }
     *folderOut = folder;
+    *leafOut = leaf;
     return fd;
   }
+  // Either an error was set above, or the name kept changing under us.
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_SHARING_VIOLATION);
   close(folder);
   return -1;
 }
@@ -334,9 +338,11 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
 
   struct stat st;
   int fd, folder = -1;
+  std::string leaf;
   if (attributes & FILE_FLAG_DELETE_ON_CLOSE) {
     if (query) flags = O_RDONLY;
-    fd = OpenToDelete(name, flags, share, empty, &st, &folder);
+    SetLastError(ERROR_SUCCESS);
+    fd = OpenToDelete(name, flags, share, empty, &st, &folder, &leaf);
     if (fd < 0) return INVALID_HANDLE_VALUE;
   } else {
     fd = OpenNamed(name, flags);
@@ -347,7 +353,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
     }
   }
   auto file = std::make_shared<File>(fd, S_ISREG(st.st_mode));
-  if (folder >= 0) file->DeleteOnClose(folder, std::string(name).substr(std::string(name).find_last_of('/') + 1));
+  if (folder >= 0) file->DeleteOnClose(folder, leaf);
   HANDLE h = InsertHandle(file);
   if (!h) {
     SetLastError(ERROR_TOO_MANY_OPEN_FILES);

@@ -181,11 +181,9 @@ else
   check_sets 20 private
 
   : >"$data"
-  chmod 0755 "$work"
   in_private_tmp foreign 0 20 \
     'setpriv --reuid=65534 --regid=65534 --clear-groups mkdir -m 0700 /tmp/qv-0 || exit 9'
   check_sets 20 foreign
-  chmod 0700 "$work"
 fi
 
 # ---- another user's locks on every file in the folder -----------------------------------
