@@ -186,6 +186,41 @@ else
   check_sets 20 foreign
 fi
 
+# ---- root and the folder's owner writing at once -------------------------------------------
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  chmod 0755 "$work"
+  theirs="$work/theirs"
+  mkdir -m 0755 "$theirs"
+  : >"$theirs/data.txt"
+  chown -R 65534:65534 "$theirs"
+  # A root save makes data.txt root's, keeping its mode: one both may write.
+  chmod 0666 "$theirs/data.txt"
+  for ((i = 0; i < 20; i++)); do
+    if ((i % 2)); then as=(setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_RUNTIME_DIR); else as=(env); fi
+    ("${as[@]}" "$QV" --dir "$theirs" --set "/opt/users/program$i" 0 >/dev/null 2>"$work/err.users.$i"
+     echo $? >"$work/status.users.$i") &
+  done
+  wait
+  data="$theirs/data.txt" dir="$theirs" check_sets 20 users
+  chmod 0700 "$work"
+fi
+
+# ---- a writer who may not write the folder: told as the save's own failure ----------------
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  printf '/opt/other|0001\r\n' >"$data"
+  chmod 0755 "$work" "$dir"
+  chmod 0644 "$data"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_RUNTIME_DIR \
+    "$QV" --dir "$dir" --set /opt/denied/program 0 >/dev/null 2>"$work/err.denied"
+  s=$?
+  [ "$s" = 1 ] || fail "a writer who may not write the folder ended $s"
+  [ "$(cat "$work/err.denied")" = "quorvane: Could not save the rules to $data: Permission denied." ] ||
+    fail "a writer who may not write the folder was told: $(cat "$work/err.denied")"
+  [ -e "$dir/data.txt.lock" ] && fail "a refused writer left data.txt.lock"
+  chmod 0700 "$work" "$dir"
+  note "a writer who may not write the folder: told the save's own reason"
+fi
+
 # ---- another user's locks on every file in the folder -----------------------------------
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
   note "not root, or no setpriv: another user's locks not tried"
