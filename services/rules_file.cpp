@@ -33,7 +33,10 @@ const char kTurnFile[] = "data.txt.lock";
 // else's save between. The turn belongs to the folder, so it is a file in it:
 // held open with share mode 0 (an exclusive lock on Linux) and deleted on
 // close, so that nothing stays behind. Not data.txt itself, which a save
-// renames over. Whoever may write the folder may take the turn (and could
+// renames over; not a named mutex, which is one user's (on Windows one
+// session's) and on Linux lives where that process looks, so that root with
+// and without $XDG_RUNTIME_DIR, or with a private /tmp, never met, and any
+// user could make root's folder first. Whoever may write the folder may take the turn (and could
 // replace data.txt anyway); one who may only read it cannot open the file. A
 // writer that cannot have its turn does not save. Taken before fileLock,
 // never after, so that a pass never waits for another process.

@@ -79,7 +79,9 @@ BOOL FindClose(HANDLE search);
 // Named mutexes, shared by the user's processes and by nobody else: a second
 // CreateMutexA of a name that a process holds gives ERROR_ALREADY_EXISTS. A
 // wait owns it (again and again by the thread that owns it); initial ownership
-// is not offered (ERROR_NOT_SUPPORTED). An owner that ends lets it go.
+// is not offered (ERROR_NOT_SUPPORTED). An owner that ends lets it go. Not
+// as on Windows: a process stopped in the moment of making or removing the
+// name holds up a new one for at most 10 s, which then fails (ERROR_TIMEOUT).
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
 
