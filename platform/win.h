@@ -40,6 +40,10 @@ BOOL ForwardSessionEnd(PHANDLER_ROUTINE handler);
 // Not in the system: the process that owns a named mutex, where the system
 // can tell; 0 when it cannot or nobody does.
 DWORD MutexOwnerProcessId(HANDLE mutex);
+// Not in the system: the process that holds the exclusive open (share mode 0)
+// of the file of that name, where the system can tell it without opening the
+// name (Linux: from the kernel's list of locks); 0 when it cannot or nobody does.
+DWORD FileLockHolderProcessId(LPCSTR name);
 
 // Not in the system: the ids of the processes that started since the mark,
 // where the system can tell them without a listing of every process (Linux:
