@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -20,6 +23,7 @@
 #include "process/enforce.h"
 #include "process/enum.h"
 #include "process/globals.h"
+#include "process/status.h"
 #include "tests/support/process.h"
 #include "util/cpulist.h"
 
@@ -717,6 +721,156 @@ TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
     ClearRules();
     for (const Child& i : instances) ASSERT_TRUE(qvtest::TasksetAll(i.pid(), online));
   }
+}
+
+// A cpuset control group of the test's own, removed with its scope: in the
+// unified tree where its cpuset controller is on for children, else in the
+// version-1 cpuset tree. Empty name where neither can be had (not root).
+class CpusetGroup {
+ public:
+  explicit CpusetGroup(const std::string& cpus) {
+    if (geteuid() != 0) return;
+    std::ifstream info("/proc/self/mountinfo");
+    std::string v1, v2;
+    for (std::string line; std::getline(info, line);) {
+      std::istringstream in(line);
+      std::vector<std::string> f;
+      for (std::string w; in >> w;) f.push_back(w);
+      size_t dash = 0;
+      while (dash < f.size() && f[dash] != "-") dash++;
+      if (dash < 5 || dash + 3 >= f.size() || f[3] != "/") continue;
+      if (f[dash + 1] == "cgroup2" && v2.empty() && Read(f[4] + "/cgroup.subtree_control").find("cpuset") != std::string::npos)
+        v2 = f[4];
+      if (f[dash + 1] == "cgroup" && v1.empty() && ("," + f[dash + 3] + ",").find(",cpuset,") != std::string::npos)
+        v1 = f[4];
+    }
+    version = v2.empty() ? 1 : 2;
+    const std::string mount = v2.empty() ? v1 : v2;
+    if (mount.empty()) return;
+    const std::string dir = mount + "/qvtest-" + std::to_string(getpid());
+    if (mkdir(dir.c_str(), 0755) != 0) return;
+    name = dir;
+    // Version 1 takes no task before its processors and memory nodes are set.
+    if (version == 1) Write("cpuset.mems", Read(mount + "/cpuset.mems"));
+    if (!SetCpus(cpus)) name.clear(), rmdir(dir.c_str());
+  }
+  ~CpusetGroup() {
+    // Its tasks have ended by now; an ended one may take a moment to leave.
+    if (!name.empty()) qvtest::PollUntil([&] { return rmdir(name.c_str()) == 0; }, 10000);
+  }
+  bool SetCpus(const std::string& cpus) { return Write("cpuset.cpus", cpus); }
+  bool Add(pid_t pid) { return Write("cgroup.procs", std::to_string(pid)); }
+
+  std::string name;
+  int version = 0;
+
+ private:
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    return text;
+  }
+  bool Write(const char* leaf, const std::string& text) {
+    std::ofstream out(name + "/" + leaf);
+    out << text << std::endl;
+    return static_cast<bool>(out);
+  }
+};
+
+// The system's own setter, counted: a set that the pass asks for.
+BOOL(WINAPI* systemSet)(HANDLE, DWORD_PTR);
+int setsMade = 0;
+BOOL WINAPI CountAndSet(HANDLE process, DWORD_PTR mask) {
+  ++setsMade;
+  return systemSet(process, mask);
+}
+
+// A process whose control group allows part of its rule gets that part and
+// no set more while nothing changes; one allowed none of it is refused by the
+// kernel and not asked again. Each is told once, and --status names the
+// state. A change of the group's processors is a change: the next pass sets.
+TEST(EnforceConfined, ARuleCutByTheControlGroupIsToldOnceAndNotSetAgain) {
+  const uint32_t online = qvtest::OnlineMask();
+  if ((online & 0xFF) != 0xFF) GTEST_SKIP() << "needs processors 0 to 7";
+  CpusetGroup group("0-3");
+  if (group.name.empty()) GTEST_SKIP() << "needs root and a cpuset control group (version 1 or 2)";
+  std::printf("cpuset group of version %d: %s\n", group.version, group.name.c_str());
+  const std::string dir = qvtest::MakeTempDir("qvConfined");
+  ASSERT_FALSE(dir.empty());
+  const std::string target = dir + "/Confined/QvTarget.Bin";
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), target));
+  HMODULE kernel = LoadLibraryA("Kernel32.dll");
+  ASSERT_NE(kernel, nullptr);
+  systemSet = reinterpret_cast<BOOL(WINAPI*)(HANDLE, DWORD_PTR)>(
+      reinterpret_cast<void (*)(void)>(GetProcAddress(kernel, "SetProcessAffinityMask")));
+  FreeLibrary(kernel);
+  ASSERT_NE(systemSet, nullptr);
+  std::vector<std::string> told;
+  static std::vector<std::string>* sink;
+  sink = &told;
+  Thread1Report = [](const std::string& text) { sink->push_back(text); };
+
+  struct Case {
+    const char* what;
+    DWORD rule;
+    DWORD got;           // every thread's mask after the passes
+    InstanceState state;
+    const char* line;    // told once
+    const char* text;    // --status's words for it
+  } cases[] = {
+      {"partly outside", 0x3C, 0x0C, InstanceState::kConfined, "to CPU 2-3 of its rule's 2-5: its control group confines it to CPU 0-3",
+       "confined to CPU 2-3 by its control group"},
+      {"wholly outside", 0x30, 0x0F, InstanceState::kDisjoint, "to CPU 4-5: its control group confines it to CPU 0-3",
+       "its control group allows none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(group.SetCpus("0-3"));
+    Child child(target, {"3"});
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_TRUE(group.Add(child.pid()));
+    ASSERT_TRUE(qvtest::PollUntil([&] { return AllThreads(child.pid(), 0x0F); }));
+    ClearRules();
+    AddRule(Lower(target), c.rule);
+    told.clear();
+    QvExport set[] = {{"SetProcessAffinityMask", Export(CountAndSet)}};
+    QvStandInModule("Kernel32.dll", set, 1);
+    setsMade = 0;
+    for (int pass = 0; pass < 4; pass++) ASSERT_EQ(EnforcementPass(), 1);
+    EXPECT_EQ(setsMade, 1) << "the pass fights the kernel";
+    EXPECT_TRUE(AllThreads(child.pid(), c.got));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("pid " + std::to_string(child.pid()) + " (" + target + ") " + c.line), std::string::npos)
+        << told[0];
+    std::vector<RuleStatus> status;
+    ASSERT_TRUE(ReadStatus(&status));
+    ASSERT_EQ(status.size(), 1u);
+    ASSERT_EQ(status[0].instances.size(), 1u);
+    EXPECT_EQ(status[0].instances[0].state, c.state);
+    EXPECT_EQ(status[0].instances[0].mask, c.got);
+    EXPECT_NE(InstanceText(status[0].instances[0]).find(c.text), std::string::npos)
+        << InstanceText(status[0].instances[0]);
+
+    // Its mask changed from outside: asked again, not told again.
+    ASSERT_TRUE(qvtest::TasksetAll(child.pid(), 0x01));
+    ASSERT_EQ(EnforcementPass(), 1);
+    ASSERT_EQ(EnforcementPass(), 1);
+    EXPECT_EQ(setsMade, 2);
+    EXPECT_TRUE(AllThreads(child.pid(), c.rule & 0x0F ? c.got : 0x01));
+    EXPECT_EQ(told.size(), 1u);
+    // The group now allows the whole rule: the kernel gives what was asked
+    // of it, or a pass within a minute's passes does.
+    ASSERT_TRUE(group.SetCpus("0-7"));
+    for (int pass = 0; pass < 7 && !AllThreads(child.pid(), c.rule); pass++) ASSERT_EQ(EnforcementPass(), 1);
+    ASSERT_EQ(EnforcementPass(), 1);
+    QvClearStandIn("Kernel32.dll");
+    EXPECT_TRUE(AllThreads(child.pid(), c.rule));
+    EXPECT_EQ(PassHeld(), 1);
+  }
+  Thread1Report = nullptr;
+  ClearRules();
+  qvtest::RemoveTree(dir);
 }
 
 }  // namespace
