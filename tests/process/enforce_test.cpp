@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <string.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -669,8 +672,10 @@ TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
     DWORD look;        // ms between looks
     bool closeStream;  // the stream is closed under the thread before the start
     const char* told;  // what the thread says, or null
+    const char* threads = "6";  // of the new instance: one alone is the newest id of all
   } cases[] = {
       {"by the look", true, 1000, false, "cannot be had"},
+      {"by the look, a program of one thread", true, 1000, false, "cannot be had", "1"},
       {"by the events", false, 600000, false, nullptr},
       {"by the look, once the stream is lost", false, 1000, true, "was lost"},
   };
@@ -704,7 +709,7 @@ TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
       QvCloseProgramStarts();
       ASSERT_TRUE(qvtest::PollUntil(toldAny, 5000)) << "the loss went untold";
     }
-    Child late(target, {"6"});
+    Child late(target, {c.threads});
     ASSERT_GT(late.pid(), 0);
     EXPECT_TRUE(qvtest::PollUntil([&] { return AllThreads(late.pid(), a); }, 5000));
     EXPECT_TRUE(AllThreads(stranger.pid(), online));
@@ -721,6 +726,68 @@ TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
     ClearRules();
     for (const Child& i : instances) ASSERT_TRUE(qvtest::TasksetAll(i.pid(), online));
   }
+}
+
+// A stream lost while a start's event waited in it: the look that follows at
+// once finds the start, with no look due for ten minutes.
+TEST_F(Enforce, ALostStreamIsFollowedByALookAtOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "the kernel's exec events need CAP_NET_ADMIN";
+  static Child late;
+  static std::atomic<pid_t> latePid;
+  static const std::string* path;
+  path = &target;
+  latePid = 0;
+  // On the enforcement thread after its first pass: a start whose event the
+  // loss takes with it.
+  Thread1AfterPass = [](int, int) {
+    if (latePid) return;
+    late = Child(*path, {"3"});
+    QvCloseProgramStarts();
+    latePid = late.pid();
+  };
+  Thread1LookInterval = 600000;
+  AddRule(rule, a);
+  StartThread1(600000);
+  ASSERT_TRUE(qvtest::PollUntil([&] { return latePid != 0; }, 20000));
+  ASSERT_GT(latePid, 0);
+  EXPECT_TRUE(qvtest::PollUntil([&] { return AllThreads(latePid, a); }, 10000))
+      << "not pinned: " << qvtest::ThreadMasks(latePid).size() << " threads, the first on "
+      << qvtest::ThreadMask(latePid, latePid);
+  StopThread1(thread);
+  CloseHandle(thread);
+  thread = nullptr;
+  Thread1AfterPass = nullptr;
+  late.End();
+}
+
+// The newest id of all is among those started since: a process of one
+// thread started last is no one's thread id after it. Only a trial in which
+// the kernel handed out no id after the child's can tell; a busy machine may
+// give few.
+TEST(EnforceNewIds, TheNewestIdIsAmongThoseStartedSince) {
+  std::vector<DWORD> ids(4096);
+  ULONGLONG mark = 0;
+  DWORD count = 0;
+  int telling = 0;
+  for (int trial = 0; trial < 300 && telling < 20; trial++) {
+    ProcessesStartedSince(&mark, ids.data(), static_cast<DWORD>(ids.size()), &count);
+    pid_t child = fork();
+    if (child == 0)
+      for (;;) pause();
+    ASSERT_GT(child, 0);
+    BOOL told = ProcessesStartedSince(&mark, ids.data(), static_cast<DWORD>(ids.size()), &count);
+    std::ifstream last("/proc/sys/kernel/ns_last_pid");
+    pid_t newest = 0;
+    last >> newest;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (!told || newest != child) continue;
+    telling++;
+    EXPECT_NE(std::find(ids.begin(), ids.begin() + count, static_cast<DWORD>(child)), ids.begin() + count)
+        << "the newest id, " << child << ", was left out of " << count;
+  }
+  std::printf("%d trials with the child's id the newest\n", telling);
+  if (!telling) GTEST_SKIP() << "in every trial another process started after the child";
 }
 
 // A cpuset control group of the test's own, removed with its scope: in the
