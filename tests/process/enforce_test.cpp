@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <string.h>
 #include <signal.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/syscall.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/linux/testing.h"
+#include "platform/linux_kernel/start.h"
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
@@ -788,6 +790,82 @@ TEST(EnforceNewIds, TheNewestIdIsAmongThoseStartedSince) {
   }
   std::printf("%d trials with the child's id the newest\n", telling);
   if (!telling) GTEST_SKIP() << "in every trial another process started after the child";
+}
+
+// CAP_SYS_NICE in this thread's effective set, on or off; false when the
+// system would not.
+bool EffectiveSysNice(bool on) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  const unsigned bit = 1u << (CAP_SYS_NICE % 32);
+  if (on) data[CAP_SYS_NICE / 32].effective |= bit;
+  else data[CAP_SYS_NICE / 32].effective &= ~bit;
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+// The task folder that a status read held for a ruled process of ours
+// answers nothing once the process has ended: another user's program that
+// takes its id is told as another user's. This thread without CAP_SYS_NICE
+// changes only its own user's processes.
+TEST(EnforceHeldFolders, AnotherUsersProcessOnTheIdOfAnEndedOneIsAnotherUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start another user's process on a chosen id";
+  qv::StartKernelSide();  // as the program does: the task folders are held
+  const std::string dir = qvtest::MakeTempDir("qvHeldFolder");
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  const std::string target = dir + "/QvTarget.Bin";
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), target));
+  ASSERT_EQ(chmod(target.c_str(), 0755), 0);
+  ClearRules();
+  AddRule(Lower(target), 1);
+  ASSERT_TRUE(EffectiveSysNice(false));
+  struct Restore {
+    ~Restore() { EffectiveSysNice(true); }
+  } restore;
+  auto stateOf = [](pid_t pid, InstanceState* state) {
+    std::vector<RuleStatus> status;
+    if (!ReadStatus(&status) || status.size() != 1) return false;
+    for (const InstanceStatus& i : status[0].instances)
+      if (static_cast<pid_t>(i.pid) == pid) return *state = i.state, true;
+    return false;
+  };
+  // Ours, read twice so that its folder is held; then ended, and its id
+  // given to another user's instance of the same program.
+  Child ours(target, {"3"});
+  ASSERT_GT(ours.pid(), 0);
+  const pid_t id = ours.pid();
+  InstanceState state;
+  for (int read = 0; read < 2; read++) {
+    ASSERT_TRUE(stateOf(id, &state));
+    EXPECT_EQ(state, InstanceState::kNotPinned);
+  }
+  ours.End();
+  pid_t theirs = -1;
+  for (int trial = 0; trial < 200 && theirs != id; trial++) {
+    if (theirs > 0) kill(theirs, SIGKILL), waitpid(theirs, nullptr, 0);
+    std::ofstream last("/proc/sys/kernel/ns_last_pid");
+    last << id - 1 << std::flush;
+    if (!last) break;
+    theirs = fork();
+    if (theirs == 0) {
+      if (setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0)
+        execl(target.c_str(), target.c_str(), "3", "--max-seconds", "120", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  if (theirs != id) {
+    if (theirs > 0) kill(theirs, SIGKILL), waitpid(theirs, nullptr, 0);
+    qvtest::RemoveTree(dir);
+    GTEST_SKIP() << "id " << id << " went to another process first";
+  }
+  // Named by the rule once it runs the program.
+  EXPECT_TRUE(qvtest::PollUntil([&] { return stateOf(id, &state); }));
+  EXPECT_EQ(state, InstanceState::kOtherUser) << StateText(state);
+  kill(theirs, SIGKILL);
+  waitpid(theirs, nullptr, 0);
+  ClearRules();
+  qvtest::RemoveTree(dir);
 }
 
 // A cpuset control group of the test's own, removed with its scope: in the
