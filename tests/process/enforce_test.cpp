@@ -884,8 +884,8 @@ class CpusetGroup {
       size_t dash = 0;
       while (dash < f.size() && f[dash] != "-") dash++;
       if (dash < 5 || dash + 3 >= f.size() || f[3] != "/") continue;
-      if (f[dash + 1] == "cgroup2" && v2.empty() && Read(f[4] + "/cgroup.subtree_control").find("cpuset") != std::string::npos)
-        v2 = f[4];
+      const bool on = Read(f[4] + "/cgroup.subtree_control").find("cpuset") != std::string::npos;
+      if (f[dash + 1] == "cgroup2" && v2.empty() && on) v2 = f[4];
       if (f[dash + 1] == "cgroup" && v1.empty() && ("," + f[dash + 3] + ",").find(",cpuset,") != std::string::npos)
         v1 = f[4];
     }
@@ -964,7 +964,8 @@ TEST(EnforceConfined, ARuleCutByTheControlGroupIsToldOnceAndNotSetAgain) {
     const char* line;    // told once
     const char* text;    // --status's words for it
   } cases[] = {
-      {"partly outside", 0x3C, 0x0C, InstanceState::kConfined, "to CPU 2-3 of its rule's 2-5: its control group confines it to CPU 0-3",
+      {"partly outside", 0x3C, 0x0C, InstanceState::kConfined,
+       "to CPU 2-3 of its rule's 2-5: its control group confines it to CPU 0-3",
        "confined to CPU 2-3 by its control group"},
       {"wholly outside", 0x30, 0x0F, InstanceState::kDisjoint, "to CPU 4-5: its control group confines it to CPU 0-3",
        "its control group allows none"},
