@@ -65,8 +65,8 @@ printf '%s|003c\r\n%s|0030\r\n%s\r\n' "$(lower "$work/Bin/Cut")" "$(lower "$work
   >"$work/headless.out" 2>"$work/headless.err" &
 tracer=$!
 # The program itself is ended first (strace leaves a traced program running).
-poll 10 eval 'headless=$(ps -o pid= --ppid "$tracer")' || fail "no program under strace"
-pids+=($headless "$tracer")
+poll 10 eval 'headless=$(ps -o pid= --ppid "$tracer" | tr -d " "); [ -n "$headless" ]' || fail "no program under strace"
+pids+=("$headless" "$tracer")
 # Cut is pinned by the first pass; then three more passes go by.
 poll 30 all_threads "$cut" 12 || fail "Cut not given the group's part of its rule: $(masks_of "$cut")"
 await_passes 4
@@ -74,7 +74,7 @@ all_threads "$cut" 12 || fail "Cut: $(masks_of "$cut")"
 all_threads "$outside" 15 || fail "Outside: $(masks_of "$outside")"
 sets_of() {  # sets_of PID: the sets asked for its threads
   local tids
-  tids=$(ls /proc/"$1"/task | paste -sd'|')
+  tids=$(find /proc/"$1"/task -mindepth 1 -maxdepth 1 -printf '%f\n' | paste -sd'|')
   grep -cE "sched_setaffinity\(($tids)," "$work/sets"
 }
 [ "$(sets_of "$cut")" -eq 3 ] || fail "Cut set again by later passes: $(grep -c . "$work/sets") sets, $(sets_of "$cut") for Cut's 3 threads"
