@@ -342,7 +342,7 @@ int MYDATA::Save(const char* name, FileStamp* wrote) {
     auto had = k.of.find(this);
     if (had == k.of.end()) {
       for (int i = 0; i < count; ++i) {
-        const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+        const ENTRY* e = At(i);
         if (HoldsAsRule(e->name)) AppendRule(&text, e);  // else put in past Add: its line would forge others
       }
     } else {
@@ -375,7 +375,7 @@ int MYDATA::Save(const char* name, FileStamp* wrote) {
       size_t next = 0;
       for (int i = -1; i < count; ++i) {
         if (i >= 0) {
-          const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+          const ENTRY* e = At(i);
           auto line = e->mask ? kept.verbatim.end() : kept.verbatim.find(e);
           if (line != kept.verbatim.end()) text += line->second;
           else if (HoldsAsRule(e->name)) AppendRule(&text, e);
@@ -629,7 +629,7 @@ void MYDATA::DeleteOldies(ENTRY entry) {
 
 int MYDATA::IndexOf(const char* path, int from) {
   for (int i = from < 0 ? 0 : from; i < count; ++i) {
-    const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+    const ENTRY* e = At(i);
     // A record put in past Add may be shorter, or its name unterminated.
     if (e && items[i].size >= sizeof(ENTRY) && memchr(e->name, '\0', sizeof e->name) && strcmpz(path, e->name) == 0)
       return i;
@@ -640,7 +640,7 @@ int MYDATA::IndexOf(const char* path, int from) {
 int MYDATA::RuleCount() {
   int n = 0;
   for (int i = 0; i < count; ++i) {
-    const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+    const ENTRY* e = At(i);
     if (e && items[i].size >= sizeof(ENTRY) && e->mask) ++n;
   }
   return n;
@@ -650,7 +650,7 @@ MYDATA::Taken MYDATA::TakeOut(const char* path) {
   Taken taken;
   Kept& k = TheKept();
   for (int at = 0; (at = IndexOf(path, at)) >= 0;) {
-    Taken::One one{at + static_cast<int>(taken.entries.size()), *static_cast<const ENTRY*>(items[at].data),
+    Taken::One one{at + static_cast<int>(taken.entries.size()), *At(at),
                    std::string(), {}};
     {
       std::lock_guard<std::mutex> hold(k.lock);
@@ -699,7 +699,7 @@ void MYDATA::PutBack(const Taken& taken) {
 
 void MYDATA::Print() {
   for (int i = 0; i < count; ++i) {
-    const ENTRY* e = static_cast<const ENTRY*>(items[i].data);
+    const ENTRY* e = At(i);
     printf("%u %.*s\r\n", static_cast<unsigned>(e->mask), static_cast<int>(sizeof e->name), e->name);
   }
 }

@@ -74,6 +74,10 @@ class MYDATA : public DATA {
   void PutBack(const Taken& taken);
   void Print();
 
+  // The rule in slot i, 0 <= i < count; a record put in past Add may be
+  // shorter than an ENTRY (items[i].size says).
+  const ENTRY* At(int i) const { return static_cast<const ENTRY*>(items[i].data); }
+
  private:
   // One line of the file, its line feed taken off, built in *e, whose name
   // is all zero before and after: the rule's place in the array, kNoRule
