@@ -37,23 +37,25 @@ class RulesLoad {
 
   // A line with its line feed; false when its rule could not be stored.
   bool Line(const char* bytes, size_t n) {
-    int at = AddLine(bytes, n - 1);
-    if (at >= 0 && !e_.mask) got_.KeepVerbatim(list_.items[at].data, std::string(bytes, n));
-    // One test for a rule, as nearly every line is one: any other result is
-    // negative, so at least the bound unsigned, and so is every rule of a
-    // sorted array.
-    if (static_cast<unsigned>(at) < bound()) return true;
-    if (at >= 0) got_.Follow(list_.items[at].data);
-    else if (at == kNoRule) Keep(bytes, n);
-    else return false;  // no memory: a save would drop the rule
+    size_t nameLength = ReadRuleLine(bytes, n - 1, &e_);
+    if (nameLength == kNoRule) {
+      Keep(bytes, n);
+      return true;
+    }
+    int at = list_.DATA::Add(&e_, sizeof e_);  // past MYDATA::Add: the line has passed its checks
+    memset(e_.name, 0, nameLength);             // zero again as the next line expects it
+    if (at < 0) return false;                   // no memory: a save would drop the rule
+    const void* record = list_.items[at].data;
+    if (!e_.mask) got_.KeepVerbatim(record, std::string(bytes, n));
+    // A sorted array puts records anywhere, so there each is followed as made.
+    if (sorted_) got_.Follow(record);
     return true;
   }
 
   // Bytes that are no rule, kept as they are.
   void Keep(const char* bytes, size_t n) {
     // Records are followed only when a line is kept, as a run of those
-    // made since: a file of rules alone costs nothing here. A sorted array
-    // puts them anywhere, so there each is followed as made.
+    // made since: a file of rules alone costs nothing here.
     if (!sorted_)
       for (; run_ < list_.count; ++run_) got_.Follow(list_.items[run_].data);
     got_.Keep(bytes, n);
@@ -68,20 +70,6 @@ class RulesLoad {
   }
 
  private:
-  static constexpr int kNoRule = -2;
-
-  // The rule's place in the array, kNoRule when the line is none, -1 when
-  // there is no memory to store it.
-  int AddLine(const char* raw, size_t length) {
-    size_t nameLength;
-    if (!ReadRuleLine(raw, length, &e_, &nameLength)) return kNoRule;
-    int at = list_.DATA::Add(&e_, sizeof e_);  // past MYDATA::Add: the line has passed its checks
-    memset(e_.name, 0, nameLength);             // zero again as the next line expects it
-    return at;
-  }
-
-  unsigned bound() const { return sorted_ ? 0 : 0x80000000u; }
-
   MYDATA& list_;
   KeptTable got_;
   ENTRY e_;  // each rule built here, all zero but its name and mask
