@@ -288,11 +288,6 @@ void MYDATA::Print() {
   }
 }
 
-bool HoldsAsRule(const char* path) {
-  size_t n = strnlen(path, sizeof(ENTRY::name));
-  return n < sizeof(ENTRY::name) && !memchr(path, '\r', n) && !memchr(path, '\n', n);
-}
-
 int strcmpz(const char* a, const char* b) {
   size_t n = strlen(a);
   if (n != strlen(b)) return 1;

@@ -3,6 +3,12 @@
 #include <stdio.h>
 #include <string.h>
 
+// Beside the writer, whose every line asks it.
+bool HoldsAsRule(const char* path) {
+  size_t n = strnlen(path, sizeof(ENTRY::name));
+  return n < sizeof(ENTRY::name) && !memchr(path, '\r', n) && !memchr(path, '\n', n);
+}
+
 void WriteRuleLine(std::string* text, const ENTRY& e) {
   if (!HoldsAsRule(e.name)) return;
   char mask[32];
