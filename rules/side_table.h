@@ -29,9 +29,10 @@ class SideTable {
   // The list's value, made empty when it has none. It stays where it is
   // until Drop, whatever else is made or dropped.
   T& Of(const MYDATA* list) {
-    if (T* had = Find(list)) return *had;
-    last_ = list;
-    lastValue_ = &of_[list];
+    if (list != last_) {
+      last_ = list;
+      lastValue_ = &of_[list];
+    }
     return *lastValue_;
   }
 
