@@ -30,8 +30,8 @@ class SideTable {
   // until Drop, whatever else is made or dropped.
   T& Of(const MYDATA* list) {
     if (list != last_) {
+      lastValue_ = &of_[list];  // first: with no memory, the list asked last stays the one held
       last_ = list;
-      lastValue_ = &of_[list];
     }
     return *lastValue_;
   }
