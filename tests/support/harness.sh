@@ -31,9 +31,18 @@ make_work() {
 cleanup() {
   if declare -F before_cleanup >/dev/null; then before_cleanup; fi
   local p
-  for p in "${pids[@]}"; do kill -"${end_signal:-TERM}" "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do ours "$p" && kill -"${end_signal:-TERM}" "$p" 2>/dev/null; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
   rm -rf "$work"
+}
+# ours PID: the process is still this shell's child. One that ended and was
+# waited for leaves its id free, and on a busy machine the ids go round in
+# minutes: a signal to it could end another test's process.
+ours() {
+  local stat rest
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  read -ra rest <<<"${stat##*) }"  # the name, in brackets, may hold blanks
+  [ "${rest[1]:-}" = "$$" ]
 }
 
 # poll SECONDS COMMAND...: true once the command succeeds, false at the deadline.
