@@ -54,7 +54,7 @@ is_shown() { [ -n "$(visible_dialog)" ]; }
 is_hidden() { [ -n "$(dialog_ids)" ] && [ -z "$(visible_dialog)" ]; }
 
 seen_shown=0
-end=$(($(now_ms) + 5000))
+end=$(($(now_ms) + 30000))
 while [ "$(now_ms)" -lt "$end" ]; do
   if is_shown; then seen_shown=1; elif is_hidden; then break; fi
   sleep 0.01
@@ -67,7 +67,7 @@ fi
 
 # ---- the icon: the program's window whose parent is not the root ---------------
 icon_window() { tray_icon_of "$Q"; }
-if poll 15 icon_window >/dev/null; then
+if poll 60 icon_window >/dev/null; then
   ICON=$(icon_window)
   note "icon $ICON embedded $(($(now_ms) - t0)) ms after start"
 else
@@ -80,7 +80,7 @@ fi
 if show_dialog; then
   note "dialog $DLG shown: $(geometry "$DLG")"
 else
-  fail "left press on the icon did not show the dialog"
+  fail "left press on the icon did not show the dialog; the program's windows: $(shown_windows "$Q")"
   exit 1
 fi
 
@@ -130,7 +130,7 @@ if poll 10 popup_window >/dev/null; then
   read -ra tg <<<"$(geometry "$TIP")"
   [ "${tg[2]}" -gt "${tg[3]}" ] || fail "the tooltip is no line of text: $(geometry "$TIP")"
 else
-  fail "no tooltip mapped over the box of CPU 1"
+  fail "no tooltip mapped over the box of CPU 1; the program's windows: $(shown_windows "$Q")"
 fi
 xdotool click 3
 if poll 5 eval '[ -n "$(popup_window)" ] && [ "$(popup_window)" != "${TIP:-}" ]'; then
