@@ -29,8 +29,10 @@ make_work() {
   trap cleanup EXIT
 }
 cleanup() {
+  local rc=$? p
+  # A run that ends failed, early or not, shows what the program said.
+  if [ "$rc" -ne 0 ] && [ "$rc" -ne 77 ] && [ -z "${stderr_shown:-}" ]; then show_program_stderr; fi
   if declare -F before_cleanup >/dev/null; then before_cleanup; fi
-  local p
   for p in "${pids[@]}"; do ours "$p" && kill -"${end_signal:-TERM}" "$p" 2>/dev/null; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
   rm -rf "$work"
@@ -316,6 +318,7 @@ await_exit() {
 
 # The program's standard error, when it wrote any.
 show_program_stderr() {
+  stderr_shown=1
   if [ -s "$work/qv.err" ]; then
     echo "program's standard error:"
     cat "$work/qv.err"
