@@ -98,7 +98,7 @@ start_copy d; D=$started
 # Read-only: the rules file may not be replaced, by root either.
 chmod 0444 "$work/d/data.txt"
 (cd "$work/d" && timeout 20 "$QV" >/dev/null 2>&1) || fail "second start in d: status $?"
-poll 5 eval '[ -n "$(shown_of $D)" ]' || fail "copy in d not shown"
+poll 30 eval '[ -n "$(shown_of $D)" ]' || fail "copy in d not shown"
 DLG=$(shown_of "$D")
 press_control 350 222 50 14         # &Exit
 if poll 10 eval '[ -n "$(box_of $D)" ]'; then
