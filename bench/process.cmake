@@ -19,6 +19,21 @@ if(QV_UI)
     DEPENDS quorvane qv_pin_probe
     USES_TERMINAL)
 endif()
+# Exec to pinned by the kernel's events beside the floor (qv_exec_reference:
+# hears them and pins, nothing else) while another process starts 0, 750 and
+# 5 000 programs a second; short jobs' share pinned; root's processor cost.
+# Run: cmake --build . --target qv_bench_exec (as root; QV_RUNS=3)
+add_executable(qv_exec_reference ${CMAKE_CURRENT_SOURCE_DIR}/exec_reference.cpp)
+find_package(Threads REQUIRED)
+add_executable(qv_exec_load ${CMAKE_CURRENT_SOURCE_DIR}/exec_load.cpp)
+target_link_libraries(qv_exec_load PRIVATE Threads::Threads)
+if(QV_UI)
+  add_custom_target(qv_bench_exec
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/exec_bench.sh $<TARGET_FILE:quorvane> $<TARGET_FILE:qv_pin_probe>
+            $<TARGET_FILE:qv_exec_reference> $<TARGET_FILE:qv_exec_load>
+    DEPENDS quorvane qv_pin_probe qv_exec_reference qv_exec_load
+    USES_TERMINAL)
+endif()
 # One read of this machine's processor map, as each command, tooltip and
 # right press makes. Run: bench/qv_topology_bench in the build folder.
 add_executable(qv_topology_bench ${CMAKE_CURRENT_SOURCE_DIR}/topology_bench.cpp)

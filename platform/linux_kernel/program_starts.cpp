@@ -169,6 +169,7 @@ int WaitProgramStarts(HANDLE starts, HANDLE stop, DWORD* ids, int room, DWORD ms
     SetLastErrorFromErrno(errno);
     return -1;
   }
+  if (ready == 0) CountWaitRunOut(ms);
   if (ready == 0 || (p[1].revents & POLLIN)) return 0;
   if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL) && !(p[0].revents & POLLIN)) {
     SetLastError(ERROR_BROKEN_PIPE);
