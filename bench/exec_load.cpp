@@ -1,23 +1,33 @@
-// Another process's starts, as a busy build makes them: RATE runs of
-// /bin/true a second, spread over threads so that 5 000 a second can be had,
-// until SIGTERM; then prints how many it started and the rate reached.
+// Another process's starts, as a busy build makes them: RATE runs of itself
+// a second (linked static, each run only execs and ends, so the machine can
+// give 5 000 a second), spread over processes (threads of one
+// would share its memory map's lock in each start), until SIGTERM; then
+// prints how many it started and the rate reached.
 //   qv_exec_load RATE
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <thread>
+#include <new>
 #include <vector>
 
 extern char** environ;
 
 namespace {
 
-std::atomic<bool> stop{false};
-std::atomic<long> started{0};
+// Shared by the starters.
+struct Shared {
+  std::atomic<bool> stop{false};
+  std::atomic<long> started{0};
+};
+Shared* shared;
 
 double Now() {
   timespec t;
@@ -27,11 +37,13 @@ double Now() {
 
 // Its share of the rate, each start at its own moment; one that fell behind
 // catches up rather than drifting.
+char* self;
+
 void Starter(double rate) {
-  char program[] = "/bin/true";
-  char* argv[] = {program, nullptr};
+  char end[] = "--end";
+  char* argv[] = {self, end, nullptr};
   const double begin = Now();
-  for (long i = 0; !stop; ++i) {
+  for (long i = 0; !shared->stop; ++i) {
     const double due = begin + static_cast<double>(i) / rate;
     double wait = due - Now();
     if (wait > 0) {
@@ -39,29 +51,42 @@ void Starter(double rate) {
       nanosleep(&t, nullptr);
     }
     pid_t child;
-    if (posix_spawn(&child, program, nullptr, nullptr, argv, environ) == 0) started++;
+    if (posix_spawn(&child, self, nullptr, nullptr, argv, environ) == 0) shared->started++;
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && argv[1][0] == '-') return 0;
+  self = argv[0];
   const double rate = argc > 1 ? atof(argv[1]) : 0;
-  signal(SIGCHLD, SIG_IGN);  // the kernel reaps them
+  void* room = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) return 1;
+  shared = new (room) Shared;
   sigset_t term;
   sigemptyset(&term);
   sigaddset(&term, SIGTERM);
   sigaddset(&term, SIGINT);
   pthread_sigmask(SIG_BLOCK, &term, nullptr);
   const double begin = Now();
-  std::vector<std::thread> threads;
-  const int count = rate > 0 ? static_cast<int>(rate / 1000) + 1 : 0;
-  for (int i = 0; i < count; ++i) threads.emplace_back(Starter, rate / count);
+  std::vector<pid_t> starters;
+  const int count = rate > 0 ? static_cast<int>(rate / 500) + 1 : 0;
+  for (int i = 0; i < count; ++i) {
+    pid_t p = fork();
+    if (p == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      signal(SIGCHLD, SIG_IGN);  // the kernel reaps its runs
+      Starter(rate / count);
+      _exit(0);
+    }
+    if (p > 0) starters.push_back(p);
+  }
   int got;
   sigwait(&term, &got);
-  stop = true;
-  for (std::thread& t : threads) t.join();
+  shared->stop = true;
+  for (pid_t p : starters) waitpid(p, nullptr, 0);
   const double took = Now() - begin;
-  printf("%ld %.0f\n", started.load(), static_cast<double>(started.load()) / took);
+  printf("%ld %.0f\n", shared->started.load(), static_cast<double>(shared->started.load()) / took);
   return 0;
 }

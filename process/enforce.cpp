@@ -208,8 +208,9 @@ bool WaitForStarts(NewProcesses& found, Clock::time_point end) {
       found.look.Look(MyProcessEnumerator, 0);
       return !StopAsked(0);
     }
+    // After a batch the next wait sees the stop as well.
     if (n > 0) EnumGivenProcs(ids, static_cast<DWORD>(n), MyProcessEnumerator, 0);
-    if (StopAsked(0)) return false;
+    else if (StopAsked(0)) return false;
   }
   return true;
 }
