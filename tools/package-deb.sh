@@ -296,8 +296,8 @@ EOF
 # this check's own, so no other program of the machine is touched. As the
 # unit is (its own network namespace, PrivateNetwork=yes) it says it looks
 # for new processes once a second; with the exec events' drop-in (its
-# capability added, the machine's namespace) it says nothing, and a process
-# started after it is pinned. The address families are a seccomp filter of
+# capability added, and the machine's namespace if it says so) it says
+# nothing, and a process started after it is pinned. The address families are a seccomp filter of
 # systemd's, which only systemd as the machine's init applies; the verify
 # above reads them.
 caps=$(sed -n 's/^CapabilityBoundingSet=//p' /usr/lib/systemd/system/quorvane@.service)
@@ -306,7 +306,6 @@ dropin=/usr/share/doc/quorvane-cli/examples/exec-events.conf
 more=$(sed -n 's/^CapabilityBoundingSet=//p' "$dropin")
 [ "$more" = CAP_NET_ADMIN ] || fail "the drop-in adds the capabilities \"$more\", not CAP_NET_ADMIN alone"
 grep -qx 'RestrictAddressFamilies=AF_NETLINK' "$dropin" || fail "the drop-in adds no AF_NETLINK"
-grep -qx 'PrivateNetwork=no' "$dropin" || fail "the drop-in keeps the private network namespace, where no events come"
 [ "$(grep -c '^[A-Za-z]' "$dropin")" = 3 ] || fail "the drop-in sets more than its three lines: $(grep '^[A-Za-z]' "$dropin")"
 bounding() { printf -- '-all'; for c in "$@"; do c=${c#CAP_}; printf ',+%s' "${c,,}"; done; }
 if [ "$(nproc)" -lt 2 ]; then
@@ -323,6 +322,7 @@ else
     else
       bset=$(bounding $caps $more)
       ns=()
+      grep -qx 'PrivateNetwork=no' "$dropin" || ns=(unshare --net)
     fi
     $sudo setpriv --reuid=65534 --regid=65534 --clear-groups "$work/qv-target" 60 &
     target=$!
