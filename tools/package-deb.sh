@@ -307,6 +307,7 @@ more=$(sed -n 's/^CapabilityBoundingSet=//p' "$dropin")
 [ "$more" = CAP_NET_ADMIN ] || fail "the drop-in adds the capabilities \"$more\", not CAP_NET_ADMIN alone"
 grep -qx 'RestrictAddressFamilies=AF_NETLINK' "$dropin" || fail "the drop-in adds no AF_NETLINK"
 [ "$(grep -c '^[A-Za-z]' "$dropin")" = 3 ] || fail "the drop-in sets more than its three lines: $(grep '^[A-Za-z]' "$dropin")"
+read -ra capList <<<"$caps"
 bounding() { printf -- '-all'; for c in "$@"; do c=${c#CAP_}; printf ',+%s' "${c,,}"; done; }
 if [ "$(nproc)" -lt 2 ]; then
   echo "skipped the capability check: one processor"
@@ -317,10 +318,10 @@ else
   mask_of() { taskset -p "$1" 2>/dev/null | awk '{print $NF}'; }
   for way in unit drop-in; do
     if [ "$way" = unit ]; then
-      bset=$(bounding $caps)
+      bset=$(bounding "${capList[@]}")
       ns=(unshare --net)
     else
-      bset=$(bounding $caps $more)
+      bset=$(bounding "${capList[@]}" "$more")
       ns=()
       grep -qx 'PrivateNetwork=no' "$dropin" || ns=(unshare --net)
     fi
