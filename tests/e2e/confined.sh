@@ -68,7 +68,13 @@ printf '%s|003c\r\n%s|0030\r\n%s\r\n' "$(lower "$work/Bin/Cut")" "$(lower "$work
 tracer=$!
 # The program itself is ended first (strace leaves a traced program running).
 poll 10 eval 'headless=$(ps -o pid= --ppid "$tracer" | tr -d " "); [ -n "$headless" ]' || fail "no program under strace"
-pids+=("$headless" "$tracer")
+pids+=("$tracer")
+# The program is strace's child, not ours, so cleanup would pass it over; it
+# goes first while strace, still ours, vouches that the id is still its.
+before_cleanup() {
+  [ -n "${headless:-}" ] && ours "$tracer" && [ "$(ps -o ppid= -p "$headless" | tr -d ' ')" = "$tracer" ] &&
+    kill -TERM "$headless" 2>/dev/null
+}
 # Cut is pinned by the first pass; then three more passes go by.
 poll 30 all_threads "$cut" 12 || fail "Cut not given the group's part of its rule: $(masks_of "$cut")"
 await_passes 4
