@@ -42,7 +42,7 @@ std::atomic<bool> anyTold{false};
 std::string RuleName(const char* path) {
   std::lock_guard<std::mutex> hold(containerLock);
   int at = container.IndexOf(path);
-  return at < 0 ? path : static_cast<const ENTRY*>(container.items[at].data)->name;
+  return at < 0 ? path : container.At(at)->name;
 }
 
 // What each process was reported for, by pid. A pid whose process is not met
