@@ -28,9 +28,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // Each pass first takes in what others wrote to the file meanwhile.
   hooks.beforePass = RulesBeforePass;
   hooks.afterPass = PassDone;
-  // Without the thread the dialog still works, and still applies what it
-  // saves at once; the user has been told.
-  StartResident(hooks);
+  // With no display the dialog fails at once and its line says why; the
+  // thread would only add notes of its own to that line. Without the thread
+  // the dialog still works, and still applies what it saves at once; the
+  // user has been told.
+  StartResident(hooks, GetSystemMetrics(SM_CMONITORS) > 0);
 
   INT_PTR shown = DialogBoxParamA(HInstance, "DIALOG", NULL, MainDlgProc, 0);
 

@@ -129,7 +129,7 @@ std::string StatusText(const RuleStatus& r, const std::string& set) {
   for (const InstanceStatus& i : r.instances)
     out += "  pid " + std::to_string(i.pid) + "  " + std::to_string(i.threads) +
            (i.threads == 1 ? " thread" : " threads") + (i.mask ? "  CPU " + FormatCpuList(i.mask, ",") : "") +
-           "  " + StateText(i.state) + "\n";
+           "  " + InstanceText(i) + "\n";
   return out;
 }
 

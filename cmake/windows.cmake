@@ -9,7 +9,8 @@
 # the runtime comes later on the link line).
 add_library(qv_kernel INTERFACE)
 target_sources(qv_kernel INTERFACE ${CMAKE_SOURCE_DIR}/platform/windows/late_imports.cpp
-  ${CMAKE_SOURCE_DIR}/platform/windows/mutex.cpp ${CMAKE_SOURCE_DIR}/platform/windows/program_starts.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/windows/mutex.cpp ${CMAKE_SOURCE_DIR}/platform/windows/program_starts.cpp
+  ${CMAKE_SOURCE_DIR}/platform/windows/processors.cpp)
 target_include_directories(qv_kernel INTERFACE ${PROJECT_SOURCE_DIR})
 
 # User-interface side. "uxtheme.dll" is looked up at run time, so uxtheme is

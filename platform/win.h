@@ -40,6 +40,17 @@ BOOL ForwardSessionEnd(PHANDLER_ROUTINE handler);
 // Not in the system: the process that owns a named mutex, where the system
 // can tell; 0 when it cannot or nobody does.
 DWORD MutexOwnerProcessId(HANDLE mutex);
+// Not in the system: the process that holds the exclusive open (share mode 0)
+// of the file of that name, where the system can tell it without opening the
+// name (Linux: from the kernel's list of locks); 0 when it cannot or nobody does.
+DWORD FileLockHolderProcessId(LPCSTR name);
+
+// Not in the system: the processors that a process may be given, as a mask
+// of the system's (Linux: the online ones that its control group's cpuset
+// allows, where one confines it; Windows: the system mask, its group's
+// processors). A set asks for processors, the system gives what of them this
+// allows. FALSE when the process cannot be read (query rights are enough).
+BOOL GetProcessAllowedMask(HANDLE process, PDWORD_PTR allowed);
 
 // Not in the system: the ids of the processes that started since the mark,
 // where the system can tell them without a listing of every process (Linux:

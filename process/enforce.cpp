@@ -100,7 +100,7 @@ void ForgetTold(const char* path) {
 // What each process was reported for, by pid. A pid whose process is not met
 // by a pass is forgotten after it, so that a new process of that pid is told
 // anew; one met under another path is another process.
-enum Cause : unsigned { kPinned = 1, kOtherUser = 2, kRefused = 4 };
+enum Cause : unsigned { kPinned = 1, kOtherUser = 2, kRefused = 4, kConfined = 8, kDisjoint = 16 };
 struct Reported {
   std::string path;  // folded
   unsigned causes = 0;
@@ -118,16 +118,22 @@ void StillThere(DWORD pid) {
   if (at != reported.end()) at->second.pass = passes;
 }
 
-void Report(DWORD pid, const char* path, DWORD given, DWORD err) {
-  unsigned cause = kPinned;
-  if (err == ERROR_ACCESS_DENIED) {
-    cause = kOtherUser;
-  } else if (err) {
+// How a set went, as read back: the processors the process got (0 when the
+// set failed), and whether its control group cut the rule or allows none of it.
+struct Outcome {
+  DWORD err = 0;
+  DWORD got = 0;
+  DWORD allowed = 0;  // what its control group allows, read only for kConfined and kDisjoint
+  unsigned cause = 0;
+};
+
+void Report(DWORD pid, const char* path, DWORD given, const Outcome& o) {
+  unsigned cause = o.cause;
+  if (cause == kRefused) {
     // Gone meanwhile is no refusal, and nothing to tell.
     HANDLE still = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!still) return;
     CloseHandle(still);
-    cause = kRefused;
   }
   {
     std::lock_guard<std::mutex> hold(reportedLock);
@@ -146,14 +152,84 @@ void Report(DWORD pid, const char* path, DWORD given, DWORD err) {
   else if (cause == kOtherUser)
     Thread1Report("cannot pin " + what + " to CPU " + FormatCpuList(given, ",") +
                   ": another user's process, which this user may not change");
+  else if (cause == kConfined)
+    Thread1Report("pinned " + what + " to CPU " + FormatCpuList(o.got, ",") + " of its rule's " +
+                  FormatCpuList(given, ",") + ": its control group confines it to CPU " +
+                  FormatCpuList(o.allowed, ","));
+  else if (cause == kDisjoint)
+    Thread1Report("cannot pin " + what + " to CPU " + FormatCpuList(given, ",") +
+                  ": its control group confines it to CPU " + FormatCpuList(o.allowed, ","));
   else
     Thread1Report("cannot pin " + what + " to CPU " + FormatCpuList(given, ",") +
-                  ": refused by the system (error " + std::to_string(err) + ")");
+                  ": refused by the system (error " + std::to_string(o.err) + ")");
+}
+
+// Processes whose control group cut their rule (or allows none of it), with
+// their mask as read after the set and what the group allowed: while the
+// rule and that mask stay, the pass leaves them be, as another set would get
+// the same. The kernel rewrites the mask when the group's processors change
+// or the process moves, except where an earlier request of the process's own
+// outlives the change: for those the group is read again every kRecheck
+// passes, a read a minute and no set. Enforcement thread only.
+struct Confined {
+  DWORD given;
+  DWORD mask;
+  DWORD allowed;
+  unsigned long pass;  // the last that met it
+  unsigned long read;  // the one that last read its group
+};
+std::map<DWORD, Confined> confined;
+unsigned long confinedPasses;
+const unsigned long kRecheck = 6;
+
+DWORD AllowedOf(DWORD pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return 0;
+  DWORD_PTR allowed = 0;
+  if (!GetProcessAllowedMask(process, &allowed)) allowed = 0;
+  CloseHandle(process);
+  return static_cast<DWORD>(allowed);
+}
+
+bool StillConfined(DWORD pid, DWORD given, DWORD mask) {
+  if (confined.empty()) return false;
+  auto at = confined.find(pid);
+  if (at == confined.end()) return false;
+  Confined& c = at->second;
+  bool same = c.given == given && c.mask == mask;
+  if (same && confinedPasses - c.read >= kRecheck) {
+    c.read = confinedPasses;
+    same = AllowedOf(pid) == c.allowed;
+  }
+  if (!same) {
+    confined.erase(at);
+    return false;
+  }
+  c.pass = confinedPasses;
+  return true;
+}
+
+// A set that did not give the rule: whether the process's control group is
+// why. Asked only then, so a steady pass reads no group.
+void Classify(DWORD pid, DWORD given, Outcome* o) {
+  if (o->err == ERROR_ACCESS_DENIED) {
+    o->cause = kOtherUser;
+    return;
+  }
+  o->cause = o->err ? kRefused : kPinned;
+  if (o->got == given) return;
+  o->allowed = AllowedOf(pid);
+  if (!o->allowed) return;
+  if (!(given & ~o->allowed)) return;  // the group allows the whole rule: not why
+  if (o->err == ERROR_INVALID_PARAMETER && !(given & o->allowed)) o->cause = kDisjoint;
+  else if (!o->err && o->got == (given & o->allowed)) o->cause = kConfined;
 }
 
 // After a whole pass: the processes it did not meet have ended (or lost
 // their rule).
 void ForgetUnmet() {
+  for (auto at = confined.begin(); at != confined.end();)
+    at = at->second.pass == confinedPasses ? std::next(at) : confined.erase(at);
   std::lock_guard<std::mutex> hold(reportedLock);
   for (auto at = reported.begin(); at != reported.end();)
     at = at->second.pass == passes ? std::next(at) : reported.erase(at);
@@ -276,7 +352,12 @@ void StopThread1(HANDLE thread) {
 // The system mask is read once a pass, not for every ruled process.
 int EnforcementPass() {
   passHeld = 0;
-  if (!Thread1Report) return EnumProcs(MyProcessEnumerator, static_cast<LONG>(GetCPUMask()));
+  confinedPasses++;
+  if (!Thread1Report) {
+    int done = EnumProcs(MyProcessEnumerator, static_cast<LONG>(GetCPUMask()));
+    if (done && !confined.empty()) ForgetUnmet();
+    return done;
+  }
   {
     std::lock_guard<std::mutex> hold(reportedLock);
     passes++;
@@ -314,15 +395,25 @@ int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
   // Compared on processors 0 to 31, all a rule can name: processors above
   // them that someone gave a process whose lower ones match stay; a process
   // that differs below gets the rule alone, which drops any above.
-  if (GetProcessAffinity(pid) == given) {
+  const DWORD now = GetProcessAffinity(pid);
+  if (now == given) {
     passHeld++;
     if (Thread1Report) StillThere(pid);
     return 1;
   }
-  if (!Thread1Report) SetProcessAffinity(static_cast<int>(pid), given);
-  else Report(pid, path, given, TrySetProcessAffinity(static_cast<int>(pid), given));
-  // The set tells nothing: only a read shows whether the system took it.
-  if (GetProcessAffinity(pid) == given) passHeld++;
+  if (StillConfined(pid, given, now)) {
+    if (Thread1Report) StillThere(pid);
+    return 1;
+  }
+  Outcome o;
+  o.err = TrySetProcessAffinity(static_cast<int>(pid), given);
+  // The set tells nothing of what the system gave: only a read shows it.
+  o.got = GetProcessAffinity(pid);
+  if (o.got == given) passHeld++;
+  Classify(pid, given, &o);
+  if (o.cause == kConfined || o.cause == kDisjoint)
+    confined[pid] = Confined{given, o.cause == kConfined ? o.got : now, o.allowed, confinedPasses, confinedPasses};
+  if (Thread1Report && o.cause) Report(pid, path, given, o);
   return 1;
 }
 

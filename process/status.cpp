@@ -10,6 +10,7 @@
 #include "process/affinity.h"
 #include "process/enum.h"
 #include "rules/container.h"
+#include "util/cpulist.h"
 
 namespace {
 
@@ -43,12 +44,21 @@ InstanceState Look(DWORD pid, DWORD given, DWORD* mask) {
   DWORD_PTR own = 0, system = 0;
   BOOL ok = GetProcessAffinityMask(process, &own, &system);
   DWORD err = GetLastError();
-  CloseHandle(process);
-  if (!ok) return err == ERROR_INVALID_PARAMETER ? InstanceState::kEnded : InstanceState::kRefused;
   *mask = static_cast<DWORD>(own);
-  if (!given) return InstanceState::kAbsent;
   // As the pass compares: processors 0 to 31 alone.
-  return *mask == given ? InstanceState::kHeld : InstanceState::kNotPinned;
+  InstanceState state = !ok      ? (err == ERROR_INVALID_PARAMETER ? InstanceState::kEnded : InstanceState::kRefused)
+                        : !given ? InstanceState::kAbsent
+                        : *mask == given ? InstanceState::kHeld
+                                         : InstanceState::kNotPinned;
+  DWORD_PTR allowed = 0;
+  if (state == InstanceState::kNotPinned && GetProcessAllowedMask(process, &allowed) && (given & ~allowed)) {
+    // The kernel gives what the group allows of a rule, or refuses a rule it allows none of.
+    if (!(given & allowed)) state = InstanceState::kDisjoint;
+    else if (*mask == (given & allowed)) state = InstanceState::kConfined;
+  }
+  CloseHandle(process);
+  if (!ok) *mask = 0;
+  return state;
 }
 
 // The callback's value is 32 bits wide, too narrow for a pointer on 64-bit
@@ -173,7 +183,7 @@ bool AllHeld(const std::vector<RuleStatus>& rules) {
   for (const RuleStatus& r : rules)
     for (const InstanceStatus& i : r.instances)
       if (i.state != InstanceState::kHeld && i.state != InstanceState::kOtherUser &&
-          i.state != InstanceState::kEnded)
+          i.state != InstanceState::kEnded && i.state != InstanceState::kConfined)
         return false;
   return true;
 }
@@ -185,9 +195,17 @@ const char* StateText(InstanceState state) {
     case InstanceState::kOtherUser: return "not held: another user's process";
     case InstanceState::kRefused: return "not held: refused by the system";
     case InstanceState::kAbsent: return "not held: the rule names processors this machine lacks";
+    case InstanceState::kConfined: return "not held: confined by its control group";
+    case InstanceState::kDisjoint: return "not held: its control group allows none of the rule's processors";
     case InstanceState::kEnded: return "ended";
   }
   return "";
+}
+
+std::string InstanceText(const InstanceStatus& instance) {
+  if (instance.state == InstanceState::kConfined)
+    return "not held: confined to CPU " + FormatCpuList(instance.mask, ",") + " by its control group";
+  return StateText(instance.state);
 }
 
 const char* StateKey(InstanceState state) {
@@ -197,6 +215,8 @@ const char* StateKey(InstanceState state) {
     case InstanceState::kOtherUser: return "other-user";
     case InstanceState::kRefused: return "refused";
     case InstanceState::kAbsent: return "absent-processors";
+    case InstanceState::kConfined: return "confined";
+    case InstanceState::kDisjoint: return "outside-control-group";
     case InstanceState::kEnded: return "ended";
   }
   return "";

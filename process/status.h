@@ -14,6 +14,8 @@ enum class InstanceState {
   kOtherUser,    // another user's process: this user may not change it
   kRefused,      // the system would not give its mask
   kAbsent,       // the rule names none of this machine's processors
+  kConfined,     // on the rule's processors that its control group allows, not all of them
+  kDisjoint,     // its control group allows none of the rule's processors
   kEnded,        // gone while it was looked at
 };
 
@@ -42,5 +44,7 @@ bool ReadStatus(std::vector<RuleStatus>* out);
 bool AllHeld(const std::vector<RuleStatus>& rules);
 // Short words for the state: "held", "not pinned", ...
 const char* StateText(InstanceState state);
+// The instance's state in words, with the processors where they tell more.
+std::string InstanceText(const InstanceStatus& instance);
 // The same as one token for scripts: "held", "not-pinned", ...
 const char* StateKey(InstanceState state);

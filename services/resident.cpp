@@ -28,20 +28,25 @@ void TellNoEnforcement(DWORD error) {
 }
 }  // namespace
 
-BOOL StartResident(const ResidentHooks& hooks) {
+BOOL StartResident(const ResidentHooks& hooks, bool enforce) {
   BOOL read = LoadRules();
   if (hooks.rulesRead) hooks.rulesRead(read);
   // The rules are in before the first pass, which runs at once.
   Thread1BeforePass = hooks.beforePass;
   Thread1AfterPass = hooks.afterPass;
   Thread1Report = hooks.report;
-  thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
-  DWORD error = thread ? ERROR_SUCCESS : GetLastError();
-  if (!thread) TellNoEnforcement(error);
+  DWORD error = ERROR_SUCCESS;
+  if (enforce) {
+    thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
+    if (!thread) {
+      error = GetLastError();
+      TellNoEnforcement(error);
+    }
+  }
   // Enforcement goes on meanwhile, with what could be read: nothing.
   TellUnreadRules(NULL);
   SetLastError(error);
-  return thread != NULL;
+  return !enforce || thread != NULL;
 }
 
 void ResetExitSteps() {

@@ -28,8 +28,9 @@ struct ResidentHooks {
 // be read, as enforcement goes on with what was. FALSE when the thread could
 // not start: thread stays null, the user has been told (standard error, and
 // a box where the rules' errors get one) and GetLastError says why; whether
-// the copy goes on without enforcement is its caller's choice.
-BOOL StartResident(const ResidentHooks& hooks);
+// the copy goes on without enforcement is its caller's choice. With enforce
+// false the rules are read for the way out alone, and no thread starts.
+BOOL StartResident(const ResidentHooks& hooks, bool enforce = true);
 
 // Saves the rules (telling the user when that fails) and stops and joins the
 // enforcement thread. Only the first call after ResetExitSteps acts; every

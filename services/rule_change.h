@@ -1,5 +1,5 @@
 // A change of one program's rule, as every way of making one makes it: the
-// main dialog's "&Save", the rules window's "&Change..." and "&Remove", and
+// main dialog's "&Save", the rules window's "C&hange..." and "&Remove", and
 // --set and --remove.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -24,55 +25,87 @@ const char kUnread[] = "Could not read the rules in";
 
 // How long a writer waits for its turn before it gives up and says so.
 constexpr DWORD kTurnWaitMs = 10000;
+// The turn itself, beside the file it guards.
+const char kTurnFile[] = "data.txt.lock";
 
-// One writer of the folder's data.txt at a time, in every process of this
-// user's: read, changed and written with nobody else's save between. Not a
-// lock on the file, which a save renames over and which anyone who may read
-// it could hold: a named mutex, keyed by the folder as the single instance
-// is, which only this user can open. Taken before fileLock, never after, so
-// that a pass never waits for another process.
+// One writer of the folder's data.txt at a time, whoever runs it and whatever
+// its environment or private /tmp: read, changed and written with nobody
+// else's save between. The turn belongs to the folder, so it is a file in it:
+// held open with share mode 0 (an exclusive lock on Linux) and deleted on
+// close, so that nothing stays behind. Not data.txt itself, which a save
+// renames over; not a named mutex, which is one user's (on Windows one
+// session's) and on Linux lives where that process looks, so that root with
+// and without $XDG_RUNTIME_DIR, or with a private /tmp, never met, and any
+// user could make root's folder first. Whoever may write the folder may take the turn (and could
+// replace data.txt anyway); one who may only read it cannot open the file. A
+// writer that cannot have its turn does not save. Taken before fileLock,
+// never after, so that a pass never waits for another process.
 class WriterTurn {
  public:
   WriterTurn() {
-    std::string name = FolderKey();
-    if (!name.empty()) mutex_ = CreateMutexA(NULL, FALSE, (name + "-rules").c_str());
-    if (!mutex_) {
-      // Saving unserialised beats not saving: tell it once and go on.
-      static std::atomic<bool> told{false};
-      DWORD err = GetLastError();
-      if (!told.exchange(true))
-        fprintf(stderr, "quorvane: cannot wait for other writers of data.txt (%s); saving without\n",
-                ErrorText(err).c_str());
-      return;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kTurnWaitMs);
+    int refused = 0;
+    for (DWORD pause = 1;; pause = pause < 16 ? pause * 2 : pause) {
+      file_ = CreateFileA(kTurnFile, GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, NULL);
+      if (file_ != INVALID_HANDLE_VALUE) return;
+      error_ = GetLastError();
+      bool wait = error_ == ERROR_SHARING_VIOLATION;
+      if (error_ == ERROR_ACCESS_DENIED) {
+        // Denied with no such name: the folder refuses a new name, and so it
+        // refuses the new file of the save too, which fails and says why in
+        // its own words; nothing is saved without the turn. Asked three
+        // times, as a file on its way out (Windows) refuses opens meanwhile.
+        DWORD there = GetFileAttributesA(kTurnFile);
+        if (there == INVALID_FILE_ATTRIBUTES) {
+          if (++refused == 3) {
+            without_ = true;
+            return;
+          }
+          wait = true;
+        } else {
+          // Another user's and not for us to open, or on its way out: wait.
+          // A folder or a link in its place is no turn at all.
+          refused = 0;
+          wait = !(there & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+        }
+      }
+      if (!wait || Clock::now() >= deadline) break;
+      Sleep(pause);
     }
-    DWORD r = WaitForSingleObject(mutex_, kTurnWaitMs);
-    owned_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
-    if (!owned_) holder_ = MutexOwnerProcessId(mutex_);
-    timedOut_ = r == WAIT_TIMEOUT;
+    if (error_ == ERROR_SHARING_VIOLATION) holder_ = FileLockHolderProcessId(kTurnFile);
   }
   ~WriterTurn() {
-    if (owned_) ReleaseMutex(mutex_);
-    if (mutex_) CloseHandle(mutex_);
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
   }
   WriterTurn(const WriterTurn&) = delete;
   WriterTurn& operator=(const WriterTurn&) = delete;
 
-  // False when another writer kept the turn too long; Refused tells it.
-  bool Had() const { return owned_ || !mutex_ || !timedOut_; }
+  bool Had() const { return file_ != INVALID_HANDLE_VALUE || without_; }
+  // Tells why there was no turn: who kept it too long, or why it could not be had.
   BOOL Refused(HWND owner) const {
-    char who[64] = "another copy of Quorvane";
-    if (holder_) snprintf(who, sizeof who, "another copy of Quorvane (process %lu)", (unsigned long)holder_);
+    if (error_ == ERROR_SHARING_VIOLATION) {
+      char who[64] = "another copy of Quorvane";
+      if (holder_) snprintf(who, sizeof who, "another copy of Quorvane (process %lu)", (unsigned long)holder_);
+      ShowRulesProblem(owner, "Could not save the rules to", kFile,
+                       std::string(who) + " has been changing them for " + std::to_string(kTurnWaitMs / 1000) +
+                           " seconds; try again when it is done.");
+      SetLastError(ERROR_TIMEOUT);
+      return FALSE;
+    }
+    std::string turn = kTurnFile;
+    FullPathOf(kTurnFile, &turn);
     ShowRulesProblem(owner, "Could not save the rules to", kFile,
-                     std::string(who) + " has been changing them for " + std::to_string(kTurnWaitMs / 1000) +
-                         " seconds; try again when it is done.");
-    SetLastError(ERROR_TIMEOUT);
+                     "the writers' turn " + turn + " cannot be had: " + ErrorText(error_));
+    SetLastError(error_);
     return FALSE;
   }
 
  private:
-  HANDLE mutex_ = NULL;
-  bool owned_ = false, timedOut_ = false;
-  DWORD holder_ = 0;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  bool without_ = false;
+  DWORD error_ = 0, holder_ = 0;
 };
 
 // One reload or save at a time; taken before containerLock, never after.

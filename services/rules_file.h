@@ -32,8 +32,9 @@ unsigned long RulesLoads();
 // Writes container to data.txt, read again first; when it cannot (or may
 // not), tells the user why and returns FALSE with GetLastError saying so.
 BOOL SaveRules(HWND owner);
-// In this writer's turn among every copy of this user's in the folder (at
-// most 10 s of waiting): reads data.txt again, makes the change on container
+// In this writer's turn among every writer of the folder, whoever runs it
+// (at most 10 s of waiting; one that cannot have its turn changes and saves
+// nothing, tells why and returns FALSE): reads data.txt again, makes the change on container
 // (under containerLock) and saves as SaveRules does, so that no save of ours
 // comes between the reading and the writing; another program's can only in
 // the moment of the write itself. A change that answers false writes nothing

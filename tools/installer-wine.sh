@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows installer's round trip in a 64-bit Wine prefix of its own, with
 # no display: a silent install (/S) for the user, the entry in the list of
-# installed programs, the program started as its Start-menu shortcut says
+# installed programs under the program's own name, version and icon (the
+# installer and the uninstaller carry that icon too), the program started as
+# its Start-menu shortcut says
 # (the shortcut file's target, in its working folder) writing its rules
 # there, then the silent uninstall that the entry names, which removes the
 # program, the shortcut, the entry and the program's "Start at login" values
@@ -18,6 +20,13 @@ fail() {
 for tool in wine wineboot wineserver winepath; do
   command -v "$tool" >/dev/null || fail "$tool is missing (Debian package wine)"
 done
+version=$(sed -n 's/^project(Quorvane VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+icon=$top/resources/quorvane.ico
+# The icon that Explorer shows for a program is its first icon group.
+has_our_icon() {  # has_our_icon PROGRAM WHAT: the program's icon is the project's own
+  /usr/bin/python3 "$top/tools/pe-icon.py" "$1" "$icon" || fail "$2 does not show the program's icon"
+}
+has_our_icon "$installer" "the installer"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qv-installer-XXXXXX")
 mkdir "$work/home"
@@ -57,11 +66,19 @@ location=$(reg_value "$key" InstallLocation)
 local_app=$(win_env LOCALAPPDATA)
 [ "$location" = "$local_app\\Programs\\Quorvane" ] ||
   fail "installed into $location, not the user's programs folder $local_app\\Programs\\Quorvane"
-for v in DisplayName DisplayVersion Publisher UninstallString QuietUninstallString DisplayIcon; do
+for v in UninstallString QuietUninstallString; do
   [ -n "$(reg_value "$key" "$v")" ] || fail "the entry of the installed programs has no $v"
+done
+for pair in "DisplayName=Quorvane" "DisplayVersion=$version" "Publisher=The Quorvane developers" \
+            "DisplayIcon=$location\\quorvane.exe,0"; do
+  got=$(reg_value "$key" "${pair%%=*}")
+  [ "$got" = "${pair#*=}" ] || fail "the entry of the installed programs has ${pair%%=*} \"$got\", not \"${pair#*=}\""
 done
 dir=$(unix "$location")
 cmp "$dir/quorvane.exe" "$exe64" || fail "the program installed on 64-bit Windows is not the 64-bit one"
+shown=$(reg_value "$key" DisplayIcon)
+has_our_icon "$(unix "${shown%,0}")" "the entry's DisplayIcon $shown"
+has_our_icon "$dir/uninstall.exe" "the uninstaller"
 echo "installed into $location, with the entry $key"
 
 # The shortcut, as the Start menu starts it.

@@ -108,8 +108,15 @@ command -v makensis >/dev/null || fail "makensis is missing (Debian package nsis
 installer=$out/$name-installer.exe
 rm -f "$installer"
 size_kb=$((($(stat -c %s "${exe[x86_64]}") + $(stat -c %s "$stage/README.txt") + 1023) / 1024 + 100))
+# The picture of the welcome and finish pages: the program's icon, its
+# 48-pixel image doubled, on the icon's blue.
+command -v convert >/dev/null || fail "convert is missing (Debian package imagemagick)"
+convert -size 164x314 'xc:#2b7de9' \( "$top/resources/quorvane.ico[4]" -filter point -resize 200% \) \
+  -gravity north -geometry +0+48 -composite -type TrueColor "BMP3:$stage/wizard.bmp" ||
+  fail "cannot draw the installer's welcome picture"
 makensis -V2 -WX -DVERSION="$version" -DVERSION4="$v4" -DCOPYRIGHT="$copyright" \
   -DEXE32="${exe[i686]}" -DEXE64="${exe[x86_64]}" -DREADME="$stage/README.txt" -DLICENSE="$stage/LICENSE.txt" \
+  -DICON="$top/resources/quorvane.ico" -DWIZARD_BITMAP="$stage/wizard.bmp" \
   -DSIZE_KB="$size_kb" -DOUTFILE="$installer" "$top/dist/windows/quorvane.nsi" >"$stage/makensis.log" 2>&1 ||
   { cat "$stage/makensis.log"; fail "makensis failed"; }
 echo "$(basename "$installer"): $(file -b "$installer")"

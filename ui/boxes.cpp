@@ -1,5 +1,5 @@
 // The 32 processor boxes, 200 to 231, of the main dialog and of the rules
-// window's "&Change...": what they show, their tooltips and their menu of sets.
+// window's "C&hange...": what they show, their tooltips and their menu of sets.
 #include "ui/boxes.h"
 
 #include <string.h>

@@ -1,5 +1,5 @@
 // The 32 processor boxes, 200 to 231, as the main dialog and the rules
-// window's "&Change..." show them.
+// window's "C&hange..." show them.
 #pragma once
 
 #include "platform/win.h"

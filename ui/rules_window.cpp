@@ -162,12 +162,20 @@ std::string StateOf(const RuleStatus& rule) {
   } causes[] = {{InstanceState::kNotPinned, "not pinned yet"},
                 {InstanceState::kOtherUser, "another user's"},
                 {InstanceState::kRefused, "refused by the system"},
-                {InstanceState::kAbsent, "processors this machine lacks"}};
+                {InstanceState::kAbsent, "processors this machine lacks"},
+                {InstanceState::kDisjoint, "outside its control group's processors"}};
   bool first = true;
   for (const auto& c : causes) {
     if (!by[c.state]) continue;
     text += (first ? " " : ", ") + Count(by[c.state], c.why);
     first = false;
+  }
+  if (by[InstanceState::kConfined]) {
+    DWORD cpus = 0;
+    for (const InstanceStatus& i : rule.instances)
+      if (i.state == InstanceState::kConfined) cpus |= i.mask;
+    text += (first ? " " : ", ") + Count(by[InstanceState::kConfined], "confined to CPU ") +
+            FormatCpuList(cpus, ",") + " by its control group";
   }
   return text;
 }

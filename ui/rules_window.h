@@ -14,7 +14,7 @@
 #define IDC_CHANGE_PATH 401
 
 INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
-// The dialog of "&Change...": lp is the RuleStatus of the rule; ends with
+// The dialog of "C&hange...": lp is the RuleStatus of the rule; ends with
 // IDOK once the new processors are stored and given to its instances.
 INT_PTR CALLBACK ChangeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 // The text of a rule's row, its columns apart by tabs: the program's file

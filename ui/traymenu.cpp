@@ -50,7 +50,9 @@ void TrayMenu(HWND dlg) {
   // What the system holds now: the entry may have been removed elsewhere.
   bool login = StartAtLoginEnabled();
   shownLogin = login;
-  AppendMenuA(menu, MF_STRING | (login ? MF_CHECKED : 0), IDM_LOGIN, "Start at &login");
+  AppendMenuA(menu, MF_STRING, IDM_LOGIN, "Start at &login");
+  // Set also when off: a panel that draws the menu itself then knows it for a check item.
+  CheckMenuItem(menu, IDM_LOGIN, MF_BYCOMMAND | (login ? MF_CHECKED : MF_UNCHECKED));
   AppendMenuA(menu, MF_SEPARATOR, 0, NULL);
   AppendMenuA(menu, MF_STRING, IDM_EXIT, "E&xit");
   POINT at = {0, 0};

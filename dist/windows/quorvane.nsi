@@ -3,15 +3,22 @@
 ; Start-menu shortcut that starts it in a folder of the user's own for its
 ; rules, and an entry in the list of installed programs. The uninstaller
 ; leaves the rules (data.txt) where they are.
-; makensis -DVERSION=1.0 -DVERSION4=1.0.0.0 -DEXE32=... -DEXE64=... -DREADME=... -DLICENSE=... -DOUTFILE=...
+; Every page carries the program's name, version and icon, none of the
+; installer maker's.
+; makensis -DVERSION=1.0 -DVERSION4=1.0.0.0 -DEXE32=... -DEXE64=... -DREADME=... -DLICENSE=...
+;   -DICON=quorvane.ico -DWIZARD_BITMAP=164x314.bmp -DOUTFILE=...
 Unicode true
 !include LogicLib.nsh
 !include x64.nsh
+!include MUI2.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 
 Name "Quorvane"
+Caption "Quorvane ${VERSION} Setup"
+UninstallCaption "Quorvane ${VERSION} Uninstall"
+BrandingText "Quorvane ${VERSION}"
 OutFile "${OUTFILE}"
 RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\Quorvane"
@@ -29,12 +36,22 @@ VIAddVersionKey /LANG=1033 "FileDescription" "Quorvane installer"
 VIAddVersionKey /LANG=1033 "CompanyName" "The Quorvane developers"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 
-Page license
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
-LicenseData "${LICENSE}"
+; The inner pages show the installer's own icon in their header.
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
+!define MUI_WELCOMEPAGE_TITLE "Quorvane ${VERSION}"
+!define MUI_WELCOMEPAGE_TEXT "Quorvane keeps chosen programs on chosen processors. It is installed for you alone, with no administrator, and its rules are kept in your own folder.$\r$\n$\r$\n$_CLICK"
+!define MUI_FINISHPAGE_TITLE "Quorvane ${VERSION} is installed"
+!define MUI_FINISHPAGE_TEXT "Start it from the Start menu: its icon then shows in the notification area."
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
   SetShellVarContext current

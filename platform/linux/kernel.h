@@ -18,6 +18,11 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPST
 // deleting takes none and is refused by none, since anyone who may read a
 // file may lock it here. An open of an existing name for neither reading nor
 // writing (access 0) takes no lock either, as on Windows: it serves queries only.
+// FILE_FLAG_DELETE_ON_CLOSE: the name goes when this handle closes (before
+// its lock is let go), if it still denotes this file; such a name opens only
+// as a regular file of one link, never through a link, and a file it makes
+// may be opened by whoever may write its folder (root gives it to the
+// folder's owner), not by those who may only read it.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
                    DWORD disposition, DWORD flags, HANDLE tmpl);
 // The file that h has open, opened again with other access, also where its
@@ -77,7 +82,9 @@ BOOL FindClose(HANDLE search);
 // Named mutexes, shared by the user's processes and by nobody else: a second
 // CreateMutexA of a name that a process holds gives ERROR_ALREADY_EXISTS. A
 // wait owns it (again and again by the thread that owns it); initial ownership
-// is not offered (ERROR_NOT_SUPPORTED). An owner that ends lets it go.
+// is not offered (ERROR_NOT_SUPPORTED). An owner that ends lets it go. Not
+// as on Windows: a process stopped in the moment of making or removing the
+// name holds up a new one for at most 10 s, which then fails (ERROR_TIMEOUT).
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES sa, BOOL initialOwner, LPCSTR name);
 BOOL ReleaseMutex(HANDLE mutex);
 

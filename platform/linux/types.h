@@ -155,6 +155,7 @@ typedef DWORD REGSAM;
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
 #define FILE_NAME_NORMALIZED 0x0
 #define VOLUME_NAME_DOS 0x0
 #define OPEN_ALWAYS 4
@@ -558,6 +559,9 @@ typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 #define SB_RIGHT 7
 #define SB_ENDSCROLL 8
 
+// GetSystemMetrics
+#define SM_CMONITORS 80
+
 // ShowWindow
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
@@ -593,6 +597,9 @@ typedef struct tagPOINT {
 
 // Pop-up menus
 #define MF_STRING 0x00000000u
+#define MF_UNCHECKED 0x00000000u
+#define MF_BYCOMMAND 0x00000000u
+#define MF_BYPOSITION 0x00000400u
 #define MF_GRAYED 0x00000001u
 #define MF_CHECKED 0x00000008u
 #define MF_SEPARATOR 0x00000800u

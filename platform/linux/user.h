@@ -57,11 +57,19 @@ int ReleaseDC(HWND wnd, HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, LPSIZE size);
 
+// SM_CMONITORS alone: the screens that windows can be shown on, 0 where no
+// display can be reached (that reason told once on stderr); other indexes 0.
+int GetSystemMetrics(int index);
+
 // Pop-up menus. TrackPopupMenu shows the menu at (x, y) in screen pixels and
 // waits for a pick: with TPM_RETURNCMD it returns the item's id (0 for none),
 // otherwise it posts WM_COMMAND with that id to the window.
 HMENU CreatePopupMenu(void);
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+// Sets or clears an item's mark (MF_CHECKED, MF_UNCHECKED; the item by
+// MF_BYCOMMAND or MF_BYPOSITION): its mark before, or (DWORD)-1 for no such item.
+// An item marked either way is a check item from then on.
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND wnd, const RECT* rect);
 BOOL DestroyMenu(HMENU menu);
 BOOL GetCursorPos(LPPOINT point);

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,7 +30,16 @@ namespace {
 class File : public KernelObject {
  public:
   File(int fd, bool buffered) : fd_(fd), buffered_(buffered) {}
-  ~File() override { close(fd_); }
+  ~File() override {
+    Forget();
+    close(fd_);
+  }
+  // The name to remove at close, in its folder (a descriptor, so that a
+  // change of the current folder meanwhile removes the right one).
+  void DeleteOnClose(int folder, const std::string& leaf) {
+    folder_ = folder;
+    leaf_ = leaf;
+  }
   int fd() const { return fd_; }
   bool buffered() const { return buffered_; }
 
@@ -48,8 +58,22 @@ class File : public KernelObject {
   }
 
  private:
+  // Only while the name is still this file's: whoever has put another file
+  // there since keeps it. The lock is still ours here, so nobody who locks
+  // this inode after us can take its name for theirs.
+  void Forget() {
+    if (folder_ < 0) return;
+    struct stat mine, there;
+    if (fstat(fd_, &mine) == 0 && fstatat(folder_, leaf_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
+      unlinkat(folder_, leaf_.c_str(), 0);
+    close(folder_);
+  }
+
   int fd_;
   bool buffered_;
+  int folder_ = -1;
+  std::string leaf_;
 };
 
 BOOL Fail(int err) {
@@ -200,13 +224,105 @@ bool TakeOpened(int fd, DWORD share, bool query, bool empty, struct stat* st) {
   return true;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// As a new file takes its folder's inherited access on Windows: whoever may
+// write the folder may open it (root gives it to the folder's owner), and
+// nobody who may only read the folder. A group we cannot give it is none.
+void TakeFolderAccess(int folder, int fd) {
+  struct stat f;
+  if (fstat(folder, &f) != 0) return;
+  bool group = fchown(fd, geteuid() == 0 ? f.st_uid : static_cast<uid_t>(-1), f.st_gid) == 0;
+  mode_t mode = 0600 | ((f.st_mode & S_IWGRP) && group ? 0060 : 0) | ((f.st_mode & S_IWOTH) ? 0006 : 0);
+  if (fchmod(fd, mode) != 0) {
+    // Still 0600 at most, as made: only its maker may open it.
+  }
+}
+
+// An open that deletes the file at close: a lock file, whose name is all it
+// means. So the name must denote a regular file of one link (a second link
+// would outlive us, and lock whatever else it names), known before it is
+// opened and never through a link; and after the lock the name must still
+// denote what was locked, or the last holder removed it meanwhile and we open
+// again. The folder's descriptor is handed to the file for the close.
+int OpenToDelete(const char* name, int flags, DWORD share, bool empty, struct stat* st, int* folderOut,
+                 std::string* leafOut) {
+  std::string path(name), leaf = path.substr(path.find_last_of('/') + 1);
+  int folder;
+  do folder = open(FolderOf(name).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  while (folder < 0 && errno == EINTR);
+  if (folder < 0) {
+    SetLastErrorFromErrno(errno, {{ENOENT, ERROR_PATH_NOT_FOUND}});
+    return -1;
+  }
+  const int access = flags & O_ACCMODE;
+  for (int tries = 0; tries < 1000; ++tries) {
+    struct stat there;
+    int fd;
+    bool made = false;
+    if (fstatat(folder, leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (flags & O_EXCL) {
+        SetLastError(ERROR_FILE_EXISTS);
+        break;
+      }
+      if (!S_ISREG(there.st_mode) || there.st_nlink != 1) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        break;
+      }
+      do fd = openat(folder, leaf.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      while (fd < 0 && errno == EINTR);
+      if (fd < 0 && errno == ENOENT) continue;  // its last holder took it away
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+      SetLastErrorFromErrno(errno);
+      break;
+    } else {
+      do fd = openat(folder, leaf.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      while (fd < 0 && errno == EINTR);
+      if (fd < 0 && errno == EEXIST) continue;
+      made = true;
+    }
+    if (fd < 0) {
+      SetLastErrorFromErrno(errno);
+      break;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || st->st_nlink != 1) {
+      close(fd);
+      SetLastError(ERROR_ACCESS_DENIED);
+      break;
+    }
+    if (!TakeOpened(fd, share, false, false, st)) {
+      close(fd);
+      break;
+    }
+    if (fstatat(folder, leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(there, *st)) {
+      close(fd);
+      continue;
+    }
+    if (made) TakeFolderAccess(folder, fd);
+    if (empty && ftruncate(fd, 0) != 0) {
+      SetLastErrorFromErrno(errno);
+      close(fd);
+      break;
+    }
+    *folderOut = folder;
+    *leafOut = leaf;
+    return fd;
+  }
+  // Either an error was set above, or the name kept changing under us.
+  if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_SHARING_VIOLATION);
+  close(folder);
+  return -1;
+}
+
 }  // namespace
 }  // namespace qv
 
 using namespace qv;
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                   DWORD, HANDLE) {
+                   DWORD attributes, HANDLE) {
   if (!name || !*name) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
@@ -220,14 +336,25 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES
   bool query = !(access & (GENERIC_READ | GENERIC_WRITE)) && disposition == OPEN_EXISTING;
   if (query) flags = O_PATH;
 
-  int fd = OpenNamed(name, flags);
-  if (fd < 0) return INVALID_HANDLE_VALUE;
   struct stat st;
-  if (!TakeOpened(fd, share, query, empty, &st)) {
-    close(fd);
-    return INVALID_HANDLE_VALUE;
+  int fd, folder = -1;
+  std::string leaf;
+  if (attributes & FILE_FLAG_DELETE_ON_CLOSE) {
+    if (query) flags = O_RDONLY;
+    SetLastError(ERROR_SUCCESS);
+    fd = OpenToDelete(name, flags, share, empty, &st, &folder, &leaf);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+  } else {
+    fd = OpenNamed(name, flags);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    if (!TakeOpened(fd, share, query, empty, &st)) {
+      close(fd);
+      return INVALID_HANDLE_VALUE;
+    }
   }
-  HANDLE h = InsertHandle(std::make_shared<File>(fd, S_ISREG(st.st_mode)));
+  auto file = std::make_shared<File>(fd, S_ISREG(st.st_mode));
+  if (folder >= 0) file->DeleteOnClose(folder, leaf);
+  HANDLE h = InsertHandle(file);
   if (!h) {
     SetLastError(ERROR_TOO_MANY_OPEN_FILES);
     return INVALID_HANDLE_VALUE;
@@ -518,4 +645,28 @@ DWORD GetFileAttributesA(LPCSTR name) {
   if (S_ISLNK(st.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
   if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
   return ReadOnly(name, st) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+}
+
+DWORD FileLockHolderProcessId(LPCSTR name) {
+  struct stat st;
+  if (!name || lstat(name, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  // The kernel's list of locks names the process that took each, by the
+  // device and inode it is on: the name itself is never opened.
+  FILE* locks = fopen("/proc/locks", "re");
+  if (!locks) return 0;
+  char line[256];
+  DWORD holder = 0;
+  while (!holder && fgets(line, sizeof line, locks)) {
+    char kind[16], mode[16];
+    long pid = 0;
+    unsigned major = 0, minor = 0;
+    unsigned long long inode = 0;
+    // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's line has "->" before its kind.
+    if (sscanf(line, "%*d: %15s %*15s %15s %ld %x:%x:%llu", kind, mode, &pid, &major, &minor, &inode) != 6) continue;
+    if (strcmp(kind, "FLOCK") != 0 || pid <= 0) continue;
+    if (major == major(st.st_dev) && minor == minor(st.st_dev) && inode == static_cast<unsigned long long>(st.st_ino))
+      holder = static_cast<DWORD>(pid);
+  }
+  fclose(locks);
+  return holder;
 }

@@ -3,7 +3,10 @@
 // long as it holds a handle, so the name exists while anyone holds it, and
 // its owner an exclusive lock on the second byte. Open-file-description
 // locks: they belong to the handle, not the process, and go with it when the
-// process ends, however it ends.
+// process ends, however it ends. The last holder to close removes the file,
+// with the first byte exclusively its own; so a lock had on a file whose name
+// has gone since is no hold on the name, and is let go to open it anew. A
+// holder that was killed leaves its file, which the next one takes up.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -43,12 +46,23 @@ bool Lock(int fd, short type, bool wait, off_t byte = kHeld) {
   return true;
 }
 
+// True while the name still denotes the file held.
+bool NameIsOf(int fd, const std::string& path) {
+  struct stat mine, there;
+  return fstat(fd, &mine) == 0 && lstat(path.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+         mine.st_ino == there.st_ino;
+}
+
 // Owned by one thread at a time, as often as it waited, as on Windows. The
 // threads of this process queue on the object; the processes on the lock.
 class MutexObject : public KernelObject {
  public:
-  explicit MutexObject(int fd) : fd_(fd) {}
-  ~MutexObject() override { close(fd_); }
+  MutexObject(int fd, const std::string& path) : fd_(fd), path_(path) {}
+  ~MutexObject() override {
+    // Alone when the shared lock becomes exclusive: nobody else holds it.
+    if (Lock(fd_, F_WRLCK, false) && NameIsOf(fd_, path_)) unlink(path_.c_str());
+    close(fd_);
+  }
 
   DWORD Wait(DWORD ms) override {
     using Clock = std::chrono::steady_clock;
@@ -125,11 +139,37 @@ class MutexObject : public KernelObject {
   }
 
   const int fd_;
+  const std::string path_;
   std::mutex lock_;
   std::condition_variable free_;
   std::thread::id owner_;
   int count_ = 0;
 };
+
+// How long a new handle waits for its shared lock: an exclusive one is held
+// only in the moment of making or removing the name, so a longer one is a
+// process stopped in that moment, which must not stop us too.
+constexpr int kMakeWaitMs = 10000;
+
+// The first byte's lock of a new handle: exclusive when nobody else holds
+// one, else shared; asked again and again until the bound, then false with
+// errno ETIMEDOUT.
+bool Hold(int fd, bool* alone, std::chrono::steady_clock::time_point deadline) {
+  *alone = Lock(fd, F_WRLCK, false);
+  if (*alone) return true;
+  for (long pause_us = 100; !Lock(fd, F_RDLCK, false); pause_us = pause_us < 4000 ? pause_us * 2 : pause_us) {
+    if (errno != EAGAIN && errno != EACCES) return false;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    struct timespec pause = {0, pause_us * 1000L};
+    nanosleep(&pause, nullptr);
+  }
+  // The others may have gone meanwhile.
+  *alone = Lock(fd, F_WRLCK, false);
+  return true;
+}
 
 // Bytes that could not stand in a file name, or that would make two names
 // one, are written as %XX.
@@ -171,35 +211,37 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
     return nullptr;
   }
   std::string path = folder + "/" + FileNameOf(name);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    SetLastErrorFromErrno(errno, {{ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE}}, ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-    close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  // Alone when nobody else holds a lock: the exclusive lock is had at once.
-  // Otherwise wait for a shared one (a creator holds the exclusive one only
-  // for a moment), then try to make it exclusive: the others may have gone.
-  bool alone = Lock(fd, F_WRLCK, false);
-  if (!alone) {
-    if (!Lock(fd, F_RDLCK, true)) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMakeWaitMs);
+  int fd;
+  bool alone;
+  for (;;) {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      SetLastErrorFromErrno(errno, {{ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE}}, ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
       close(fd);
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
-    alone = Lock(fd, F_WRLCK, false);
+    if (!Hold(fd, &alone, deadline)) {
+      int err = errno;
+      close(fd);
+      // Windows' CreateMutexA never waits; ours may, and tells a wait given up.
+      SetLastError(err == ETIMEDOUT ? ERROR_TIMEOUT : ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    if (NameIsOf(fd, path)) break;
+    close(fd);  // its last holder removed it while we waited
   }
   if (alone && !Lock(fd, F_RDLCK, false)) {  // converted in place, never let go
     close(fd);
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  HANDLE h = InsertHandle(std::make_shared<MutexObject>(fd));
+  HANDLE h = InsertHandle(std::make_shared<MutexObject>(fd, path));
   if (!h) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

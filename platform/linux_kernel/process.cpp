@@ -172,4 +172,26 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
   return TRUE;
 }
 
+BOOL GetProcessAllowedMask(HANDLE process, PDWORD_PTR allowed) {
+  std::shared_ptr<ProcessObject> object = ObjectOf<ProcessObject>(process);
+  if (!object) return FALSE;
+  if (!allowed) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const DWORD_PTR online = RecentOnlineProcessorMask();
+  cpu_set_t set;
+  if (!ConfinedProcessors(object->pid(), &set)) {
+    // Gone, or nothing confines it but the machine.
+    if (kill(object->pid(), 0) != 0 && errno == ESRCH) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    *allowed = online;
+    return TRUE;
+  }
+  *allowed = online & MaskOfSet(set);
+  return TRUE;
+}
+
 DWORD GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <string.h>
+
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/linux_kernel/proc_files.h"
 #include "platform/linux_kernel/proc_text.h"
@@ -42,6 +45,111 @@ void ProcessorsToSet(DWORD_PTR mask, DWORD_PTR system, const cpu_set_t& online, 
   CPU_ZERO(set);
   for (unsigned cpu = 0; cpu < 8 * sizeof mask; ++cpu)
     if (mask & (DWORD_PTR{1} << cpu)) CPU_SET(cpu, set);
+}
+
+namespace {
+
+// Where the cpuset controller's groups are: the mount, the group path it
+// shows as its root, and the names of a group's processor files, best first.
+struct CpusetTree {
+  std::string mount, root;
+  std::vector<std::string> leaves;
+};
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while ((at = line.find_first_not_of(' ', at)) != std::string::npos) {
+    size_t end = line.find(' ', at);
+    if (end == std::string::npos) end = line.size();
+    out.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}
+
+bool HasWord(const std::string& list, const char* word, char separator) {
+  size_t n = strlen(word);
+  for (size_t at = 0; at <= list.size();) {
+    size_t end = list.find(separator, at);
+    if (end == std::string::npos) end = list.size();
+    if (end - at == n && list.compare(at, n, word) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// Mounts do not move under a running program: read once. /proc/PID/cpuset
+// names the group in the version-1 cpuset tree where one is mounted, else
+// in the unified tree, which confines only with its cpuset controller on.
+CpusetTree FindCpusetTree() {
+  CpusetTree v1, v2;
+  std::string info;
+  if (!ReadSmallFile("/proc/self/mountinfo", &info)) return v1;
+  size_t at = 0;
+  while (at < info.size()) {
+    size_t end = info.find('\n', at);
+    if (end == std::string::npos) end = info.size();
+    std::vector<std::string> f = Fields(info.substr(at, end - at));
+    at = end + 1;
+    size_t dash = 0;
+    while (dash < f.size() && f[dash] != "-") dash++;
+    if (dash < 5 || dash + 3 >= f.size()) continue;
+    const std::string& type = f[dash + 1];
+    const std::string& options = f[dash + 3];
+    if (type == "cgroup" && v1.mount.empty() && HasWord(options, "cpuset", ',')) {
+      v1.mount = f[4];
+      v1.root = f[3];
+      if (HasWord(options, "noprefix", ',')) v1.leaves = {"effective_cpus", "cpus"};
+      else v1.leaves = {"cpuset.effective_cpus", "cpuset.cpus"};
+    } else if (type == "cgroup2" && v2.mount.empty()) {
+      std::string controllers;
+      if (ReadSmallFile((f[4] + "/cgroup.controllers").c_str(), &controllers)) {
+        while (!controllers.empty() && controllers.back() == '\n') controllers.pop_back();
+        if (HasWord(controllers, "cpuset", ' ')) {
+          v2.mount = f[4];
+          v2.root = f[3];
+          v2.leaves = {"cpuset.cpus.effective"};
+        }
+      }
+    }
+  }
+  return v1.mount.empty() ? v2 : v1;
+}
+
+}  // namespace
+
+bool ConfinedProcessors(pid_t pid, cpu_set_t* set) {
+  static const CpusetTree tree = FindCpusetTree();
+  if (tree.mount.empty()) return false;
+  char path[48];
+  if (pid) ProcPath(path, pid, "cpuset");
+  else strcpy(path, "/proc/self/cpuset");
+  std::string group;
+  if (!ReadSmallFile(path, &group)) return false;
+  while (!group.empty() && group.back() == '\n') group.pop_back();
+  if (group.empty() || group[0] != '/') return false;
+  // A mount of a group below the tree's root shows that group as its root.
+  if (tree.root != "/" && group.compare(0, tree.root.size(), tree.root) == 0)
+    group.erase(0, tree.root.size());
+  std::string list;
+  for (const std::string& leaf : tree.leaves) {
+    std::string file = tree.mount + (group == "/" ? "" : group) + "/" + leaf;
+    if (!ReadSmallFile(file.c_str(), &list)) continue;
+    CPU_ZERO(set);
+    // An empty set (a version-1 group not yet given processors) confines nobody.
+    if (ReadProcessorList(list.data(), list.size(), set) > 0) return true;
+  }
+  return false;
+}
+
+DWORD_PTR OwnProcessorMask(DWORD* count) {
+  DWORD_PTR mask = OnlineProcessorMask(nullptr);
+  cpu_set_t allowed;
+  // Never none: a group whose processors went offline is the kernel's to mend.
+  if (ConfinedProcessors(0, &allowed) && (mask & MaskOfSet(allowed))) mask &= MaskOfSet(allowed);
+  if (count) *count = static_cast<DWORD>(__builtin_popcountll(mask));
+  return mask;
 }
 
 DWORD_PTR RecentOnlineProcessorMask(cpu_set_t* all) {

@@ -17,6 +17,13 @@ DWORD_PTR OnlineProcessorMask(DWORD* count, cpu_set_t* all = nullptr);
 // Budget: one reading. Without it most/floor goes from 1.43 to 2.58 (medians
 // of BM_SideBySide).
 DWORD_PTR RecentOnlineProcessorMask(cpu_set_t* all = nullptr);
+// The processors that the cpuset of pid's control group allows (0 for the
+// caller itself); false where no cpuset confines it or it cannot be read.
+// Not cached: a process moves between groups and a group's set changes.
+bool ConfinedProcessors(pid_t pid, cpu_set_t* set);
+// The online processors that the caller itself may run on: its own cpuset's
+// share of them (its affinity set by a user is no confinement).
+DWORD_PTR OwnProcessorMask(DWORD* count);
 // What a process mask set gives each thread: its processors, but the system
 // mask stands for every online processor, those it has no bit for included,
 // so that setting it frees a process on a machine wider than a mask.

@@ -1,4 +1,5 @@
-// The system's processors: the online ones, as Windows counts the active ones.
+// The system's processors: the online ones that this process may use, as
+// Windows counts the active ones; a container's cpuset leaves out the rest.
 #include <string.h>
 #include <unistd.h>
 
@@ -9,7 +10,7 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
   if (!info) return;
   memset(info, 0, sizeof *info);
   DWORD count = 0;
-  info->dwActiveProcessorMask = qv::OnlineProcessorMask(&count);
+  info->dwActiveProcessorMask = qv::OwnProcessorMask(&count);
   info->dwNumberOfProcessors = count;
   long page = sysconf(_SC_PAGESIZE);
   info->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096;

@@ -13,6 +13,7 @@
 #include <QLibrary>
 #include <QPluginLoader>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -175,3 +176,9 @@ bool EnsureApp() {
 
 using namespace qv::layer;
 
+int GetSystemMetrics(int index) {
+  if (index != SM_CMONITORS || !EnsureApp()) return 0;
+  // A compositor may announce its outputs late; a display that was reached
+  // is one to show windows on all the same.
+  return std::max(1, static_cast<int>(QGuiApplication::screens().size()));
+}

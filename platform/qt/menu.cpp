@@ -20,6 +20,9 @@ struct MenuItem {
   UINT flags;
   UINT_PTR id;
   std::string text;
+  // Windows draws an unmarked check item as a plain one; a host that draws
+  // the menu itself shows a mark only on an item it was told can have one.
+  bool check;
 };
 
 std::map<uintptr_t, std::vector<MenuItem>>& Menus() {
@@ -64,8 +67,26 @@ HMENU CreatePopupMenu(void) {
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
   std::vector<MenuItem>* items = FindMenu(menu);
   if (!items) return FALSE;
-  items->push_back({flags, id, (flags & MF_SEPARATOR) || !text ? std::string() : std::string(text)});
+  items->push_back({flags, id, (flags & MF_SEPARATOR) || !text ? std::string() : std::string(text),
+                    (flags & MF_CHECKED) != 0});
   return TRUE;
+}
+
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
+  std::vector<MenuItem>* items = FindMenu(menu);
+  if (!items) return static_cast<DWORD>(-1);
+  MenuItem* found = nullptr;
+  if (check & MF_BYPOSITION) {
+    if (item < items->size()) found = &(*items)[item];
+  } else {
+    for (MenuItem& m : *items)
+      if (!found && !(m.flags & MF_SEPARATOR) && m.id == item) found = &m;
+  }
+  if (!found) return static_cast<DWORD>(-1);
+  DWORD before = found->flags & MF_CHECKED;
+  found->flags = (found->flags & ~MF_CHECKED) | (check & MF_CHECKED);
+  found->check = true;
+  return before;
 }
 
 BOOL DestroyMenu(HMENU menu) { return Menus().erase(reinterpret_cast<uintptr_t>(menu)) ? TRUE : FALSE; }
@@ -91,7 +112,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND wnd, const R
     for (size_t i = 0; i < items->size(); ++i) {
       const MenuItem& item = (*items)[i];
       if (item.flags & MF_SEPARATOR) continue;
-      actions[static_cast<int>(i)]->setCheckable((item.flags & MF_CHECKED) != 0);
+      actions[static_cast<int>(i)]->setCheckable(item.check);
       actions[static_cast<int>(i)]->setChecked((item.flags & MF_CHECKED) != 0);
       actions[static_cast<int>(i)]->setEnabled(!(item.flags & MF_GRAYED));
     }
@@ -107,10 +128,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND wnd, const R
     }
     QAction* a = popup.addAction(Local(item.text));
     a->setData(QVariant::fromValue<qulonglong>(item.id));
-    if (item.flags & MF_CHECKED) {
-      a->setCheckable(true);
-      a->setChecked(true);
-    }
+    a->setCheckable(item.check);
+    a->setChecked((item.flags & MF_CHECKED) != 0);
     if (item.flags & MF_GRAYED) a->setEnabled(false);
     if (hostMenu) {
       // The host shows it and the pick comes later, as for a menu tracked

@@ -474,6 +474,17 @@ bool ReadDialogTemplate(const std::string& script, const std::string& name, DlgT
   return found && ok;
 }
 
+std::vector<std::string> DialogNames(const std::string& script) {
+  std::vector<Token> tokens = Tokenize(script);
+  Parser p(tokens, nullptr);
+  std::vector<std::string> names;
+  p.Walk([&](const std::string& resName, const std::string& type) {
+    if (type == "DIALOG" || type == "DIALOGEX") names.push_back(resName);
+    return false;
+  });
+  return names;
+}
+
 std::string FindIconFile(const std::string& script, const std::string& name) {
   std::vector<Token> tokens = Tokenize(script);
   Parser p(tokens, nullptr);

@@ -33,6 +33,9 @@ struct DlgTemplate {
 bool ReadDialogTemplate(const std::string& script, const std::string& name, DlgTemplate* out,
                         std::string* error);
 
+// The names of every dialog template in the script, in their order there.
+std::vector<std::string> DialogNames(const std::string& script);
+
 // The file named by the ICON statement of that resource name, or "".
 std::string FindIconFile(const std::string& script, const std::string& name);
 

@@ -337,6 +337,38 @@ for sig in TERM INT; do
   printf '%s|0002\r\n' "$lower" | cmp -s - "$work/folder/data.txt" || fail "headless: data.txt holds '$(cat -A "$work/folder/data.txt")'"
 done
 
+note "the last copy takes its folder's file with it; a start stopped in its check holds the next one only 10 s"
+(cd "$work/home" && exec "$QV" --dir "$work/folder" --headless) >"$work/headless.out" 2>"$work/headless.err" &
+h=$!
+pids+=("$h")
+poll 5 held || fail "headless: never took the folder"
+check=$(find "$XDG_RUNTIME_DIR" -type f -name 'mutex-*' ! -name '*-rules' | head -n1)
+kill -TERM "$h"
+wait "$h"
+[ -n "$check" ] && [ -e "$check" ] && fail "headless ended: its file $check is still there"
+# A stand-in for a start stopped between its two locks: the first byte of the
+# folder's file locked exclusively (a lock of the process conflicts with the
+# program's, which belong to its open file).
+python3 -c '
+import fcntl, os, signal, sys
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o600)
+fcntl.lockf(fd, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0)
+os.kill(os.getpid(), signal.SIGSTOP)' "${check:-$XDG_RUNTIME_DIR/none}" &
+stopped=$!
+pids+=("$stopped")
+poll 10 eval "[ \"\$(ps -o stat= -p $stopped)\" = T ]" || fail "the stand-in did not stop in its check"
+(cd "$work/home" && exec "$QV" --dir "$work/folder" --headless) >"$work/headless.out" 2>"$work/headless.err" &
+h=$!
+pids+=("$h")
+poll 60 eval "! kill -0 $h 2>/dev/null" || fail "a start beside a stopped one still waits after 60 s"
+wait "$h"
+st=$?
+[ "$st" -eq 1 ] || fail "a start beside a stopped one: status $st"
+grep -q "cannot tell whether Quorvane already runs in this folder" "$work/headless.err" ||
+  fail "a start beside a stopped one: stderr '$(cat "$work/headless.err")'"
+kill -KILL "$stopped"
+wait "$stopped" 2>/dev/null
+
 # The lowest processor below 32 that this machine lacks, if any.
 absent=0
 for ((i = 0; i < 32; i++)); do

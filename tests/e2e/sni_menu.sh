@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end: the icon's menu under a StatusNotifierItem host (lxqt-panel
 # with its statusnotifier plugin alone, on a private session bus). The menu
-# is opened and picked by the D-Bus calls a host makes: "&Open" shows the
-# dialog and "E&xit" ends the program with status 0; and by a user: ten
+# is opened and picked by the D-Bus calls a host makes: "Start at &login" is
+# a check item in either state, so that the host draws its mark, "&Open"
+# shows the dialog and "E&xit" ends the program with status 0; and by a user: ten
 # right presses on the panel's button, each opening the menu for a pick.
 #   sni_menu.sh QUORVANE
 # Exit 0: passed; 1: failed.
@@ -62,6 +63,24 @@ for label in _Open _Rules... 'Start at _login' E_xit; do
 done
 grep -q "'type': <'separator'>" <<<"$layout" || fail "the menu lacks its separator: $layout"
 
+# ---- "Start at &login": a check item, its mark as the system holds the entry ----------
+entries() { ls "$XDG_CONFIG_HOME/autostart/"*.desktop 2>/dev/null; }
+login_is() {  # login_is STATE WHEN: the item in the last layout, checked (1) or not (0)
+  local props
+  props=$(grep -o "<([0-9]*, {[^}]*}" <<<"$layout" | grep -F "'label': <'Start at _login'>")
+  grep -qF "'toggle-type': <'checkmark'>" <<<"$props" || fail "$2: \"Start at &login\" is no check item: $props"
+  grep -qF "'toggle-state': <$1>" <<<"$props" || fail "$2: \"Start at &login\" is not in state $1: $props"
+}
+login_is 0 "at the start"
+pick 'Start at _login'
+poll 5 eval '[ -n "$(entries)" ]' || fail "the first pick of \"Start at &login\" wrote no entry"
+open_menu || fail "AboutToShow failed"
+login_is 1 "after the first pick"
+pick 'Start at _login'
+poll 5 eval '[ -z "$(entries)" ]' || fail "the second pick of \"Start at &login\" left $(entries)"
+open_menu || fail "AboutToShow failed"
+login_is 0 "after the second pick"
+
 # ---- "&Open": the dialog ---------------------------------------------------------------
 sleep 1
 [ -z "$(visible_named "^QuorvaneResident$")" ] || fail "dialog up before \"&Open\""
@@ -78,7 +97,6 @@ panel_menu() {
   done
   return 1
 }
-entries() { ls "$XDG_CONFIG_HOME/autostart/"*.desktop 2>/dev/null; }
 read -ra g <<<"$(geometry "$PANEL")"
 # Its plugin alone: the item's button is the first, at the left end.
 bx=$((g[0] + g[3] / 2)); by=$((g[1] + g[3] / 2))

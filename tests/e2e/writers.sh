@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Many writers of one rules file, and another user's locks beside them: every
-# change that a writer reported done is in the file afterwards, no writer or
-# reader fails because another is at work, and no lock of a user who may only
-# read the file or the folder stops a read, a save or a pass of the owner's.
+# change that a writer reported done is in the file afterwards, whatever each
+# writer's environment, runtime folder or private /tmp; no writer or reader
+# fails because another is at work; a writer stopped in its turn makes the
+# others fail within the bound, saying who; the turns leave no files behind;
+# and no lock of a user who may only read the file or the folder stops a
+# read, a save or a pass of the owner's.
 #   writers.sh QUORVANE SLEEPER
 # Exit 0: passed; 1: failed.
 set -u
@@ -43,6 +46,75 @@ for n in 2 20; do
   note "$n parallel --set: all done and all kept"
 done
 
+# check_sets N TAG: the N writers of a round (statuses and errors in
+# $work/status.TAG.i, $work/err.TAG.i) ended 0 and their rules are all there.
+check_sets() {
+  local n=$1 tag=$2 i s
+  for ((i = 0; i < n; i++)); do
+    s=$(cat "$work/status.$tag.$i" 2>/dev/null)
+    [ "$s" = 0 ] || fail "$tag: --set $i ended ${s:-nothing}: $(cat "$work/err.$tag.$i" 2>/dev/null)"
+    has_line "/opt/$tag/program$i|0001" || fail "$tag: --set $i ended ${s:-nothing}, its rule is not in data.txt"
+  done
+  [ -e "$dir/data.txt.lock" ] && fail "$tag: the turn's file is left in the folder"
+  note "$tag: $n parallel --set, all kept"
+}
+
+# ---- 20 writers with two runtime folders: $XDG_RUNTIME_DIR set and not set --------------
+: >"$data"
+for ((i = 0; i < 20; i++)); do
+  if ((i % 2)); then env=(env -u XDG_RUNTIME_DIR); else env=(env); fi
+  ("${env[@]}" "$QV" --dir "$dir" --set "/opt/runtimes/program$i" 0 >/dev/null 2>"$work/err.runtimes.$i"
+   echo $? >"$work/status.runtimes.$i") &
+done
+wait
+check_sets 20 runtimes
+
+# ---- what the turns leave: nothing in the folder, nothing in the runtime folder ----------
+count_files() { find "$@" -mindepth 1 2>/dev/null | wc -l; }
+before=$(count_files "$XDG_RUNTIME_DIR")
+for ((i = 0; i < 10; i++)); do
+  mkdir "$work/fresh$i"
+  "$QV" --dir "$work/fresh$i" --set /opt/fresh/program 0 >/dev/null 2>>"$work/fresh.err" || fail "--set in fresh$i: $?"
+done
+after=$(count_files "$XDG_RUNTIME_DIR")
+[ "$after" -eq "$before" ] || fail "10 folders written: the runtime folder went from $before to $after files"
+for ((i = 0; i < 10; i++)); do
+  left=$(ls -A "$work/fresh$i")
+  [ "$left" = data.txt ] || fail "fresh$i holds more than data.txt: $left"
+done
+note "10 folders written: $after files in the runtime folder, as before"
+
+# ---- a writer stopped while it holds the turn ---------------------------------------------
+# A stand-in takes the very lock a writer takes and is stopped there; the
+# writers give up within their bound, say who holds it and end 1.
+printf '/opt/other|0001\r\n' >"$data"
+# One process that takes the lock itself (flock(1) would leave it to a child).
+perl -MFcntl=:flock -e 'open(my $f, ">>", $ARGV[0]) or die; flock($f, LOCK_EX) or die; kill "STOP", $$; sleep 300' \
+  "$dir/data.txt.lock" &
+holder=$!
+pids+=("$holder")
+poll 10 eval "[ \"\$(ps -o stat= -p $holder)\" = T ]" || fail "the stand-in did not stop in its turn"
+for ((i = 0; i < 3; i++)); do
+  ("$QV" --dir "$dir" --set "/opt/stopped/program$i" 0 >/dev/null 2>"$work/err.stopped.$i"
+   echo $? >"$work/status.stopped.$i") &
+  waiters[i]=$!
+done
+for ((i = 0; i < 3; i++)); do
+  poll 60 eval "! kill -0 ${waiters[i]} 2>/dev/null" || fail "--set $i still waits for a stopped holder after 60 s"
+  s=$(cat "$work/status.stopped.$i" 2>/dev/null)
+  [ "$s" = 1 ] || fail "--set $i beside a stopped holder ended ${s:-nothing}"
+  grep -q "(process $holder)" "$work/err.stopped.$i" || fail "--set $i did not name the holder $holder: $(cat "$work/err.stopped.$i")"
+  has_line "/opt/stopped/program$i|0001" && fail "--set $i saved without its turn"
+done
+# Killed there, it leaves its file: the next writer takes it up and away.
+kill -KILL "$holder"
+wait "$holder" 2>/dev/null
+"$QV" --dir "$dir" --set /opt/stopped/after 0 >/dev/null 2>"$work/err.after" || fail "--set after the holder was killed: $(cat "$work/err.after")"
+has_line "/opt/stopped/after|0001" || fail "--set after the holder was killed: its rule is not there"
+has_line "/opt/other|0001" || fail "the first rule was lost"
+[ -e "$dir/data.txt.lock" ] && fail "the killed holder's file is still there"
+note "a stopped holder: 3 writers ended 1 naming process $holder; once killed, the next writer saved"
+
 # ---- 10 --remove of rules that are there beside 10 --set of new ones --------------------
 : >"$data"
 for ((i = 0; i < 10; i++)); do printf '/opt/old/program%d|0001\r\n' "$i" >>"$data"; done
@@ -78,6 +150,76 @@ wait "$setter"
 [ -s "$work/set.failed" ] && fail "a --set of the loop failed: $(cat "$work/set.failed") $(cat "$work/set.err")"
 [ "$(wc -l <"$data")" -eq 60 ] || fail "the loop's 60 rules: data.txt holds $(wc -l <"$data")"
 note "$lists --list beside 60 --set: $listfail failed"
+
+# ---- writers with a private /tmp, and a /tmp/qv-0 that another user made first -----------
+if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! unshare -m true 2>/dev/null; then
+  note "not root, or no mount namespace: writers with a private /tmp not tried"
+else
+  # in_private_tmp TAG FIRST N [SETUP]: writers FIRST to FIRST+N-1 of the round,
+  # in a mount namespace with a tmpfs of its own on /tmp (as PrivateTmp= gives),
+  # SETUP run there first; the folder is reached from the working folder, the
+  # results through "..".
+  in_private_tmp() {
+    unshare -m bash -c '
+      tag=$1 first=$2 n=$3 qv=$4 setup=$5
+      cd "$6" && mount -t tmpfs tmpfs /tmp || exit 9
+      eval "$setup"
+      for ((i = first; i < first + n; i++)); do
+        (env -u XDG_RUNTIME_DIR "$qv" --set "/opt/$tag/program$i" 0 >/dev/null 2>"../err.$tag.$i"
+         echo $? >"../status.$tag.$i") &
+      done
+      wait' _ "$1" "$2" "$3" "$QV" "${4:-}" "$dir"
+  }
+  : >"$data"
+  in_private_tmp private 0 10 &
+  inside=$!
+  for ((i = 10; i < 20; i++)); do
+    (env -u XDG_RUNTIME_DIR "$QV" --dir "$dir" --set "/opt/private/program$i" 0 >/dev/null 2>"$work/err.private.$i"
+     echo $? >"$work/status.private.$i") &
+  done
+  wait
+  check_sets 20 private
+
+  : >"$data"
+  in_private_tmp foreign 0 20 \
+    'setpriv --reuid=65534 --regid=65534 --clear-groups mkdir -m 0700 /tmp/qv-0 || exit 9'
+  check_sets 20 foreign
+fi
+
+# ---- root and the folder's owner writing at once -------------------------------------------
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  chmod 0755 "$work"
+  theirs="$work/theirs"
+  mkdir -m 0755 "$theirs"
+  : >"$theirs/data.txt"
+  chown -R 65534:65534 "$theirs"
+  # A root save makes data.txt root's, keeping its mode: one both may write.
+  chmod 0666 "$theirs/data.txt"
+  for ((i = 0; i < 20; i++)); do
+    if ((i % 2)); then as=(setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_RUNTIME_DIR); else as=(env); fi
+    ("${as[@]}" "$QV" --dir "$theirs" --set "/opt/users/program$i" 0 >/dev/null 2>"$work/err.users.$i"
+     echo $? >"$work/status.users.$i") &
+  done
+  wait
+  data="$theirs/data.txt" dir="$theirs" check_sets 20 users
+  chmod 0700 "$work"
+fi
+
+# ---- a writer who may not write the folder: told as the save's own failure ----------------
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  printf '/opt/other|0001\r\n' >"$data"
+  chmod 0755 "$work" "$dir"
+  chmod 0644 "$data"
+  setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_RUNTIME_DIR \
+    "$QV" --dir "$dir" --set /opt/denied/program 0 >/dev/null 2>"$work/err.denied"
+  s=$?
+  [ "$s" = 1 ] || fail "a writer who may not write the folder ended $s"
+  [ "$(cat "$work/err.denied")" = "quorvane: Could not save the rules to $data: Permission denied." ] ||
+    fail "a writer who may not write the folder was told: $(cat "$work/err.denied")"
+  [ -e "$dir/data.txt.lock" ] && fail "a refused writer left data.txt.lock"
+  chmod 0700 "$work" "$dir"
+  note "a writer who may not write the folder: told the save's own reason"
+fi
 
 # ---- another user's locks on every file in the folder -----------------------------------
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then

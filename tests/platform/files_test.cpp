@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/win.h"
@@ -546,3 +547,121 @@ TEST_F(Files, CurrentFolderRefusals) {
   EXPECT_EQ(std::filesystem::canonical(dir_).string(), now);
   ASSERT_TRUE(SetCurrentDirectoryA(saved));
 }
+
+namespace {
+
+HANDLE OpenToDelete(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+// A file deleted on close: gone with its handle; held, it keeps out every
+// other exclusive open; a holder killed leaves it, and the next takes it up.
+TEST_F(Files, DeleteOnClose) {
+  const std::string lock = Path("data.txt.lock");
+  HANDLE h = OpenToDelete(lock);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(Exists(lock));
+  SetLastError(0);
+  EXPECT_EQ(OpenToDelete(lock), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(FileLockHolderProcessId(lock.c_str()), (DWORD)getpid());
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(Exists(lock));
+  EXPECT_EQ(FileLockHolderProcessId(lock.c_str()), 0u);
+
+  // Another file put in its place meanwhile stays.
+  h = OpenToDelete(lock);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(0, rename(lock.c_str(), Path("moved").c_str()));
+  Put(lock, "theirs");
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(Get(lock), "theirs");
+  EXPECT_TRUE(Exists(Path("moved")));
+  ASSERT_EQ(0, unlink(lock.c_str()));
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (OpenToDelete(lock) == INVALID_HANDLE_VALUE) _exit(2);
+    raise(SIGKILL);
+  }
+  ASSERT_GT(pid, 0);
+  waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(Exists(lock)) << "left by the killed holder";
+  h = OpenToDelete(lock);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(Exists(lock));
+}
+
+// What is no regular file of one link is not opened, nor written through, nor removed.
+TEST_F(Files, DeleteOnCloseRefusesWhatIsNoFileOfItsOwn) {
+  const std::string lock = Path("data.txt.lock"), target = Path("target");
+  Put(target, "keep");
+  struct Case {
+    const char* name;
+    std::function<int()> plant;
+  } cases[] = {
+      {"a link", [&] { return symlink(target.c_str(), lock.c_str()); }},
+      {"a dangling link", [&] { return symlink(Path("nothing").c_str(), lock.c_str()); }},
+      {"a second link of a file", [&] { return link(target.c_str(), lock.c_str()); }},
+      {"a FIFO", [&] { return mkfifo(lock.c_str(), 0600); }},
+      {"a folder", [&] { return mkdir(lock.c_str(), 0700); }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, c.plant()) << c.name;
+    SetLastError(0);
+    EXPECT_EQ(OpenToDelete(lock), INVALID_HANDLE_VALUE) << c.name;
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED) << c.name;
+    struct stat st;
+    EXPECT_EQ(0, lstat(lock.c_str(), &st)) << c.name << " is still there";
+    EXPECT_EQ(Get(target), "keep") << c.name;
+    EXPECT_FALSE(Exists(Path("nothing"))) << c.name;
+    ASSERT_EQ(0, remove(lock.c_str())) << c.name;
+  }
+}
+
+// Made by root in another user's folder, the file is that user's: a root
+// holder killed leaves nothing the folder's owner cannot take up. A user who
+// may only read the folder cannot open it at all.
+TEST_F(Files, DeleteOnCloseGivesTheFileToTheFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "other users need root";
+  const uid_t owner = 65534, reader = 65533;
+  ASSERT_EQ(0, chmod(dir_.c_str(), 0755));
+  const std::string folder = Path("theirs");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  ASSERT_EQ(0, chown(folder.c_str(), owner, owner));
+  const std::string lock = folder + "/data.txt.lock";
+  HANDLE h = OpenToDelete(lock);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  struct stat st;
+  ASSERT_EQ(0, lstat(lock.c_str(), &st));
+  EXPECT_EQ(st.st_uid, owner);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // 0 opened, 1 sharing violation, 2 access denied, 3 anything else.
+  auto as = [&](uid_t uid) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (setgid(uid) != 0 || setuid(uid) != 0) _exit(3);
+      HANDLE mine = OpenToDelete(lock);
+      DWORD err = GetLastError();
+      if (mine != INVALID_HANDLE_VALUE) _exit(CloseHandle(mine) ? 0 : 3);
+      _exit(err == ERROR_SHARING_VIOLATION ? 1 : err == ERROR_ACCESS_DENIED ? 2 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(as(owner), 1) << "the folder's owner waits for root";
+  EXPECT_EQ(as(reader), 2) << "a reader of the folder cannot even open it";
+  // As a killed holder leaves it.
+  ASSERT_EQ(0, link(lock.c_str(), Path("kept").c_str()));
+  EXPECT_TRUE(CloseHandle(h));
+  ASSERT_EQ(0, link(Path("kept").c_str(), lock.c_str()));
+  ASSERT_EQ(0, unlink(Path("kept").c_str()));
+  EXPECT_EQ(as(reader), 2);
+  EXPECT_EQ(as(owner), 0) << "the owner takes up what root left";
+  EXPECT_FALSE(Exists(lock));
+}
+
+}  // namespace

@@ -1,6 +1,10 @@
 // Named mutexes of the layer between real processes, and what a hostile
 // runtime folder does to them.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <string.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -228,6 +232,131 @@ TEST_F(Mutex, OpenRuntimeFolderIsPassedOver) {
   EXPECT_EQ(0, lstat((fallback + "/mutex-Quorvane-open-runtime").c_str(), &st));
   EXPECT_EQ(InChild("Quorvane-open-runtime"), 1);
   CloseHandle(h);
+}
+
+}  // namespace
+
+namespace {
+
+// The last holder to close takes the name away, and nothing else does: a
+// holder that was killed leaves its file to the next; so the folder does not
+// grow with the names ever used.
+TEST_F(Mutex, TheLastHolderTakesTheNameAway) {
+  const std::string file = runtime_ + "/qv/mutex-Quorvane-last";
+  struct stat st;
+  HANDLE a = CreateMutexA(NULL, FALSE, "Quorvane-last");
+  HANDLE b = CreateMutexA(NULL, FALSE, "Quorvane-last");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(CloseHandle(a));
+  EXPECT_EQ(0, lstat(file.c_str(), &st)) << "one handle is still open";
+  EXPECT_EQ(InChild("Quorvane-last"), 1);
+  EXPECT_TRUE(CloseHandle(b));
+  EXPECT_NE(0, lstat(file.c_str(), &st)) << "gone with the last handle";
+
+  // A killed holder's file is taken up again, and then taken away.
+  EXPECT_EQ(InChild("Quorvane-last"), 0);
+  ASSERT_EQ(0, lstat(file.c_str(), &st)) << "a child that ended without closing";
+  HANDLE c = CreateMutexA(NULL, FALSE, "Quorvane-last");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+  EXPECT_TRUE(CloseHandle(c));
+  EXPECT_NE(0, lstat(file.c_str(), &st));
+
+  for (int i = 0; i < 50; ++i) {
+    HANDLE h = CreateMutexA(NULL, FALSE, ("Quorvane-many-" + std::to_string(i)).c_str());
+    ASSERT_NE(h, nullptr);
+    CloseHandle(h);
+  }
+  int left = 0;
+  if (DIR* d = opendir((runtime_ + "/qv").c_str())) {
+    while (dirent* e = readdir(d)) left += strncmp(e->d_name, "mutex-", 6) == 0;
+    closedir(d);
+  }
+  EXPECT_EQ(left, 0) << "files of names nobody holds";
+}
+
+// Names made and taken away by many processes at once: one owner at a time
+// all along (a count kept in a file, read and written back in each turn).
+TEST_F(Mutex, NamesComeAndGoAndOwnersStayAlone) {
+  const std::string count = Path("count");
+  Put(count, "0");
+  const int kProcesses = 6, kTurns = 150;
+  pid_t pids[kProcesses];
+  for (pid_t& pid : pids) {
+    pid = fork();
+    if (pid == 0) {
+      for (int i = 0; i < kTurns; ++i) {
+        HANDLE h = CreateMutexA(NULL, FALSE, "Quorvane-churn");
+        if (!h || WaitForSingleObject(h, 60000) != WAIT_OBJECT_0) _exit(2);
+        int fd = open(count.c_str(), O_RDWR);
+        char text[16] = {};
+        if (fd < 0 || pread(fd, text, sizeof text - 1, 0) <= 0) _exit(3);
+        std::string next = std::to_string(atoi(text) + 1);
+        if (ftruncate(fd, 0) != 0 || pwrite(fd, next.data(), next.size(), 0) != (ssize_t)next.size()) _exit(3);
+        close(fd);
+        if (!ReleaseMutex(h) || !CloseHandle(h)) _exit(4);
+      }
+      _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  EXPECT_EQ(Get(count), std::to_string(kProcesses * kTurns));
+}
+
+// A start stopped in the moment of making the name (its first byte locked
+// exclusively, as between its two locks) stops the others only for the wait's
+// bound: they fail with ERROR_TIMEOUT and go on; a start that came before it
+// is not disturbed.
+TEST_F(Mutex, AStartStoppedInItsMomentHoldsNobodyForEver) {
+  HANDLE before = CreateMutexA(NULL, FALSE, "Quorvane-stopped-before");
+  ASSERT_NE(before, nullptr);  // and the folder is there
+  const std::string file = runtime_ + "/qv/mutex-Quorvane-stopped";
+  pid_t stopped = fork();
+  if (stopped == 0) {
+    int fd = open(file.c_str(), O_RDWR | O_CREAT, 0600);
+    struct flock l = {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = 0;
+    l.l_len = 1;
+    if (fd < 0 || fcntl(fd, F_OFD_SETLK, &l) != 0) _exit(2);
+    raise(SIGSTOP);
+    _exit(0);
+  }
+  ASSERT_GT(stopped, 0);
+  int status = 0;
+  ASSERT_EQ(stopped, waitpid(stopped, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status));
+
+  // Asked in a child, which is ended if it is still waiting after a minute.
+  pid_t asker = fork();
+  if (asker == 0) {
+    HANDLE h = CreateMutexA(NULL, FALSE, "Quorvane-stopped");
+    _exit(h ? 1 : GetLastError() == ERROR_TIMEOUT ? 0 : 2);
+  }
+  ASSERT_GT(asker, 0);
+  bool ended = false;
+  for (int i = 0; i < 600 && !ended; ++i) {
+    ended = waitpid(asker, &status, WNOHANG) == asker;
+    if (!ended) usleep(100000);
+  }
+  if (!ended) {
+    kill(asker, SIGKILL);
+    waitpid(asker, nullptr, 0);
+  }
+  EXPECT_TRUE(ended) << "still waiting for the stopped start after a minute";
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_EQ(InChild("Quorvane-stopped-before"), 1) << "other names are not held up";
+  kill(stopped, SIGKILL);
+  waitpid(stopped, nullptr, 0);
+  EXPECT_EQ(InChild("Quorvane-stopped"), 0) << "free again once it has gone";
+  CloseHandle(before);
 }
 
 }  // namespace

@@ -4,10 +4,17 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <string.h>
+#include <signal.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <sstream>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -15,10 +22,12 @@
 #include <vector>
 
 #include "platform/linux/testing.h"
+#include "platform/linux_kernel/start.h"
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/enum.h"
+#include "process/status.h"
 #include "rules/container.h"
 #include "tests/support/process.h"
 #include "util/cpulist.h"
@@ -666,8 +675,10 @@ TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
     DWORD look;        // ms between looks
     bool closeStream;  // the stream is closed under the thread before the start
     const char* told;  // what the thread says, or null
+    const char* threads = "6";  // of the new instance: one alone is the newest id of all
   } cases[] = {
       {"by the look", true, 1000, false, "cannot be had"},
+      {"by the look, a program of one thread", true, 1000, false, "cannot be had", "1"},
       {"by the events", false, 600000, false, nullptr},
       {"by the look, once the stream is lost", false, 1000, true, "was lost"},
   };
@@ -701,7 +712,7 @@ TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
       QvCloseProgramStarts();
       ASSERT_TRUE(qvtest::PollUntil(toldAny, 5000)) << "the loss went untold";
     }
-    Child late(target, {"6"});
+    Child late(target, {c.threads});
     ASSERT_GT(late.pid(), 0);
     EXPECT_TRUE(qvtest::PollUntil([&] { return AllThreads(late.pid(), a); }, 5000));
     EXPECT_TRUE(AllThreads(stranger.pid(), online));
@@ -718,6 +729,295 @@ TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
     ClearRules();
     for (const Child& i : instances) ASSERT_TRUE(qvtest::TasksetAll(i.pid(), online));
   }
+}
+
+// A stream lost while a start's event waited in it: the look that follows at
+// once finds the start, with no look due for ten minutes.
+TEST_F(Enforce, ALostStreamIsFollowedByALookAtOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "the kernel's exec events need CAP_NET_ADMIN";
+  static Child late;
+  static std::atomic<pid_t> latePid;
+  static const std::string* path;
+  path = &target;
+  latePid = 0;
+  // On the enforcement thread after its first pass: a start whose event the
+  // loss takes with it.
+  Thread1AfterPass = [](int, int) {
+    if (latePid) return;
+    late = Child(*path, {"3"});
+    QvCloseProgramStarts();
+    latePid = late.pid();
+  };
+  Thread1LookInterval = 600000;
+  AddRule(rule, a);
+  StartThread1(600000);
+  ASSERT_TRUE(qvtest::PollUntil([&] { return latePid != 0; }, 20000));
+  ASSERT_GT(latePid, 0);
+  EXPECT_TRUE(qvtest::PollUntil([&] { return AllThreads(latePid, a); }, 10000))
+      << "not pinned: " << qvtest::ThreadMasks(latePid).size() << " threads, the first on "
+      << qvtest::ThreadMask(latePid, latePid);
+  StopThread1(thread);
+  CloseHandle(thread);
+  thread = nullptr;
+  Thread1AfterPass = nullptr;
+  late.End();
+}
+
+// The newest id of all is among those started since: a process of one
+// thread started last is no one's thread id after it. Only a trial in which
+// the kernel handed out no id after the child's can tell; a busy machine may
+// give few.
+TEST(EnforceNewIds, TheNewestIdIsAmongThoseStartedSince) {
+  std::vector<DWORD> ids(4096);
+  ULONGLONG mark = 0;
+  DWORD count = 0;
+  int telling = 0;
+  for (int trial = 0; trial < 300 && telling < 20; trial++) {
+    ProcessesStartedSince(&mark, ids.data(), static_cast<DWORD>(ids.size()), &count);
+    pid_t child = fork();
+    if (child == 0)
+      for (;;) pause();
+    ASSERT_GT(child, 0);
+    BOOL told = ProcessesStartedSince(&mark, ids.data(), static_cast<DWORD>(ids.size()), &count);
+    std::ifstream last("/proc/sys/kernel/ns_last_pid");
+    pid_t newest = 0;
+    last >> newest;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (!told || newest != child) continue;
+    telling++;
+    EXPECT_NE(std::find(ids.begin(), ids.begin() + count, static_cast<DWORD>(child)), ids.begin() + count)
+        << "the newest id, " << child << ", was left out of " << count;
+  }
+  std::printf("%d trials with the child's id the newest\n", telling);
+  if (!telling) GTEST_SKIP() << "in every trial another process started after the child";
+}
+
+// CAP_SYS_NICE in this thread's effective set, on or off; false when the
+// system would not.
+bool EffectiveSysNice(bool on) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  const unsigned bit = 1u << (CAP_SYS_NICE % 32);
+  if (on) data[CAP_SYS_NICE / 32].effective |= bit;
+  else data[CAP_SYS_NICE / 32].effective &= ~bit;
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+// The task folder that a status read held for a ruled process of ours
+// answers nothing once the process has ended: another user's program that
+// takes its id is told as another user's. This thread without CAP_SYS_NICE
+// changes only its own user's processes.
+TEST(EnforceHeldFolders, AnotherUsersProcessOnTheIdOfAnEndedOneIsAnotherUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start another user's process on a chosen id";
+  qv::StartKernelSide();  // as the program does: the task folders are held
+  const std::string dir = qvtest::MakeTempDir("qvHeldFolder");
+  ASSERT_FALSE(dir.empty());
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  const std::string target = dir + "/QvTarget.Bin";
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), target));
+  ASSERT_EQ(chmod(target.c_str(), 0755), 0);
+  ClearRules();
+  AddRule(Lower(target), 1);
+  ASSERT_TRUE(EffectiveSysNice(false));
+  struct Restore {
+    ~Restore() { EffectiveSysNice(true); }
+  } restore;
+  auto stateOf = [](pid_t pid, InstanceState* state) {
+    std::vector<RuleStatus> status;
+    if (!ReadStatus(&status) || status.size() != 1) return false;
+    for (const InstanceStatus& i : status[0].instances)
+      if (static_cast<pid_t>(i.pid) == pid) return *state = i.state, true;
+    return false;
+  };
+  // Ours, read twice so that its folder is held; then ended, and its id
+  // given to another user's instance of the same program.
+  Child ours(target, {"3"});
+  ASSERT_GT(ours.pid(), 0);
+  const pid_t id = ours.pid();
+  InstanceState state;
+  for (int read = 0; read < 2; read++) {
+    ASSERT_TRUE(stateOf(id, &state));
+    EXPECT_EQ(state, InstanceState::kNotPinned);
+  }
+  ours.End();
+  pid_t theirs = -1;
+  for (int trial = 0; trial < 200 && theirs != id; trial++) {
+    if (theirs > 0) kill(theirs, SIGKILL), waitpid(theirs, nullptr, 0);
+    std::ofstream last("/proc/sys/kernel/ns_last_pid");
+    last << id - 1 << std::flush;
+    if (!last) break;
+    theirs = fork();
+    if (theirs == 0) {
+      if (setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0)
+        execl(target.c_str(), target.c_str(), "3", "--max-seconds", "120", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  if (theirs != id) {
+    if (theirs > 0) kill(theirs, SIGKILL), waitpid(theirs, nullptr, 0);
+    qvtest::RemoveTree(dir);
+    GTEST_SKIP() << "id " << id << " went to another process first";
+  }
+  // Named by the rule once it runs the program.
+  EXPECT_TRUE(qvtest::PollUntil([&] { return stateOf(id, &state); }));
+  EXPECT_EQ(state, InstanceState::kOtherUser) << StateText(state);
+  kill(theirs, SIGKILL);
+  waitpid(theirs, nullptr, 0);
+  ClearRules();
+  qvtest::RemoveTree(dir);
+}
+
+// A cpuset control group of the test's own, removed with its scope: in the
+// unified tree where its cpuset controller is on for children, else in the
+// version-1 cpuset tree. Empty name where neither can be had (not root).
+class CpusetGroup {
+ public:
+  explicit CpusetGroup(const std::string& cpus) {
+    if (geteuid() != 0) return;
+    std::ifstream info("/proc/self/mountinfo");
+    std::string v1, v2;
+    for (std::string line; std::getline(info, line);) {
+      std::istringstream in(line);
+      std::vector<std::string> f;
+      for (std::string w; in >> w;) f.push_back(w);
+      size_t dash = 0;
+      while (dash < f.size() && f[dash] != "-") dash++;
+      if (dash < 5 || dash + 3 >= f.size() || f[3] != "/") continue;
+      const bool on = Read(f[4] + "/cgroup.subtree_control").find("cpuset") != std::string::npos;
+      if (f[dash + 1] == "cgroup2" && v2.empty() && on) v2 = f[4];
+      if (f[dash + 1] == "cgroup" && v1.empty() && ("," + f[dash + 3] + ",").find(",cpuset,") != std::string::npos)
+        v1 = f[4];
+    }
+    version = v2.empty() ? 1 : 2;
+    const std::string mount = v2.empty() ? v1 : v2;
+    if (mount.empty()) return;
+    const std::string dir = mount + "/qvtest-" + std::to_string(getpid());
+    if (mkdir(dir.c_str(), 0755) != 0) return;
+    name = dir;
+    // Version 1 takes no task before its processors and memory nodes are set.
+    if (version == 1) Write("cpuset.mems", Read(mount + "/cpuset.mems"));
+    if (!SetCpus(cpus)) name.clear(), rmdir(dir.c_str());
+  }
+  ~CpusetGroup() {
+    // Its tasks have ended by now; an ended one may take a moment to leave.
+    if (!name.empty()) qvtest::PollUntil([&] { return rmdir(name.c_str()) == 0; }, 10000);
+  }
+  bool SetCpus(const std::string& cpus) { return Write("cpuset.cpus", cpus); }
+  bool Add(pid_t pid) { return Write("cgroup.procs", std::to_string(pid)); }
+
+  std::string name;
+  int version = 0;
+
+ private:
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    return text;
+  }
+  bool Write(const char* leaf, const std::string& text) {
+    std::ofstream out(name + "/" + leaf);
+    out << text << std::endl;
+    return static_cast<bool>(out);
+  }
+};
+
+// The system's own setter, counted: a set that the pass asks for.
+BOOL(WINAPI* systemSet)(HANDLE, DWORD_PTR);
+int setsMade = 0;
+BOOL WINAPI CountAndSet(HANDLE process, DWORD_PTR mask) {
+  ++setsMade;
+  return systemSet(process, mask);
+}
+
+// A process whose control group allows part of its rule gets that part and
+// no set more while nothing changes; one allowed none of it is refused by the
+// kernel and not asked again. Each is told once, and --status names the
+// state. A change of the group's processors is a change: the next pass sets.
+TEST(EnforceConfined, ARuleCutByTheControlGroupIsToldOnceAndNotSetAgain) {
+  const uint32_t online = qvtest::OnlineMask();
+  if ((online & 0xFF) != 0xFF) GTEST_SKIP() << "needs processors 0 to 7";
+  CpusetGroup group("0-3");
+  if (group.name.empty()) GTEST_SKIP() << "needs root and a cpuset control group (version 1 or 2)";
+  std::printf("cpuset group of version %d: %s\n", group.version, group.name.c_str());
+  const std::string dir = qvtest::MakeTempDir("qvConfined");
+  ASSERT_FALSE(dir.empty());
+  const std::string target = dir + "/Confined/QvTarget.Bin";
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), target));
+  HMODULE kernel = LoadLibraryA("Kernel32.dll");
+  ASSERT_NE(kernel, nullptr);
+  systemSet = reinterpret_cast<BOOL(WINAPI*)(HANDLE, DWORD_PTR)>(
+      reinterpret_cast<void (*)(void)>(GetProcAddress(kernel, "SetProcessAffinityMask")));
+  FreeLibrary(kernel);
+  ASSERT_NE(systemSet, nullptr);
+  std::vector<std::string> told;
+  static std::vector<std::string>* sink;
+  sink = &told;
+  Thread1Report = [](const std::string& text) { sink->push_back(text); };
+
+  struct Case {
+    const char* what;
+    DWORD rule;
+    DWORD got;           // every thread's mask after the passes
+    InstanceState state;
+    const char* line;    // told once
+    const char* text;    // --status's words for it
+  } cases[] = {
+      {"partly outside", 0x3C, 0x0C, InstanceState::kConfined,
+       "to CPU 2-3 of its rule's 2-5: its control group confines it to CPU 0-3",
+       "confined to CPU 2-3 by its control group"},
+      {"wholly outside", 0x30, 0x0F, InstanceState::kDisjoint, "to CPU 4-5: its control group confines it to CPU 0-3",
+       "its control group allows none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(group.SetCpus("0-3"));
+    Child child(target, {"3"});
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_TRUE(group.Add(child.pid()));
+    ASSERT_TRUE(qvtest::PollUntil([&] { return AllThreads(child.pid(), 0x0F); }));
+    ClearRules();
+    AddRule(Lower(target), c.rule);
+    told.clear();
+    QvExport set[] = {{"SetProcessAffinityMask", Export(CountAndSet)}};
+    QvStandInModule("Kernel32.dll", set, 1);
+    setsMade = 0;
+    for (int pass = 0; pass < 4; pass++) ASSERT_EQ(EnforcementPass(), 1);
+    EXPECT_EQ(setsMade, 1) << "the pass fights the kernel";
+    EXPECT_TRUE(AllThreads(child.pid(), c.got));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("pid " + std::to_string(child.pid()) + " (" + target + ") " + c.line), std::string::npos)
+        << told[0];
+    std::vector<RuleStatus> status;
+    ASSERT_TRUE(ReadStatus(&status));
+    ASSERT_EQ(status.size(), 1u);
+    ASSERT_EQ(status[0].instances.size(), 1u);
+    EXPECT_EQ(status[0].instances[0].state, c.state);
+    EXPECT_EQ(status[0].instances[0].mask, c.got);
+    EXPECT_NE(InstanceText(status[0].instances[0]).find(c.text), std::string::npos)
+        << InstanceText(status[0].instances[0]);
+
+    // Its mask changed from outside: asked again, not told again.
+    ASSERT_TRUE(qvtest::TasksetAll(child.pid(), 0x01));
+    ASSERT_EQ(EnforcementPass(), 1);
+    ASSERT_EQ(EnforcementPass(), 1);
+    EXPECT_EQ(setsMade, 2);
+    EXPECT_TRUE(AllThreads(child.pid(), c.rule & 0x0F ? c.got : 0x01));
+    EXPECT_EQ(told.size(), 1u);
+    // The group now allows the whole rule: the kernel gives what was asked
+    // of it, or a pass within a minute's passes does.
+    ASSERT_TRUE(group.SetCpus("0-7"));
+    for (int pass = 0; pass < 7 && !AllThreads(child.pid(), c.rule); pass++) ASSERT_EQ(EnforcementPass(), 1);
+    ASSERT_EQ(EnforcementPass(), 1);
+    QvClearStandIn("Kernel32.dll");
+    EXPECT_TRUE(AllThreads(child.pid(), c.rule));
+    EXPECT_EQ(PassHeld(), 1);
+  }
+  Thread1Report = nullptr;
+  ClearRules();
+  qvtest::RemoveTree(dir);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Real files in a fresh working folder; the layer's real message boxes,
 // answered as a user would (offscreen).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -237,26 +238,53 @@ TEST_F(Reload, AChangeThatIsNotSavedLeavesTheListAsItWas) {
   }
 }
 
-// A writer waits its turn, and a turn that does not come within its time is
-// told with who holds it; nothing is written meanwhile, and the pass's read
-// does not wait at all.
-TEST_F(Reload, AWriterThatCannotHaveItsTurnSaysWhoHasIt) {
+// The writers' turn as any writer of the folder takes it (another user's, or
+// one with another environment, takes the same file): held in a child,
+// which says when it has it and then does what the case asks.
+class Turn : public Reload {
+ protected:
+  enum Then { kStop, kHoldMs };
+  pid_t Hold(Then then, int ms = 0) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+      HANDLE h = CreateFileA("data.txt.lock", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      char c = h != INVALID_HANDLE_VALUE ? 'y' : 'n';
+      if (write(ready[1], &c, 1) != 1) _exit(2);
+      if (then == kStop) raise(SIGSTOP);
+      std::string before = Get();
+      if (then == kHoldMs) usleep(ms * 1000);
+      // Nobody else saved in this turn.
+      bool alone = Get() == before;
+      CloseHandle(h);
+      _exit(alone ? 0 : 3);
+    }
+    char c = 0;
+    bool had = read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    close(ready[1]);
+    return had ? pid : -1;
+  }
+  static bool Exists(const char* name) {
+    struct stat st;
+    return lstat(name, &st) == 0;
+  }
+};
+
+// A writer stopped while it holds the turn: the others give up within the
+// bound and say who holds it; nothing is written meanwhile, and the pass's
+// read does not wait at all. Killed there, it leaves its file, which the next
+// writer takes up and removes.
+TEST_F(Turn, AWriterThatCannotHaveItsTurnSaysWhoHasIt) {
   EditInPlace("c:\\a.exe|0003\r\n");
   ASSERT_TRUE(LoadRules());
-  int ready[2], done[2];
-  ASSERT_EQ(0, pipe(ready));
-  ASSERT_EQ(0, pipe(done));
-  std::string name = FolderKey() + "-rules";
-  pid_t owner = fork();
-  if (owner == 0) {
-    HANDLE m = CreateMutexA(nullptr, FALSE, name.c_str());
-    char c = m && WaitForSingleObject(m, 0) == WAIT_OBJECT_0 ? 'y' : 'n';
-    if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) < 0) _exit(2);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(1, read(ready[0], &c, 1));
-  ASSERT_EQ('y', c);
+  pid_t owner = Hold(kStop);
+  ASSERT_GT(owner, 0);
+  int status = 0;
+  ASSERT_EQ(owner, waitpid(owner, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status));
   EditByRename("c:\\b.exe|0005\r\n");
   ReloadRules();
   EXPECT_EQ(5u, Find("c:\\b.exe")) << "a read takes no turn";
@@ -265,11 +293,27 @@ TEST_F(Reload, AWriterThatCannotHaveItsTurnSaysWhoHasIt) {
   EXPECT_EQ(1, boxes_.shown);
   EXPECT_NE(std::string::npos, boxes_.text.find("(process " + std::to_string(owner) + ")")) << boxes_.text;
   EXPECT_EQ("c:\\b.exe|0005\r\n", Get());
-  ASSERT_EQ(1, write(done[1], "x", 1));
+  kill(owner, SIGKILL);
   waitpid(owner, nullptr, 0);
+  EXPECT_TRUE(Exists("data.txt.lock")) << "a killed holder leaves its file";
   EXPECT_TRUE(StoreRule(nullptr, Rule("c:\\c.exe", 6), true)) << "the turn is free once its owner has gone";
   EXPECT_EQ((std::set<std::string>{"c:\\b.exe|0005\r", "c:\\c.exe|0006\r"}), Lines());
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  EXPECT_FALSE(Exists("data.txt.lock")) << "and the next writer takes it away";
+}
+
+// A writer waits the whole bound: a turn held for 2 to 3 s is only a busy one.
+TEST_F(Turn, AWriterWaitsForABusyTurn) {
+  EditInPlace("c:\\a.exe|0003\r\n");
+  ASSERT_TRUE(LoadRules());
+  pid_t owner = Hold(kHoldMs, 2500);
+  ASSERT_GT(owner, 0);
+  EXPECT_TRUE(StoreRule(nullptr, Rule("c:\\c.exe", 6), true)) << boxes_.text;
+  int status = 0;
+  ASSERT_EQ(owner, waitpid(owner, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nobody saved in the holder's turn";
+  EXPECT_EQ((std::set<std::string>{"c:\\a.exe|0003\r", "c:\\c.exe|0006\r"}), Lines());
+  EXPECT_EQ(0, boxes_.shown);
+  EXPECT_FALSE(Exists("data.txt.lock"));
 }
 
 // The enforcement thread reloads before each pass while saves go on: every

@@ -351,7 +351,7 @@ TEST_F(RulesWindow, RemoveUnderAFilterTakesTheChosenRuleAlone) {
   EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/alpha|0001\r\n/usr/bin/beta|0001\r\n/usr/bin/gamma|0001\r\n");
 }
 
-// The dialog of "&Change...": the rule's processors ticked; OK stores the new
+// The dialog of "C&hange...": the rule's processors ticked; OK stores the new
 // ones and gives them to the running program; none ticked removes the rule.
 std::vector<Step>* changeSteps;
 INT_PTR CALLBACK ChangeHarness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {

@@ -135,6 +135,23 @@ run "remove of no rule" 1 --dir 'R:\' --remove "$target"
 [[ "$err" == *"no rule for $rule"* ]] || fail "remove of no rule: stderr '$err'"
 note "set, list, remove and refused input checked"
 
+# Writers at once take turns through data.txt.lock, deleted on close by the
+# system itself: every change kept, and nothing left beside data.txt.
+cp "$work/folder/data.txt" "$work/data.before-writers"
+for ((i = 0; i < 8; i++)); do
+  (cd "$work/home" && wine "$QV" --dir 'R:\' --set "\\\\Server\\Share\\Writer$i.exe" 1) </dev/null \
+    >"$work/writer.out.$i" 2>"$work/writer.err.$i" &
+  writers[i]=$!
+done
+for ((i = 0; i < 8; i++)); do wait "${writers[i]}"; done
+for ((i = 0; i < 8; i++)); do
+  grep -qixF "\\\\server\\share\\writer$i.exe|0002"$'\r' "$work/folder/data.txt" ||
+    fail "writer $i: its rule is not in data.txt (stderr: $(tr -d '\r' <"$work/writer.err.$i"))"
+done
+[ -e "$work/folder/data.txt.lock" ] && fail "the writers' turn left data.txt.lock"
+note "8 writers at once: every rule kept, no turn left behind"
+cp "$work/data.before-writers" "$work/folder/data.txt"
+
 # A --headless started in the background: its Linux pid in $q.
 headless_started() {  # failure-text out-file err-file
   poll 60 linux_pid 'quorvane.exe' >/dev/null || {

@@ -307,5 +307,31 @@ pick x
 poll 30 eval '[ "$(copies)" -eq 0 ]' || fail "\"E&xit\" from the icon's menu did not end the program"
 [ -f "$work/run4/data.txt" ] && [ ! -s "$work/run4/data.txt" ] || fail "data.txt in run4 after the menu's exit"
 
+# ---- Alt+C closes the rules window: a rule listed, so that "C&hange..." counts too ----
+mkdir -p "$work/run5"
+printf 'c:\\absent\\program.exe|0001\r\n' >"$work/run5/data.txt"
+(cd "$work/run5" && exec wine "$QV" </dev/null >"$work/qv-keys.out" 2>&1) &
+pids+=($!)
+poll 60 eval '[ "$(copies)" -eq 1 ]' || fail "copy in run5 did not start"
+poll 60 settled_hidden || fail "copy in run5: dialog not hidden after start"
+poll 60 has_icon || fail "copy in run5: no tray icon"
+ICON=$(icon)
+if pick r && poll 10 eval '[ -n "$(rules_window)" ]'; then
+  read -ra g <<<"$(geometry "$(rules_window)")"
+  pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 3))
+  sleep 0.3
+  xdotool key alt+c
+  poll 10 eval '[ -z "$(rules_window)" ]' || fail "Alt+C did not close the rules window"
+  change=$(xdotool search --onlyvisible --name '^Processors of the rule$' 2>/dev/null | head -n1)
+  if [ -n "$change" ]; then
+    fail "Alt+C opened \"C&hange...\" in place of closing the rules window"
+    xdotool windowclose "$change" 2>/dev/null
+  fi
+else
+  fail "\"&Rules...\" from the icon's menu showed no rules window (run5)"
+fi
+pick x
+poll 30 eval '[ "$(copies)" -eq 0 ]' || fail "\"E&xit\" from the icon's menu did not end the copy in run5"
+
 note "done, $failures failure(s)"
 [ "$failures" -eq 0 ]
