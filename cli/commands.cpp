@@ -43,7 +43,7 @@ int ListRules() {
   DWORD error = 0;
   if (!ReadTopology(&map, &error)) map = Topology();
   for (int i = 0; i < container.count; i++) {
-    const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
+    const ENTRY* e = container.At(i);
     if (!e || !e->mask) continue;  // a mask of 0 is no rule
     // The path first, as stored but safe to show (its tabs kept); the fields
     // after the last tabs are ours, the set name only where the rule equals one.

@@ -67,7 +67,7 @@ struct Folded {
 std::string RuleName(const char* path) {
   std::lock_guard<std::mutex> hold(containerLock);
   int at = container.IndexOf(path);
-  return at < 0 ? path : static_cast<const ENTRY*>(container.items[at].data)->name;
+  return at < 0 ? path : container.At(at)->name;
 }
 
 void TellNoneHere(const char* path, DWORD mask, DWORD present) {

@@ -860,9 +860,11 @@ TEST(EnforceHeldFolders, AnotherUsersProcessOnTheIdOfAnEndedOneIsAnotherUsers) {
     qvtest::RemoveTree(dir);
     GTEST_SKIP() << "id " << id << " went to another process first";
   }
-  // Named by the rule once it runs the program.
-  EXPECT_TRUE(qvtest::PollUntil([&] { return stateOf(id, &state); }));
-  EXPECT_EQ(state, InstanceState::kOtherUser) << StateText(state);
+  // Named by the rule once it runs the program. While its exec is under way
+  // the kernel shows its /proc folder as root's, as ours, for a moment: only
+  // a state that stays ours fails.
+  EXPECT_TRUE(qvtest::PollUntil([&] { return stateOf(id, &state) && state == InstanceState::kOtherUser; }))
+      << StateText(state);
   kill(theirs, SIGKILL);
   waitpid(theirs, nullptr, 0);
   ClearRules();
