@@ -103,6 +103,10 @@ int PrintMap() {
     Complain("this system does not tell its processor map: " + ErrorText(error));
     return 1;
   }
+  // On the side, so that the table stays the same for scripts; and before
+  // it, so that nobody reads the table as the machine's.
+  const std::string note = ConfinementNote(map);
+  if (!note.empty()) Complain(note + ": the map shows those processors alone, not the whole machine's");
   fputs(MapText(map).c_str(), stdout);
   if (fflush(stdout) != 0 || ferror(stdout)) {
     Complain("could not write the map");

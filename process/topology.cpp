@@ -121,6 +121,36 @@ bool TopologyFromRecords(const void* records, DWORD length, Topology* out) {
   return true;
 }
 
+void ConfineTopology(Topology* map, const std::vector<int>& allowed) {
+  std::vector<int> own(allowed);
+  std::sort(own.begin(), own.end());
+  std::vector<ProcessorPlace> kept;
+  for (const ProcessorPlace& p : map->cpus)
+    if (std::binary_search(own.begin(), own.end(), p.cpu)) kept.push_back(p);
+  if (kept.empty() || kept.size() == map->cpus.size()) return;
+  map->cpus = std::move(kept);
+  map->confinedTo.clear();
+  for (const ProcessorPlace& p : map->cpus) map->confinedTo.push_back(p.cpu);
+}
+
+namespace {
+
+// The processors this copy is confined to; none where it is not. Asked
+// again while the count grows between the calls.
+std::vector<int> OwnConfinement() {
+  std::vector<DWORD> cpus(256);
+  for (int tries = 0; tries < 4; ++tries) {
+    DWORD count = 0;
+    if (GetOwnConfinement(cpus.data(), static_cast<DWORD>(cpus.size()), &count))
+      return std::vector<int>(cpus.begin(), cpus.begin() + count);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    cpus.resize(count);
+  }
+  return {};
+}
+
+}  // namespace
+
 bool ReadTopology(Topology* out, DWORD* error) {
   *out = Topology();
   *error = ERROR_PROC_NOT_FOUND;
@@ -152,5 +182,6 @@ bool ReadTopology(Topology* out, DWORD* error) {
     }
   }
   FreeLibrary(kernel);
+  if (ok) ConfineTopology(out, OwnConfinement());
   return ok;
 }

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <map>
 
 #include "util/cpulist.h"
 
@@ -61,7 +62,14 @@ bool NamedSet(const Topology& map, const std::string& given, DWORD* mask, std::s
     ProcessorClass want = word == "performance" ? kPerformance : kEfficiency;
     m = MaskWhere(map, [&](const ProcessorPlace& p) { return !map.classes || p.cls == want; });
   } else if (word == "one-per-core") {
-    m = MaskWhere(map, [](const ProcessorPlace& p) { return p.thread == 0; });
+    // The first thread of each core that the map holds: a confined map may
+    // hold a core's second thread alone.
+    std::map<int, int> first;
+    for (const ProcessorPlace& p : map.cpus) {
+      auto at = first.emplace(p.core, p.thread).first;
+      at->second = std::min(at->second, p.thread);
+    }
+    m = MaskWhere(map, [&](const ProcessorPlace& p) { return p.thread == first[p.core]; });
   } else if (Index(word, "cache:", &n)) {
     if (n >= map.caches) {
       *why = map.caches ? "this machine has level-3 cache groups 0 to " + std::to_string(map.caches - 1) +
@@ -90,6 +98,9 @@ bool NamedSet(const Topology& map, const std::string& given, DWORD* mask, std::s
   }
   if (!m) {
     *why = "the set '" + given + "' has none of processors 0 to 31 on this machine";
+    if (!map.confinedTo.empty())
+      *why = "the set '" + given + "' has none of processors 0 to 31 that Quorvane may use: it is " +
+             ConfinementNote(map);
     return false;
   }
   *mask = m;

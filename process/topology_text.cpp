@@ -19,7 +19,25 @@ const char* ClassWord(ProcessorClass c) {
   return "-";
 }
 
+// "0-3,64-127", at any width.
+std::string ListText(const std::vector<int>& cpus) {
+  std::string out;
+  for (size_t i = 0; i < cpus.size();) {
+    size_t j = i;
+    while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
+    out += (out.empty() ? "" : ",") + std::to_string(cpus[i]);
+    if (j > i) out += "-" + std::to_string(cpus[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string ConfinementNote(const Topology& map) {
+  if (map.confinedTo.empty()) return "";
+  return "confined to CPU " + ListText(map.confinedTo) + " by its control group";
+}
 
 std::string MapText(const Topology& map) {
   std::string out = "cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode\n";

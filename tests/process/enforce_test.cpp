@@ -731,6 +731,24 @@ TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
   }
 }
 
+// By the events, each start is pinned with no wait that no event ended: after
+// a batch the thread neither sleeps to gather more starts nor wakes on a
+// clock before its pass (ten minutes off). Each start follows the last one's
+// pinning, so the thread has finished that batch and gone back to its wait.
+TEST_F(Enforce, ByTheEventsTheThreadWaitsForNothingElse) {
+  if (geteuid() != 0) GTEST_SKIP() << "the kernel's process events need CAP_NET_ADMIN";
+  AddRule(rule, a);
+  StartThread1(600000);
+  ASSERT_TRUE(qvtest::PollUntil([&] { return TargetsAre(a); }, 5000));
+  const long before = QvWaitsRunOut();
+  for (int i = 0; i < 3; ++i) {
+    Child late(target, {"6"});
+    ASSERT_GT(late.pid(), 0);
+    ASSERT_TRUE(qvtest::PollUntil([&] { return AllThreads(late.pid(), a); }, 5000)) << "start " << i;
+  }
+  EXPECT_EQ(QvWaitsRunOut() - before, 0) << "waits that ran out between the starts";
+}
+
 // A stream lost while a start's event waited in it: the look that follows at
 // once finds the start, with no look due for ten minutes.
 TEST_F(Enforce, ALostStreamIsFollowedByALookAtOnce) {
