@@ -7,10 +7,11 @@
 #include "process/affinity.h"
 #include "process/enforce_parts.h"
 #include "process/enum.h"
-#include "process/globals.h"
+#include "rules/container.h"
 
 void (*Thread1Tell)(const std::string& text);
 void (*Thread1Report)(const std::string& text);
+char fname[260];
 
 namespace {
 // Filled by the pass on the enforcement thread alone.

@@ -7,7 +7,7 @@
 
 #include "process/enforce.h"
 #include "process/enum.h"
-#include "process/globals.h"
+#include "rules/container.h"
 
 DWORD Thread1Interval = 10000;
 DWORD Thread1LookInterval = 1000;

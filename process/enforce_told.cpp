@@ -12,7 +12,7 @@
 #include "platform/ascii.h"
 #include "process/enforce.h"
 #include "process/enforce_parts.h"
-#include "process/globals.h"
+#include "rules/container.h"
 #include "util/cpulist.h"
 
 namespace pass {
