@@ -7,6 +7,8 @@
 # Usage: tools/package-deb.sh BUILD_DIR (as root, or a user with sudo)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/lib.sh
+. "$top/tools/lib.sh"
 dir=${1:?usage: $0 BUILD_DIR}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
@@ -20,10 +22,8 @@ fail() {
 # The README's recipe: the prefix /usr alone brings in Debian's build flags
 # (dpkg-buildflags), which the lintian check below holds it to.
 rm -f "$dir"/quorvane_*.deb "$dir"/quorvane-cli_*.deb
-cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DQV_TESTS=OFF -DQV_BENCH=OFF \
-  >"$dir/configure.log" 2>&1 || { tail -n 40 "$dir/configure.log"; fail "configure failed"; }
-cmake --build "$dir" -j "$(nproc)" >"$dir/build.log" 2>&1 || { tail -n 40 "$dir/build.log"; fail "build failed"; }
+qv_build "$dir" "$(nproc)" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQV_TESTS=OFF -DQV_BENCH=OFF ||
+  fail "the build failed"
 (cd "$dir" && cpack -G DEB) >"$dir/cpack.log" 2>&1 || { tail -n 40 "$dir/cpack.log"; fail "cpack failed"; }
 one_deb() {  # the one package file of that name that cpack made
   local debs=("$dir/$1"_*.deb)

@@ -7,6 +7,8 @@
 # Usage: tools/package-zip.sh OUT_DIR (the builds go to OUT_DIR/zip-win-*)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/lib.sh
+. "$top/tools/lib.sh"
 mkdir -p "${1:?usage: $0 OUT_DIR}"
 out=$(cd "$1" && pwd)
 fail() {
@@ -20,11 +22,8 @@ name=quorvane-$version-windows
 declare -A exe
 for arch in i686 x86_64; do
   dir=$out/zip-win-$arch
-  mkdir -p "$dir"
-  cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DQV_TESTS=OFF -DQV_BENCH=OFF >"$dir.configure.log" 2>&1 || { tail -n 40 "$dir.configure.log"; fail "configure of $arch failed"; }
-  cmake --build "$dir" -j "$(nproc)" --target quorvane >"$dir.build.log" 2>&1 ||
-    { tail -n 40 "$dir.build.log"; fail "build of $arch failed"; }
+  qv_build "$dir" "$(nproc)" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DQV_TESTS=OFF -DQV_BENCH=OFF -- --target quorvane || fail "the $arch build failed"
   exe[$arch]=$dir/ui/quorvane.exe
   # Debug information is eight times the program: none may be left.
   sections=$("$arch-w64-mingw32-objdump" -h "${exe[$arch]}") || fail "objdump cannot read ${exe[$arch]}"
@@ -82,7 +81,7 @@ copyright=$(grep -m1 '^Copyright ' "$top/LICENSE")
 v4=$(awk -F. '{printf "%d.%d.%d.%d", $1, $2, $3, $4}' <<<"$version")
 for f in "$check/$name"/quorvane-*.exe; do
   [ -f "$f" ] || continue
-  info=$(/usr/bin/python3 - "$f" <<'PY'
+  info=$("$QV_PYTHON" - "$f" <<'PY'
 import sys
 import pefile
 pe = pefile.PE(sys.argv[1])
