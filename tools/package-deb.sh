@@ -48,13 +48,13 @@ has_files() {  # DEB FILE...
 has_files "$server" usr/bin/quorvane-cli \
   usr/lib/systemd/user/quorvane@.service usr/lib/systemd/system/quorvane@.service \
   usr/libexec/quorvane/check-folder usr/share/man/man1/quorvane-cli.1.gz \
-  usr/share/doc/quorvane-cli/README.md usr/share/doc/quorvane-cli/copyright \
+  usr/share/doc/quorvane-cli/README.md usr/share/doc/quorvane-cli/docs/command-line.md usr/share/doc/quorvane-cli/copyright \
   usr/share/doc/quorvane-cli/changelog.gz usr/share/bash-completion/completions/quorvane-cli \
   usr/share/lintian/overrides/quorvane-cli usr/share/doc/quorvane-cli/examples/exec-events.conf
 has_files "$deb" usr/bin/quorvane usr/share/applications/quorvane.desktop \
   usr/share/icons/hicolor/scalable/apps/quorvane.svg usr/share/icons/hicolor/48x48/apps/quorvane.png \
   usr/share/icons/hicolor/16x16/apps/quorvane.png usr/share/man/man1/quorvane.1.gz \
-  usr/share/doc/quorvane/README.md usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz \
+  usr/share/doc/quorvane/README.md usr/share/doc/quorvane/docs/command-line.md usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz \
   usr/share/bash-completion/completions/quorvane usr/share/metainfo/org.quorvane.quorvane.metainfo.xml
 # One of them holds each file: the desktop's has no unit and no server program.
 both=$(comm -12 <(dpkg-deb -c "$server" | awk '$1 !~ /^d/ {print $6}' | sort) \

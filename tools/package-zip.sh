@@ -41,6 +41,14 @@ crlf "$top/README.md" "$stage/README.txt"
 crlf "$top/LICENSE" "$stage/LICENSE.txt"
 cp "$stage/README.txt" "$stage/$name/README.md"
 cp "$stage/LICENSE.txt" "$stage/$name/LICENSE.txt"
+# The README leads into docs/ for the rest.
+pages=() pairs=()
+mkdir "$stage/$name/docs"
+for page in "$top"/docs/*.md; do
+  pages+=("docs/${page##*/}")
+  pairs+=("docs/${page##*/}:docs/${page##*/}")
+  crlf "$page" "$stage/$name/docs/${page##*/}"
+done
 zip=$out/$name.zip
 rm -f "$zip"
 (cd "$stage" && cmake -E tar cf "$zip" --format=zip "$name")
@@ -48,7 +56,8 @@ rm -f "$zip"
 echo "$(basename "$zip"):"
 listing=$(cd "$stage" && cmake -E tar tf "$zip")
 echo "$listing"
-want=$(printf '%s\n' "$name/" "$name/LICENSE.txt" "$name/README.md" "$name/quorvane-32bit.exe" "$name/quorvane-64bit.exe")
+want=$(printf '%s\n' "$name/" "$name/LICENSE.txt" "$name/README.md" "$name/quorvane-32bit.exe" "$name/quorvane-64bit.exe" \
+  "$name/docs/" "${pages[@]/#/$name/}" | sort -u)
 got=$(awk '!/\//{$0 = $0 "/"} 1' <<<"$listing" | sort -u)
 [ "$got" = "$want" ] || fail "the archive holds $(tr '\n' ' ' <<<"$got"), not $(tr '\n' ' ' <<<"$want")"
 
@@ -59,7 +68,7 @@ mkdir "$check"
 (cd "$check" && cmake -E tar xf "$zip")
 cmp "$check/$name/quorvane-32bit.exe" "${exe[i686]}" || fail "the 32-bit program in the archive differs from ${exe[i686]}"
 cmp "$check/$name/quorvane-64bit.exe" "${exe[x86_64]}" || fail "the 64-bit program in the archive differs from ${exe[x86_64]}"
-for f in README.md:README.md LICENSE.txt:LICENSE; do
+for f in README.md:README.md LICENSE.txt:LICENSE "${pairs[@]}"; do
   member=$check/$name/${f%%:*}
   [ "$(tr -d '\r' <"$member")" = "$(cat "$top/${f#*:}")" ] || fail "${f%%:*} in the archive is not ${f#*:}"
   if grep -q $'[^\r]$' "$member" || [ "$(tail -c 2 "$member" | od -An -c | tr -d ' ')" != '\r\n' ]; then
