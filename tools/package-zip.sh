@@ -24,7 +24,7 @@ for arch in i686 x86_64; do
   dir=$out/zip-win-$arch
   qv_build "$dir" "$(nproc)" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DQV_TESTS=OFF -DQV_BENCH=OFF -- --target quorvane || fail "the $arch build failed"
-  exe[$arch]=$dir/ui/quorvane.exe
+  exe[$arch]=$dir/app/quorvane.exe
   # Debug information is eight times the program: none may be left.
   sections=$("$arch-w64-mingw32-objdump" -h "${exe[$arch]}") || fail "objdump cannot read ${exe[$arch]}"
   if grep -q '\.debug_' <<<"$sections"; then fail "the $arch program keeps debug information"; fi

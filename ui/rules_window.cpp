@@ -12,7 +12,6 @@
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
-#include "process/globals.h"
 #include "services/errors.h"
 #include "services/rule_change.h"
 #include "services/rules_file.h"

@@ -29,8 +29,8 @@
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/enum.h"
-#include "process/globals.h"
 #include "process/status.h"
+#include "rules/container.h"
 #include "tests/support/process.h"
 #include "util/cpulist.h"
 
