@@ -6,6 +6,7 @@
 
 struct Target {
   bool refused = false;  // and told on standard error
+  std::string why;       // of a refusal, for a window to show
   std::string file;      // the file the rule is for
   std::string note;      // told on standard output once the rule is stored
 };

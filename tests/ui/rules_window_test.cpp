@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string.h>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -48,19 +50,38 @@ void PinAll(pid_t pid, DWORD mask) {
   for (pid_t t : qvtest::ThreadIds(pid)) sched_setaffinity(t, sizeof set, &set);
 }
 
+const int kColumns = 4;  // program, folder, processors, state
+
+std::string Cell(HWND dlg, int row, int column) {
+  char buf[MAX_PATH + 256] = {0};
+  LVITEMA item;
+  memset(&item, 0, sizeof item);
+  item.iSubItem = column;
+  item.pszText = buf;
+  item.cchTextMax = sizeof buf;
+  SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
+  return buf;
+}
+
+// Each row as its cells joined by tabs.
 std::vector<std::string> Rows(HWND dlg) {
   std::vector<std::string> out;
-  LRESULT n = SendDlgItemMessageA(dlg, IDC_RULES, LB_GETCOUNT, 0, 0);
+  LRESULT n = SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETITEMCOUNT, 0, 0);
   for (LRESULT i = 0; i < n; i++) {
-    char buf[MAX_PATH + 64] = {0};
-    SendDlgItemMessageA(dlg, IDC_RULES, LB_GETTEXT, (WPARAM)i, (LPARAM)buf);
-    out.push_back(buf);
+    std::string row;
+    for (int c = 0; c < kColumns; c++) row += (c ? "\t" : "") + Cell(dlg, (int)i, c);
+    out.push_back(row);
   }
   return out;
 }
 
+LRESULT SelectedRow(HWND dlg) { return SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED); }
+
 void Select(HWND dlg, int row) {
-  SendDlgItemMessageA(dlg, IDC_RULES, LB_SETCURSEL, (WPARAM)row, 0);
+  LVITEMA item;
+  memset(&item, 0, sizeof item);
+  item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  SendDlgItemMessageA(dlg, IDC_RULES, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)&item);
 }
 
 void Command(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
@@ -151,7 +172,7 @@ TEST_F(RulesWindow, ListsEveryRuleSortedWithItsProcessors) {
         "zeta\t/usr/bin\tCPU 0" + none,
     };
     EXPECT_EQ(Rows(dlg), want);
-    EXPECT_EQ(SendDlgItemMessageA(dlg, IDC_RULES, LB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SelectedRow(dlg), 0);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_REMOVE)));
     return true;
   }});
