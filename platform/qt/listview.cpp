@@ -182,13 +182,9 @@ LRESULT SortItems(Window* w, ListView* v, LPARAM sort, PFNLVCOMPARE compare) {
   if (!compare) return FALSE;
   Quiet quiet(w);
   QTreeWidgetItem* current = v->currentItem();
-  std::vector<QTreeWidgetItem*> selected;
+  const QList<QTreeWidgetItem*> selected = v->selectedItems();
   std::vector<QTreeWidgetItem*> rows;
-  while (v->topLevelItemCount() > 0) {
-    QTreeWidgetItem* item = v->topLevelItem(0);
-    if (item->isSelected()) selected.push_back(item);
-    rows.push_back(v->takeTopLevelItem(0));
-  }
+  while (v->topLevelItemCount() > 0) rows.push_back(v->takeTopLevelItem(0));
   auto param = [](QTreeWidgetItem* item) { return static_cast<LPARAM>(item->data(0, kParam).toLongLong()); };
   std::stable_sort(rows.begin(), rows.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
     return compare(param(a), param(b), sort) < 0;
