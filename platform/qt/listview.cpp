@@ -24,6 +24,12 @@ class ListView : public QTreeWidget {
  public:
   using QTreeWidget::QTreeWidget;
   DWORD extended = 0;  // LVM_SETEXTENDEDLISTVIEWSTYLE
+  // The viewport's width, also before the first show has laid it out.
+  int ListWidth() const {
+    int width = maximumViewportSize().width();
+    if (verticalScrollBar()->isVisible()) width -= verticalScrollBar()->width();
+    return width;
+  }
 
   // The widest of the column's cells as the view draws them.
   int ContentWidth(int column) {
@@ -92,7 +98,7 @@ LRESULT SetColumnWidth(ListView* v, int column, int cx) {
     cx = v->ContentWidth(column);
   } else if (cx == LVSCW_AUTOSIZE_USEHEADER) {
     if (column == v->columnCount() - 1)
-      cx = v->viewport()->width() + v->horizontalScrollBar()->value() - h->sectionPosition(column);
+      cx = v->ListWidth() - h->sectionPosition(column);
     else
       cx = std::max(v->ContentWidth(column), h->sectionSizeHint(column));
   }

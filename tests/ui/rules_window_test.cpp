@@ -505,6 +505,8 @@ TEST_F(RulesWindow, SortsByAPressOnEachHeader) {
     const char* headers[] = {"Program", "Folder", "Processors", "State"};
     for (int c = 0; c < 4; c++) EXPECT_EQ(view->headerItem()->text(c).toStdString(), headers[c]);
     Select(dlg, 1);  // zulu
+    // The README's picture, from a run under an X server.
+    if (const char* picture = getenv("QV_RULES_PICTURE")) EXPECT_TRUE(view->window()->grab().save(picture));
     for (const Press& p : presses) {
       SCOPED_TRACE(p.column);
       QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -555,10 +557,6 @@ TEST_F(RulesWindow, ShowsLongValuesWhole) {
     EXPECT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum());
     EXPECT_GE(view->viewport()->width(), view->header()->sectionViewportPosition(3) + view->header()->sectionSize(3));
-    if (const char* picture = getenv("QV_RULES_PICTURE")) {
-      bar->setValue(0);
-      QApplication::activeWindow() ? QApplication::activeWindow()->grab().save(picture) : false;
-    }
     return true;
   }});
 }
