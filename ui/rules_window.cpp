@@ -153,7 +153,14 @@ std::vector<std::string> ShownTexts(HWND list) {
 // Each column as wide as its widest text and its header; the last one at
 // least to the list's edge.
 void FitColumns(HWND list) {
-  for (int c = 0; c + 1 < kColumns; c++) SendMessageA(list, LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE_USEHEADER);
+  // Some list views leave too little of the header's own margin: the header
+  // would read "Fol...".
+  const LRESULT margin = SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM) "WW");
+  for (int c = 0; c + 1 < kColumns; c++) {
+    SendMessageA(list, LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE_USEHEADER);
+    LRESULT header = SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)kHeaders[c]) + margin;
+    if (SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0) < header) SendMessageA(list, LVM_SETCOLUMNWIDTH, c, header);
+  }
   SendMessageA(list, LVM_SETCOLUMNWIDTH, kColumns - 1, LVSCW_AUTOSIZE_USEHEADER);
   LRESULT toEdge = SendMessageA(list, LVM_GETCOLUMNWIDTH, kColumns - 1, 0);
   SendMessageA(list, LVM_SETCOLUMNWIDTH, kColumns - 1, LVSCW_AUTOSIZE);

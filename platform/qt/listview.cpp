@@ -316,6 +316,9 @@ LRESULT ListViewMessage(Window* w, QWidget* widget, UINT msg, WPARAM wp, LPARAM 
       QTreeWidgetItem* item = Row(v, wp);
       return item ? StateOf(v, item) & static_cast<UINT>(lp) : 0;
     }
+    case LVM_GETSTRINGWIDTHA:
+      return lp ? QFontMetrics(v->font()).horizontalAdvance(QString::fromLocal8Bit(reinterpret_cast<const char*>(lp)))
+                : 0;
     case LVM_ENSUREVISIBLE:
       if (QTreeWidgetItem* item = Row(v, wp)) v->scrollToItem(item);
       return TRUE;

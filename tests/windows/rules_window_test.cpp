@@ -89,7 +89,7 @@ class RulesWindowOnWindows : public qvtest::EnteredScratch {
 
 TEST_F(RulesWindowOnWindows, HeadersAndLongValuesShownWhole) {
   const std::string name(150, 'n');
-  WriteRules("c:\\opt\\" + name + ".exe|0001\r\nc:\\short.exe|0001\r\n");
+  WriteRules("c:\\" + name + ".exe|0001\r\nc:\\short.exe|0001\r\n");
   RunWindow([&](HWND dlg) {
     HWND list = List(dlg);
     HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
@@ -105,6 +105,12 @@ TEST_F(RulesWindowOnWindows, HeadersAndLongValuesShownWhole) {
       item.cchTextMax = sizeof text;
       SendMessageA(header, HDM_GETITEMA, (WPARAM)c, (LPARAM)&item);
       EXPECT_STREQ(text, want[c]);
+    }
+    // No header cut short: each column wider than its header's text.
+    for (int c = 0; c < 4; c++) {
+      int width = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, (WPARAM)c, 0);
+      int text = (int)SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)want[c]);
+      EXPECT_GE(width, text + 12) << want[c];  // the header's margins, 6 pixels a side
     }
     ASSERT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 2);
     int row = Cell(list, 0, 0) == name + ".exe" ? 0 : 1;
