@@ -13,10 +13,26 @@ add_custom_target(qv_bench_pass_scale
 # by the look (uid 65534), and the share of a make -j of short jobs pinned
 # before they end. Run: cmake --build . --target qv_bench_instant (as root)
 add_executable(qv_pin_probe ${CMAKE_CURRENT_SOURCE_DIR}/pin_probe.cpp)
+# Static, so that its load before main, in every time it gives, is short.
+target_link_libraries(qv_pin_probe PRIVATE -static)
 if(QV_UI)
   add_custom_target(qv_bench_instant
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/instant_bench.sh $<TARGET_FILE:quorvane> $<TARGET_FILE:qv_pin_probe>
     DEPENDS quorvane qv_pin_probe
+    USES_TERMINAL)
+endif()
+# Exec to pinned by the kernel's events beside the floor (qv_exec_reference:
+# hears them and pins, nothing else) while another process starts 0, 750 and
+# 5 000 programs a second; short jobs' share pinned; root's processor cost.
+# Run: cmake --build . --target qv_bench_exec (as root; QV_RUNS=3)
+add_executable(qv_exec_reference ${CMAKE_CURRENT_SOURCE_DIR}/exec_reference.cpp)
+add_executable(qv_exec_load ${CMAKE_CURRENT_SOURCE_DIR}/exec_load.cpp)
+target_link_libraries(qv_exec_load PRIVATE -static)
+if(QV_UI)
+  add_custom_target(qv_bench_exec
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/exec_bench.sh $<TARGET_FILE:quorvane> $<TARGET_FILE:qv_pin_probe>
+            $<TARGET_FILE:qv_exec_reference> $<TARGET_FILE:qv_exec_load>
+    DEPENDS quorvane qv_pin_probe qv_exec_reference qv_exec_load
     USES_TERMINAL)
 endif()
 # One read of this machine's processor map, as each command, tooltip and

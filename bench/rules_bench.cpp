@@ -4,7 +4,9 @@
 // the line reader alone over the same file. BM_LoadBesideFread takes the
 // three in turn within each iteration, in an order that turns, so that the
 // load of a shared machine touches all alike; it reports min, median and max
-// of each ratio and of each time over its iterations.
+// of each ratio and of each time over its iterations. BM_Save writes the
+// list of that file back, and of one with a comment every 64th line, which
+// the save puts back in place.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
@@ -26,7 +28,7 @@ const size_t kBytes = 20u << 20;
 struct RulesFile {
   std::string dir, path;
   size_t rules = 0;
-  RulesFile() {
+  explicit RulesFile(unsigned commentEvery = 0) {
     dir = qvtest::MakeTempDir("qvRulesBench");
     path = dir + "/data.txt";
     std::string text;
@@ -43,6 +45,7 @@ struct RulesFile {
       snprintf(tail, sizeof tail, "/prog%zu|%04x\r\n", rules, next() % 0xffff + 1);
       text += line + tail;
       ++rules;
+      if (commentEvery && rules % commentEvery == 0) text += "; kept as it is\r\n";
     }
     FILE* f = fopen(path.c_str(), "wb");
     if (!f || fwrite(text.data(), 1, text.size(), f) != text.size()) fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -128,6 +131,24 @@ void BM_LoadBesideFread(benchmark::State& state) {
   Report(state, "lines_ratio", linesRatio);
 }
 BENCHMARK(BM_LoadBesideFread)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+void BM_Save(benchmark::State& state) {
+  static RulesFile plain, commented(64);
+  const RulesFile& file = state.range(0) ? commented : plain;
+  MYDATA m;
+  if (!m.Load(file.path.c_str()) || static_cast<size_t>(m.count) != file.rules) state.SkipWithError("not loaded");
+  const std::string out = file.dir + "/saved.txt";
+  std::vector<double> ms;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (!m.Save(out.c_str())) state.SkipWithError("not saved");
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ms.push_back(took * 1e3);
+    state.SetIterationTime(took);
+  }
+  Report(state, "save_ms", ms);
+}
+BENCHMARK(BM_Save)->Arg(0)->Arg(1)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -43,7 +43,7 @@ int ListRules() {
   DWORD error = 0;
   if (!ReadTopology(&map, &error)) map = Topology();
   for (int i = 0; i < container.count; i++) {
-    const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
+    const ENTRY* e = container.At(i);
     if (!e || !e->mask) continue;  // a mask of 0 is no rule
     // The path first, as stored but safe to show (its tabs kept); the fields
     // after the last tabs are ours, the set name only where the rule equals one.
@@ -103,6 +103,10 @@ int PrintMap() {
     Complain("this system does not tell its processor map: " + ErrorText(error));
     return 1;
   }
+  // On the side, so that the table stays the same for scripts; and before
+  // it, so that nobody reads the table as the machine's.
+  const std::string note = ConfinementNote(map);
+  if (!note.empty()) Complain(note + ": the map shows those processors alone, not the whole machine's");
   fputs(MapText(map).c_str(), stdout);
   if (fflush(stdout) != 0 || ferror(stdout)) {
     Complain("could not write the map");

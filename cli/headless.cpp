@@ -24,7 +24,7 @@ std::string RulesRead() {
   {
     std::lock_guard<std::mutex> hold(containerLock);
     for (int i = 0; i < container.count; i++) {
-      const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
+      const ENTRY* e = container.At(i);
       if (e && e->mask) count++;  // a mask of 0 is no rule
     }
   }

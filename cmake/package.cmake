@@ -35,6 +35,8 @@ configure_file(${qv_dist}/system/quorvane@.service.in ${qv_out}/system/quorvane@
 install(FILES ${qv_out}/user/quorvane@.service DESTINATION ${QV_SYSTEMD_USER_UNIT_DIR} COMPONENT server)
 install(FILES ${qv_out}/system/quorvane@.service DESTINATION ${QV_SYSTEMD_SYSTEM_UNIT_DIR} COMPONENT server)
 install(PROGRAMS ${qv_dist}/system/check-folder DESTINATION ${QV_LIBEXEC_INSTALL_DIR} COMPONENT server)
+# Off until an administrator copies it beside the unit (README).
+install(FILES ${qv_dist}/system/exec-events.conf DESTINATION ${QV_DOC_INSTALL_DIR}/examples COMPONENT server)
 
 # The copyright file in Debian's machine-readable form, with the licence's
 # own text from LICENSE.

@@ -52,6 +52,12 @@ DWORD FileLockHolderProcessId(LPCSTR name);
 // processors). A set asks for processors, the system gives what of them this
 // allows. FALSE when the process cannot be read (query rights are enough).
 BOOL GetProcessAllowedMask(HANDLE process, PDWORD_PTR allowed);
+// Not in the system: the processors this process itself is confined to, by
+// number at any width, ascending (Linux: the online ones its control group's
+// cpuset allows, where that is some and not all; Windows: none, a process's
+// own mask tells no confinement from a user's choice). *count 0 for none;
+// FALSE with ERROR_INSUFFICIENT_BUFFER and the count needed when room is short.
+BOOL GetOwnConfinement(DWORD* cpus, DWORD room, LPDWORD count);
 
 // Not in the system: the ids of the processes that started since the mark,
 // where the system can tell them without a listing of every process (Linux:

@@ -66,7 +66,7 @@ struct Folded {
 std::string RuleName(const char* path) {
   std::lock_guard<std::mutex> hold(containerLock);
   int at = container.IndexOf(path);
-  return at < 0 ? path : static_cast<const ENTRY*>(container.items[at].data)->name;
+  return at < 0 ? path : container.At(at)->name;
 }
 
 void TellNoneHere(const char* path, DWORD mask, DWORD present) {
@@ -270,10 +270,11 @@ DWORD MsUntil(Clock::time_point end) {
 
 // Waits until end for starts; false when the stop was asked.
 bool WaitForStarts(NewProcesses& found, Clock::time_point end) {
-  const DWORD kGather = 10;
   DWORD ids[256];
   for (DWORD left; (left = MsUntil(end)) > 0;) {
     // Asleep until a start or the stop: an idle machine never wakes the thread.
+    // Each wake takes every start already queued, and waits for none more:
+    // on a busy machine the batches grow by themselves while a batch is pinned.
     int n = WaitProgramStarts(found.starts, StopEvent(), ids, static_cast<int>(sizeof ids / sizeof ids[0]), left);
     if (n < 0) {
       TellLooks("the stream of the system's process events was lost", GetLastError());
@@ -283,11 +284,9 @@ bool WaitForStarts(NewProcesses& found, Clock::time_point end) {
       found.look.Look(MyProcessEnumerator, 0);
       return !StopAsked(0);
     }
+    // After a batch the next wait sees the stop as well.
     if (n > 0) EnumGivenProcs(ids, static_cast<DWORD>(n), MyProcessEnumerator, 0);
-    // A start is taken at once; those that follow it within kGather are
-    // taken together: a busy machine's hundreds of starts a second then wake
-    // the thread a hundred times at most.
-    if (StopAsked(n > 0 ? std::min(kGather, MsUntil(end)) : 0)) return false;
+    else if (StopAsked(0)) return false;
   }
   return true;
 }

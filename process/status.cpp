@@ -152,7 +152,7 @@ bool ReadStatus(std::vector<RuleStatus>* out) {
   {
     std::lock_guard<std::mutex> hold(containerLock);
     for (int i = 0; i < container.count; i++) {
-      const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
+      const ENTRY* e = container.At(i);
       if (!e || !e->mask) continue;
       std::string name(e->name, strnlen(e->name, sizeof e->name));
       std::string key = FoldedAscii(name);

@@ -1,7 +1,7 @@
 // The machine's processor map and the sets named by it: which processor is
 // which core's which thread, of what class, under which level-3 cache, in
-// which package and NUMA node. Masks stay 32 bits: a set is its processors
-// among 0 to 31.
+// which package and NUMA node; where this copy is confined, its processors
+// alone. Masks stay 32 bits: a set is its processors among 0 to 31.
 #pragma once
 
 #include <string>
@@ -28,14 +28,22 @@ struct Topology {
   int packages = 0, caches = 0;
   std::vector<int> nodes;            // ascending
   bool classes = false;              // the cores differ
+  // Where this copy is confined (its control group's cpuset): the processors
+  // it may use, the only ones in cpus; empty where nothing confines it.
+  // Packages, cores, caches and nodes keep the machine's numbers.
+  std::vector<int> confinedTo;
 };
 
 // From GetLogicalProcessorInformationEx records (RelationAll); records of
 // kinds not known here are passed over. False when they name no core.
 bool TopologyFromRecords(const void* records, DWORD length, Topology* out);
-// This machine's map; false with the system's error code when it gives none
-// (Windows before 7 has no such call).
+// This machine's map, cut to the processors this copy is confined to where it
+// is; false with the system's error code when it gives none (Windows before
+// 7 has no such call).
 bool ReadTopology(Topology* out, DWORD* error);
+// The map cut to the allowed processors (any order), confinedTo set to
+// those it keeps; left whole where it would keep none or all.
+void ConfineTopology(Topology* map, const std::vector<int>& allowed);
 
 // A set word: performance, efficiency, one-per-core, cache:N, node:N,
 // package:N. False, with the reason, for a word this machine has no such set
@@ -54,5 +62,8 @@ bool ParseProcessors(const char* text, const Topology& map, DWORD* mask, std::st
 
 // A header line, then one line per processor, fields split by tabs.
 std::string MapText(const Topology& map);
+// Why a confined map holds only some processors: "confined to CPU 0-3 by
+// its control group"; "" where the map is the machine's.
+std::string ConfinementNote(const Topology& map);
 // "CPU 5: performance core 2, second thread; cache group 0, 32 MB; node 0"
 std::string DescribeProcessor(const Topology& map, int cpu);

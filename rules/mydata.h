@@ -74,13 +74,11 @@ class MYDATA : public DATA {
   void PutBack(const Taken& taken);
   void Print();
 
- private:
-  // One line of the file, its line feed taken off, built in *e, whose name
-  // is all zero before and after: the rule's place in the array, kNoRule
-  // when the line is none, another negative when it could not be stored.
-  int AddLine(const char* raw, size_t length, ENTRY* e);
-  static constexpr int kNoRule = -2;
+  // The rule in slot i, 0 <= i < count; a record put in past Add may be
+  // shorter than an ENTRY (items[i].size says).
+  const ENTRY* At(int i) const { return static_cast<const ENTRY*>(items[i].data); }
 };
+// What the list knows besides its records lives beside it (rules/side_table.h).
 static_assert(sizeof(MYDATA) == sizeof(DATA), "the rule list adds no fields");
 
 // Whether a rule can hold the path: at most 259 bytes, and no CR or LF, which

@@ -120,8 +120,8 @@ std::atomic<HWND> watcher{nullptr};
 bool SameRules(const MYDATA& a, const MYDATA& b) {
   if (a.count != b.count) return false;
   for (int i = 0; i < a.count; i++) {
-    const ENTRY* x = static_cast<const ENTRY*>(a.items[i].data);
-    const ENTRY* y = static_cast<const ENTRY*>(b.items[i].data);
+    const ENTRY* x = a.At(i);
+    const ENTRY* y = b.At(i);
     if (x->mask != y->mask || strcmp(x->name, y->name) != 0) return false;
   }
   return true;

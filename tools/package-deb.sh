@@ -50,7 +50,7 @@ has_files "$server" usr/bin/quorvane-cli \
   usr/libexec/quorvane/check-folder usr/share/man/man1/quorvane-cli.1.gz \
   usr/share/doc/quorvane-cli/README.md usr/share/doc/quorvane-cli/copyright \
   usr/share/doc/quorvane-cli/changelog.gz usr/share/bash-completion/completions/quorvane-cli \
-  usr/share/lintian/overrides/quorvane-cli
+  usr/share/lintian/overrides/quorvane-cli usr/share/doc/quorvane-cli/examples/exec-events.conf
 has_files "$deb" usr/bin/quorvane usr/share/applications/quorvane.desktop \
   usr/share/icons/hicolor/scalable/apps/quorvane.svg usr/share/icons/hicolor/48x48/apps/quorvane.png \
   usr/share/icons/hicolor/16x16/apps/quorvane.png usr/share/man/man1/quorvane.1.gz \
@@ -231,6 +231,15 @@ if command -v systemd-analyze >/dev/null; then
     fail "systemd-analyze verify of the user unit failed: $v"
   [ -z "$v" ] || fail "systemd-analyze warns of the user unit: $v"
   echo "systemd-analyze verify: both units clean"
+  # The drop-in that gives the system unit the exec events, beside a copy of
+  # the unit, where verify reads it as it would under /etc.
+  mkdir -p "$work/units/quorvane@.service.d"
+  cp /usr/lib/systemd/system/quorvane@.service "$work/units/"
+  cp /usr/share/doc/quorvane-cli/examples/exec-events.conf "$work/units/quorvane@.service.d/"
+  v=$(systemd-analyze verify "$work/units/quorvane@.service" 2>&1) ||
+    fail "systemd-analyze verify of the system unit with the exec events' drop-in failed: $v"
+  [ -z "$v" ] || fail "systemd-analyze warns of the system unit with the exec events' drop-in: $v"
+  echo "systemd-analyze verify: the system unit with the exec events' drop-in clean"
 else
   fail "systemd-analyze is missing (package systemd)"
 fi
@@ -284,35 +293,79 @@ EOF
 
 # The system unit's capabilities are enough: root holding only those (and no
 # new privileges) pins another user's process, run from a copy of sleep of
-# this check's own, so no other program of the machine is touched.
+# this check's own, so no other program of the machine is touched. As the
+# unit is (its own network namespace, PrivateNetwork=yes) it says it looks
+# for new processes once a second; with the exec events' drop-in (its
+# capability added, and the machine's namespace if it says so) it says
+# nothing, and a process started after it is pinned. The address families are a seccomp filter of
+# systemd's, which only systemd as the machine's init applies; the verify
+# above reads them.
 caps=$(sed -n 's/^CapabilityBoundingSet=//p' /usr/lib/systemd/system/quorvane@.service)
 [ -n "$caps" ] || fail "the system unit sets no CapabilityBoundingSet"
-bset=-all$(for c in $caps; do c=${c#CAP_}; printf ',+%s' "${c,,}"; done)
+dropin=/usr/share/doc/quorvane-cli/examples/exec-events.conf
+more=$(sed -n 's/^CapabilityBoundingSet=//p' "$dropin")
+[ "$more" = CAP_NET_ADMIN ] || fail "the drop-in adds the capabilities \"$more\", not CAP_NET_ADMIN alone"
+grep -qx 'RestrictAddressFamilies=AF_NETLINK' "$dropin" || fail "the drop-in adds no AF_NETLINK"
+[ "$(grep -c '^[A-Za-z]' "$dropin")" = 3 ] || fail "the drop-in sets more than its three lines: $(grep '^[A-Za-z]' "$dropin")"
+read -ra capList <<<"$caps"
+bounding() { printf -- '-all'; for c in "$@"; do c=${c#CAP_}; printf ',+%s' "${c,,}"; done; }
 if [ "$(nproc)" -lt 2 ]; then
   echo "skipped the capability check: one processor"
 else
   chmod 0755 "$work"
   cp "$(command -v sleep)" "$work/qv-target"
-  $sudo setpriv --reuid=65534 --regid=65534 --clear-groups "$work/qv-target" 60 &
-  target=$!
   printf '%s|0001\r\n' "$work/qv-target" >"$work/rules/data.txt"
-  $sudo setpriv --bounding-set="$bset" --inh-caps=-all --no-new-privs \
-    /usr/bin/quorvane-cli --headless --dir "$work/rules" >"$work/headless.log" 2>&1 &
-  headless=$!
-  pinned=""
-  for _ in $(seq 100); do
-    pid=$(pgrep -P "$target" -x qv-target || echo "$target")
-    [ "$(taskset -p "$pid" 2>/dev/null | awk '{print $NF}')" = 1 ] && { pinned=1; break; }
-    sleep 0.1
+  mask_of() { taskset -p "$1" 2>/dev/null | awk '{print $NF}'; }
+  for way in unit drop-in; do
+    if [ "$way" = unit ]; then
+      bset=$(bounding "${capList[@]}")
+      ns=(unshare --net)
+    else
+      bset=$(bounding "${capList[@]}" "$more")
+      ns=()
+      grep -qx 'PrivateNetwork=no' "$dropin" || ns=(unshare --net)
+    fi
+    $sudo setpriv --reuid=65534 --regid=65534 --clear-groups "$work/qv-target" 60 &
+    target=$!
+    $sudo "${ns[@]}" setpriv --bounding-set="$bset" --inh-caps=-all --no-new-privs \
+      /usr/bin/quorvane-cli --headless --dir "$work/rules" >"$work/headless.log" 2>&1 &
+    headless=$!
+    pinned=""
+    for _ in $(seq 100); do
+      pid=$(pgrep -P "$target" -x qv-target || echo "$target")
+      [ "$(mask_of "$pid")" = 1 ] && { pinned=1; break; }
+      sleep 0.1
+    done
+    # Told (or not) before its first pass, which has pinned the target.
+    looks=$(grep -c 'new processes are looked for once a second' "$work/headless.log" || true)
+    late_pinned=""
+    if [ -n "$pinned" ] && [ "$way" = drop-in ]; then
+      $sudo setpriv --reuid=65534 --regid=65534 --clear-groups "$work/qv-target" 60 &
+      late=$!
+      for _ in $(seq 100); do
+        pid=$(pgrep -P "$late" -x qv-target || echo "$late")
+        [ "$(mask_of "$pid")" = 1 ] && { late_pinned=1; break; }
+        sleep 0.1
+      done
+      $sudo kill "$late" 2>/dev/null || true
+      wait "$late" 2>/dev/null || true
+    fi
+    $sudo kill -TERM "$headless"
+    status=0
+    wait "$headless" || status=$?
+    $sudo kill "$target" 2>/dev/null || true
+    wait "$target" 2>/dev/null || true
+    [ -n "$pinned" ] || { cat "$work/headless.log"; fail "root as the $way gives it did not pin a process of user 65534"; }
+    [ "$status" = 0 ] || { cat "$work/headless.log"; fail "quorvane-cli --headless ($way) ended with status $status on SIGTERM"; }
+    if [ "$way" = unit ]; then
+      [ "$looks" = 1 ] || { cat "$work/headless.log"; fail "the unit as it is did not say once that it looks once a second"; }
+      echo "root with $caps alone, in its own network namespace, pinned a process of user 65534 and looks once a second; --headless ended with 0 on SIGTERM"
+    else
+      [ "$looks" = 0 ] || { cat "$work/headless.log"; fail "with the drop-in it still looks once a second"; }
+      [ -n "$late_pinned" ] || { cat "$work/headless.log"; fail "with the drop-in a process started after it was not pinned"; }
+      echo "root with $caps $more hears the exec events (nothing said of the look) and pinned a process started after it"
+    fi
   done
-  $sudo kill -TERM "$headless"
-  status=0
-  wait "$headless" || status=$?
-  $sudo kill "$target" 2>/dev/null || true
-  wait "$target" 2>/dev/null || true
-  [ -n "$pinned" ] || { cat "$work/headless.log"; fail "root with $caps alone did not pin a process of user 65534"; }
-  [ "$status" = 0 ] || { cat "$work/headless.log"; fail "quorvane-cli --headless ended with status $status on SIGTERM"; }
-  echo "root with $caps alone pinned a process of user 65534; --headless ended with 0 on SIGTERM"
 fi
 
 # The desktop's package beside it: the windowed program and its completion.

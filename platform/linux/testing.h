@@ -51,3 +51,7 @@ BOOL QvLogicalProcessorInformationAt(const char* root, LOGICAL_PROCESSOR_RELATIO
 // and starts a program, which wakes a reader asleep on the stream.
 void QvSetProgramStartsAbsent(bool absent);
 void QvCloseProgramStarts(void);
+
+// Waits of this process (WaitForSingleObject, WaitProgramStarts) given a time
+// other than 0 and INFINITE that ran it out: each is a wait no event ended.
+long QvWaitsRunOut(void);

@@ -2,9 +2,11 @@
 
 #include <errno.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
+#include "platform/linux/testing.h"
 
 namespace qv {
 
@@ -76,7 +78,17 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE h) {
   return object;
 }
 
+namespace {
+std::atomic<long> waitsRunOut{0};
+}
+
+void CountWaitRunOut(DWORD ms) {
+  if (ms != 0 && ms != INFINITE) waitsRunOut.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace qv
+
+long QvWaitsRunOut(void) { return qv::waitsRunOut.load(std::memory_order_relaxed); }
 
 using namespace qv;
 
@@ -91,7 +103,9 @@ BOOL CloseHandle(HANDLE h) {
 
 DWORD WaitForSingleObject(HANDLE h, DWORD ms) {
   std::shared_ptr<KernelObject> object = ObjectOf<KernelObject>(h);
-  return object ? object->Wait(ms) : WAIT_FAILED;
+  DWORD r = object ? object->Wait(ms) : WAIT_FAILED;
+  if (r == WAIT_TIMEOUT) CountWaitRunOut(ms);
+  return r;
 }
 
 namespace {

@@ -26,6 +26,8 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object);
 // table's lock held, until UnlockHandles; null for an unknown or invalid one.
 KernelObject* LookupHandleLocked(HANDLE h, std::shared_ptr<KernelObject>** slot);
 void UnlockHandles();
+// A wait given ms that ran them out, counted for QvWaitsRunOut; 0 and INFINITE are no such wait.
+void CountWaitRunOut(DWORD ms);
 // The object behind a handle when it is a T; else null, with the last error
 // ERROR_INVALID_HANDLE, as every operation on a wrong handle fails on Windows.
 // One reference is taken, under the table's lock: readers that call once per

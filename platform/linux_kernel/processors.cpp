@@ -4,11 +4,14 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/cpu_list_reader.h"
 #include "platform/linux_kernel/proc_files.h"
 #include "platform/linux_kernel/proc_text.h"
 
@@ -119,7 +122,11 @@ CpusetTree FindCpusetTree() {
 
 }  // namespace
 
-bool ConfinedProcessors(pid_t pid, cpu_set_t* set) {
+namespace {
+
+// The text of the processor file of pid's cpuset group that names some,
+// the best of the tree's files first; false where none confines it.
+bool ReadConfinement(pid_t pid, std::string* list) {
   static const CpusetTree tree = FindCpusetTree();
   if (tree.mount.empty()) return false;
   char path[48];
@@ -132,15 +139,58 @@ bool ConfinedProcessors(pid_t pid, cpu_set_t* set) {
   // A mount of a group below the tree's root shows that group as its root.
   if (tree.root != "/" && group.compare(0, tree.root.size(), tree.root) == 0)
     group.erase(0, tree.root.size());
-  std::string list;
   for (const std::string& leaf : tree.leaves) {
     std::string file = tree.mount + (group == "/" ? "" : group) + "/" + leaf;
-    if (!ReadSmallFile(file.c_str(), &list)) continue;
-    CPU_ZERO(set);
+    if (!ReadSmallFile(file.c_str(), list)) continue;
     // An empty set (a version-1 group not yet given processors) confines nobody.
-    if (ReadProcessorList(list.data(), list.size(), set) > 0) return true;
+    if (list->find_first_of("0123456789") != std::string::npos) return true;
   }
   return false;
+}
+
+// The numbers of a kernel's list, ascending, up to the last a processor
+// record can name, so that a list of a wrong range costs no more than that.
+std::vector<int> ListedProcessors(const std::string& text) {
+  const unsigned long long kLast = 65535ull * 64 - 1;
+  size_t end = text.size();
+  while (end && (text[end - 1] == '\n' || text[end - 1] == ' ')) --end;
+  CpuListReader list(text.data(), text.data() + end, false);
+  std::vector<int> out;
+  unsigned long long first, last;
+  do {
+    if (!list.Item(~0ull, &first, &last)) break;
+    for (unsigned long long cpu = first; cpu <= last && cpu <= kLast; ++cpu) out.push_back(static_cast<int>(cpu));
+  } while (list.Comma());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace
+
+bool ConfinedProcessors(pid_t pid, cpu_set_t* set) {
+  std::string list;
+  if (!ReadConfinement(pid, &list)) return false;
+  CPU_ZERO(set);
+  return ReadProcessorList(list.data(), list.size(), set) > 0;
+}
+
+bool OwnConfinement(std::vector<int>* cpus) {
+  cpus->clear();
+  std::string list, online;
+  if (!ReadConfinement(0, &list)) return false;
+  const std::vector<int> allowed = ListedProcessors(list);
+  std::vector<int> machine;
+  if (ReadSmallFile("/sys/devices/system/cpu/online", &online)) machine = ListedProcessors(online);
+  if (machine.empty()) return false;
+  std::set_intersection(allowed.begin(), allowed.end(), machine.begin(), machine.end(), std::back_inserter(*cpus));
+  // A group of every online processor confines nothing; one of none of them
+  // is the kernel's to mend, as for the mask.
+  if (cpus->empty() || cpus->size() == machine.size()) {
+    cpus->clear();
+    return false;
+  }
+  return true;
 }
 
 DWORD_PTR OwnProcessorMask(DWORD* count) {
@@ -168,3 +218,19 @@ DWORD_PTR RecentOnlineProcessorMask(cpu_set_t* all) {
 }
 
 }  // namespace qv
+
+BOOL GetOwnConfinement(DWORD* cpus, DWORD room, LPDWORD count) {
+  if (!count || (room && !cpus)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<int> own;
+  qv::OwnConfinement(&own);
+  *count = static_cast<DWORD>(own.size());
+  if (own.size() > room) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::copy(own.begin(), own.end(), cpus);
+  return TRUE;
+}

@@ -3,6 +3,8 @@
 
 #include <sched.h>
 
+#include <vector>
+
 #include "platform/win.h"
 
 namespace qv {
@@ -21,6 +23,9 @@ DWORD_PTR RecentOnlineProcessorMask(cpu_set_t* all = nullptr);
 // caller itself); false where no cpuset confines it or it cannot be read.
 // Not cached: a process moves between groups and a group's set changes.
 bool ConfinedProcessors(pid_t pid, cpu_set_t* set);
+// The online processors, whatever their numbers, ascending, that the cpuset
+// of the caller's own group allows, where it allows some and not all.
+bool OwnConfinement(std::vector<int>* cpus);
 // The online processors that the caller itself may run on: its own cpuset's
 // share of them (its affinity set by a user is no confinement).
 DWORD_PTR OwnProcessorMask(DWORD* count);

@@ -13,6 +13,7 @@
 #include <stddef.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,34 +170,51 @@ int WaitProgramStarts(HANDLE starts, HANDLE stop, DWORD* ids, int room, DWORD ms
     SetLastErrorFromErrno(errno);
     return -1;
   }
+  if (ready == 0) CountWaitRunOut(ms);
   if (ready == 0 || (p[1].revents & POLLIN)) return 0;
   if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL) && !(p[0].revents & POLLIN)) {
     SetLastError(ERROR_BROKEN_PIPE);
     return -1;
   }
+  // One call takes all that is queued, up to kBatch messages: a wake on a
+  // busy machine costs a poll and a read, besides the starts themselves.
+  constexpr unsigned kBatch = 16;
+  alignas(nlmsghdr) unsigned char in[kBatch][1024];
+  iovec parts[kBatch];
+  mmsghdr messages[kBatch];
   int count = 0;
-  alignas(nlmsghdr) unsigned char in[16384];
   while (count < room) {
-    ssize_t n = recv(source->fd(), in, sizeof in, MSG_DONTWAIT);
-    if (n < 0) {
+    const unsigned asked = std::min<unsigned>(kBatch, static_cast<unsigned>(room - count));
+    for (unsigned i = 0; i < asked; ++i) {
+      parts[i] = {in[i], sizeof in[i]};
+      messages[i] = {};
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    int got = recvmmsg(source->fd(), messages, asked, MSG_DONTWAIT, nullptr);
+    if (got < 0) {
       if (errno == EAGAIN || errno == EINTR) break;
       // ENOBUFS: events were dropped, so some starts were never told.
       SetLastErrorFromErrno(errno);
       return -1;
     }
-    if (n == 0) {
-      SetLastError(ERROR_BROKEN_PIPE);
-      return -1;
+    for (int i = 0; i < got; ++i) {
+      if (messages[i].msg_len == 0) {
+        SetLastError(ERROR_BROKEN_PIPE);
+        return -1;
+      }
+      size_t left = messages[i].msg_len;
+      for (nlmsghdr* h = reinterpret_cast<nlmsghdr*>(in[i]); NLMSG_OK(h, left) && count < room;
+           h = NLMSG_NEXT(h, left)) {
+        if (h->nlmsg_len < kMessage) continue;
+        proc_event e;
+        memcpy(&e, reinterpret_cast<unsigned char*>(h) + kEvent, sizeof e);
+        if (e.what != proc_event::PROC_EVENT_EXEC) continue;
+        ids[count++] = static_cast<DWORD>(e.event_data.exec.process_tgid);
+      }
     }
-    size_t left = static_cast<size_t>(n);
-    for (nlmsghdr* h = reinterpret_cast<nlmsghdr*>(in); NLMSG_OK(h, left) && count < room;
-         h = NLMSG_NEXT(h, left)) {
-      if (h->nlmsg_len < kMessage) continue;
-      proc_event e;
-      memcpy(&e, reinterpret_cast<unsigned char*>(h) + kEvent, sizeof e);
-      if (e.what != proc_event::PROC_EVENT_EXEC) continue;
-      ids[count++] = static_cast<DWORD>(e.event_data.exec.process_tgid);
-    }
+    // Fewer than asked: the queue is empty, and an empty read would only say so.
+    if (static_cast<unsigned>(got) < asked) break;
   }
   return count;
 }

@@ -70,6 +70,10 @@ LRESULT ToolTipMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
       delete target->widget->findChild<TextAsker*>(kAsker, Qt::FindDirectChildrenOnly);
       target->widget->setToolTip(QString());
       if (msg == TTM_DELTOOLA) return TRUE;
+      // TTS_ALWAYSTIP: shown over an inactive window too. Qt shows none
+      // there, and may count a dialog shown again just after it hid as
+      // inactive while it has the focus.
+      if (w->style & TTS_ALWAYSTIP) target->widget->window()->setAttribute(Qt::WA_AlwaysShowToolTips);
       if (tool->lpszText == LPSTR_TEXTCALLBACKA) {
         new TextAsker(target->widget, w->handle, *tool);
         return TRUE;
@@ -88,7 +92,7 @@ LRESULT ToolTipMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
 
 using namespace qv::layer;
 
-HWND CreateWindowExA(DWORD, LPCSTR cls, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID) {
+HWND CreateWindowExA(DWORD, LPCSTR cls, LPCSTR, DWORD style, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID) {
   if (!cls || IS_INTRESOURCE(cls) || strcasecmp(cls, TOOLTIPS_CLASSA) != 0) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return NULL;
@@ -97,5 +101,7 @@ HWND CreateWindowExA(DWORD, LPCSTR cls, LPCSTR, DWORD, int, int, int, int, HWND,
     SetLastError(ERROR_NOT_SUPPORTED);
     return NULL;
   }
-  return Register(Kind::kToolTip)->handle;
+  Window* tip = Register(Kind::kToolTip);
+  tip->style = style;
+  return tip->handle;
 }

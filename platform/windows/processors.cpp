@@ -8,3 +8,14 @@ BOOL GetProcessAllowedMask(HANDLE process, PDWORD_PTR allowed) {
   *allowed = system;
   return TRUE;
 }
+
+BOOL GetOwnConfinement(DWORD* cpus, DWORD room, LPDWORD count) {
+  (void)cpus;
+  (void)room;
+  if (!count) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *count = 0;
+  return TRUE;
+}

@@ -4,7 +4,9 @@
 # outside the group's processors gives the part inside, is told once by
 # --headless and not set again by the passes that follow; a rule wholly
 # outside is told once and not asked again; --status names both. The program
-# itself started inside the group offers only the group's processors.
+# itself started inside the group offers only the group's processors: --map
+# lists those alone and says why on stderr, and every set word gives some of
+# them.
 #   confined.sh QUORVANE SLEEPER
 # Exit 0: passed; 1: failed; 77: skipped (not root, no cpuset group, fewer
 # than processors 0 to 7).
@@ -66,7 +68,13 @@ printf '%s|003c\r\n%s|0030\r\n%s\r\n' "$(lower "$work/Bin/Cut")" "$(lower "$work
 tracer=$!
 # The program itself is ended first (strace leaves a traced program running).
 poll 10 eval 'headless=$(ps -o pid= --ppid "$tracer" | tr -d " "); [ -n "$headless" ]' || fail "no program under strace"
-pids+=("$headless" "$tracer")
+pids+=("$tracer")
+# The program is strace's child, not ours, so cleanup would pass it over; it
+# goes first while strace, still ours, vouches that the id is still its.
+before_cleanup() {
+  [ -n "${headless:-}" ] && ours "$tracer" && [ "$(ps -o ppid= -p "$headless" | tr -d ' ')" = "$tracer" ] &&
+    kill -TERM "$headless" 2>/dev/null
+}
 # Cut is pinned by the first pass; then three more passes go by.
 poll 30 all_threads "$cut" 12 || fail "Cut not given the group's part of its rule: $(masks_of "$cut")"
 await_passes 4
@@ -101,9 +109,10 @@ ok = cut["state"] == "confined" and cut["cpus"] == "2-3" and outside["state"] ==
 sys.exit(0 if ok else 1)' "$(lower "$work/Bin/Cut")" "$(lower "$work/Bin/Outside")" || fail "--status --json: $out"
 
 # The program itself in the group: its processors are the group's.
-inside() {  # inside ARGS...: the program run in the group; status in $rc, stderr in $err
-  err=$(cd "$work" && sh -c 'echo $$ >"$1/cgroup.procs" && shift && exec "$@"' sh "$group" "$QV" "$@" 2>&1 >/dev/null)
+inside() {  # inside ARGS...: the program run in the group; status in $rc, stdout in $out, stderr in $err
+  out=$(cd "$work" && sh -c 'echo $$ >"$1/cgroup.procs" && shift && exec "$@"' sh "$group" "$QV" "$@" 2>"$work/inside.err")
   rc=$?
+  err=$(cat "$work/inside.err")
 }
 inside --dir "$work/folder" --set "$work/Bin/Idle" 6-7
 [ "$rc" -eq 2 ] && [[ "$err" == *"processors 6-7 are not on this system (it has 0-3)"* ]] ||
@@ -111,4 +120,26 @@ inside --dir "$work/folder" --set "$work/Bin/Idle" 6-7
 inside --dir "$work/folder" --set "$work/Bin/Idle" 2-3
 [ "$rc" -eq 0 ] || fail "--set within its own group: status $rc, stderr '$err'"
 (cd "$work" && "$QV" --dir "$work/folder" --set "$work/Bin/Idle" 6-7 2>/dev/null) || fail "--set outside the group, from outside it"
+
+inside --map
+rows=$(awk -F'\t' 'NR > 1 { print $1 }' <<<"$out" | paste -sd,)
+[ "$rc" -eq 0 ] && [ "$rows" = 0,1,2,3 ] || fail "--map in the group: status $rc, processors '$rows': $out"
+[[ "$err" == *"confined to CPU 0-3 by its control group"* ]] || fail "--map in the group says nothing of it: '$err'"
+rows=$(cd "$work" && "$QV" --map 2>/dev/null | awk -F'\t' 'NR > 1 && $1 > 3' | wc -l)
+[ "$rows" -ge 4 ] || fail "--map from outside the group: $rows processors past 3"
+# stored_mask: the mask of Idle's rule in data.txt, as a number; 0 for none.
+stored_mask() {
+  local line
+  line=$(grep -ai "^$(lower "$work/Bin/Idle")|" "$work/folder/data.txt" | tr -d '\r')
+  printf '%d' "0x${line##*|}"
+}
+# Each word is some of the group's processors: a part of them is stored; all
+# of them is the group's system mask, no rule, so the rule set before goes.
+for word in performance one-per-core node:0 efficiency; do
+  (cd "$work" && "$QV" --dir "$work/folder" --set "$work/Bin/Idle" 2-3 2>/dev/null) || fail "--set 2-3 before $word"
+  inside --dir "$work/folder" --set "$work/Bin/Idle" "$word"
+  mask=$(stored_mask)
+  [ "$rc" -eq 0 ] && [ $((mask & ~0xF)) -eq 0 ] && [ "$mask" -ne $((0xC)) ] ||
+    fail "--set $word in the group: status $rc, stored mask '$mask', stderr '$err'"
+done
 finish

@@ -31,8 +31,8 @@ stamp() { stat -c '%i %s %y' "$1"; }
 start_copy() {
   mkdir -p "$work/$1"
   start_program "$work/$1" "$1"
-  poll 15 tray_icon_of "$started" >/dev/null || fail "copy in $1: icon never embedded"
-  poll 10 hidden_of "$started" || fail "copy in $1: dialog not hidden after start"
+  poll 60 tray_icon_of "$started" >/dev/null || fail "copy in $1: icon never embedded"
+  poll 30 hidden_of "$started" || fail "copy in $1: dialog not hidden after start"
 }
 
 rule=$(printf '/opt/some/app|0003\r\n' | od -An -c)
@@ -48,7 +48,7 @@ t0=$(now_ms)
 rc=$?
 note "second start in a ended after $(($(now_ms) - t0)) ms with status $rc"
 [ $rc -eq 0 ] || fail "second start in the same folder: status $rc"
-poll 5 eval '[ -n "$(shown_of $A)" ]' || fail "second start did not bring up the first copy's dialog"
+poll 30 eval '[ -n "$(shown_of $A)" ]' || fail "second start did not bring up the first copy's dialog"
 [ "$(stamp "$work/a/data.txt")" = "$before" ] || fail "second start touched data.txt: $before -> $(stamp "$work/a/data.txt")"
 [ "$(od -An -c "$work/a/data.txt")" = "$rule" ] || fail "data.txt changed: $(od -An -c "$work/a/data.txt")"
 kill -0 "$A" 2>/dev/null || fail "the first copy ended"
@@ -98,7 +98,7 @@ start_copy d; D=$started
 # Read-only: the rules file may not be replaced, by root either.
 chmod 0444 "$work/d/data.txt"
 (cd "$work/d" && timeout 20 "$QV" >/dev/null 2>&1) || fail "second start in d: status $?"
-poll 5 eval '[ -n "$(shown_of $D)" ]' || fail "copy in d not shown"
+poll 30 eval '[ -n "$(shown_of $D)" ]' || fail "copy in d not shown"
 DLG=$(shown_of "$D")
 press_control 350 222 50 14         # &Exit
 if poll 10 eval '[ -n "$(box_of $D)" ]'; then

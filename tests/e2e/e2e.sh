@@ -54,7 +54,7 @@ is_shown() { [ -n "$(visible_dialog)" ]; }
 is_hidden() { [ -n "$(dialog_ids)" ] && [ -z "$(visible_dialog)" ]; }
 
 seen_shown=0
-end=$(($(now_ms) + 5000))
+end=$(($(now_ms) + 30000))
 while [ "$(now_ms)" -lt "$end" ]; do
   if is_shown; then seen_shown=1; elif is_hidden; then break; fi
   sleep 0.01
@@ -67,7 +67,7 @@ fi
 
 # ---- the icon: the program's window whose parent is not the root ---------------
 icon_window() { tray_icon_of "$Q"; }
-if poll 15 icon_window >/dev/null; then
+if poll 60 icon_window >/dev/null; then
   ICON=$(icon_window)
   note "icon $ICON embedded $(($(now_ms) - t0)) ms after start"
 else
@@ -80,7 +80,7 @@ fi
 if show_dialog; then
   note "dialog $DLG shown: $(geometry "$DLG")"
 else
-  fail "left press on the icon did not show the dialog"
+  fail "left press on the icon did not show the dialog; the program's windows: $(shown_windows "$Q")"
   exit 1
 fi
 
@@ -130,15 +130,15 @@ if poll 10 popup_window >/dev/null; then
   read -ra tg <<<"$(geometry "$TIP")"
   [ "${tg[2]}" -gt "${tg[3]}" ] || fail "the tooltip is no line of text: $(geometry "$TIP")"
 else
-  fail "no tooltip mapped over the box of CPU 1"
+  fail "no tooltip mapped over the box of CPU 1; the program's windows: $(shown_windows "$Q")"
 fi
 xdotool click 3
-if poll 5 eval '[ -n "$(popup_window)" ] && [ "$(popup_window)" != "${TIP:-}" ]'; then
+if poll 30 eval '[ -n "$(popup_window)" ] && [ "$(popup_window)" != "${TIP:-}" ]'; then
   MENU=$(popup_window)
   note "menu of sets $MENU mapped: $(geometry "$MENU")"
   shot_with "$MENU" "$ART/e2e-sets-menu.png" || fail "no picture of the menu of sets"
   xdotool key Escape
-  poll 5 eval '! xdotool search --onlyvisible --pid "$Q" 2>/dev/null | grep -qx "$MENU"' ||
+  poll 30 eval '! xdotool search --onlyvisible --pid "$Q" 2>/dev/null | grep -qx "$MENU"' ||
     fail "Escape did not close the menu of sets"
 else
   fail "a right press on the box of CPU 1 showed no menu"
@@ -154,7 +154,7 @@ fi
 expected=$(printf '%s|0001\r\n' "$rule" | od -An -c)
 poll 2 eval '[ "$(od -An -c "$work/run/data.txt")" = "$expected" ]' ||
   fail "data.txt after save:$(od -An -c "$work/run/data.txt"); expected:$expected"
-poll 3 is_hidden || fail "dialog not hidden after \"&Save\""
+poll 30 is_hidden || fail "dialog not hidden after \"&Save\""
 
 # ---- enforcement: a changed mask comes back; a new instance is pinned -------------
 taskset -a -p 3 "$A" >/dev/null || fail "taskset could not change $A"
@@ -181,7 +181,7 @@ fi
 show_dialog || fail "dialog not shown again"
 press_control 11 20 383 10
 xdotool key Escape
-poll 3 is_hidden || fail "Escape did not hide the dialog"
+poll 30 is_hidden || fail "Escape did not hide the dialog"
 sleep 0.5
 kill -0 "$Q" 2>/dev/null || fail "program ended on Escape"
 

@@ -47,7 +47,7 @@ fi
 
 press_icon
 focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$DLG" ]; }
-if poll 5 eval 'viewable $DLG && ! iconic $DLG && focused'; then
+if poll 30 eval 'viewable $DLG && ! iconic $DLG && focused'; then
   note "one press: dialog shown, restored and focused"
 else
   fail "after the press: viewable $(viewable "$DLG" && echo yes || echo no), iconic $(iconic "$DLG" && echo yes || echo no), focus $(xdotool getwindowfocus 2>/dev/null) (dialog $DLG)"
@@ -55,9 +55,9 @@ fi
 
 # And the icon goes on toggling it, now that there is a tray.
 press_icon
-poll 5 eval '! viewable $DLG' || fail "a second press did not hide the dialog"
+poll 30 eval '! viewable $DLG' || fail "a second press did not hide the dialog"
 press_icon
-poll 5 eval 'viewable $DLG && ! iconic $DLG' || fail "a third press did not show the dialog"
+poll 30 eval 'viewable $DLG && ! iconic $DLG' || fail "a third press did not show the dialog"
 
 kill -0 "$Q" 2>/dev/null || fail "the program ended"
 if [ $failures -ne 0 ]; then

@@ -59,20 +59,20 @@ pick() {  # pick LETTER: opens the menu with a right press and picks by mnemonic
   presses=$((presses + 1))
   pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   xdotool click 3
-  poll 5 menu_window >/dev/null || { fail "right press showed no menu (for $1)"; return 1; }
+  poll 30 menu_window >/dev/null || { fail "right press showed no menu (for $1)"; return 1; }
   xdotool key "$1"
-  poll 3 eval '! menu_window >/dev/null' || fail "menu still up after picking $1"
+  poll 30 eval '! menu_window >/dev/null' || fail "menu still up after picking $1"
 }
 
 # ---- "&Open": the dialog, as a left press shows it ------------------------------------
 pick o
-poll 5 eval '[ -n "$(visible_named "^QuorvaneResident$")" ]' || fail "\"&Open\" did not show the dialog"
+poll 30 eval '[ -n "$(visible_named "^QuorvaneResident$")" ]' || fail "\"&Open\" did not show the dialog"
 press_icon
-poll 5 eval '[ -z "$(visible_named "^QuorvaneResident$")" ]' || fail "left press did not hide the dialog"
+poll 30 eval '[ -z "$(visible_named "^QuorvaneResident$")" ]' || fail "left press did not hide the dialog"
 
 # ---- "&Rules...": the rules window; "&Remove" on the running program's rule --------------
 pick r
-poll 5 eval '[ -n "$(visible_named "^Quorvane rules$")" ]' || { fail "\"&Rules...\" showed no window"; exit 1; }
+poll 30 eval '[ -n "$(visible_named "^Quorvane rules$")" ]' || { fail "\"&Rules...\" showed no window"; exit 1; }
 RW=$(visible_named "^Quorvane rules$")
 [ -n "$SHOT" ] && { sleep 0.5; import -window "$RW" "$SHOT" || fail "screenshot"; }
 read -ra g <<<"$(geometry "$RW")"
@@ -84,11 +84,11 @@ sleep 0.3
 xdotool key Down
 sleep 0.3
 xdotool key alt+r
-poll 5 all_threads "$H" "$ALL" || fail "\"&Remove\" did not free the program: $(masks_of "$H" | tr '\n' ' ')"
-poll 3 eval '! grep -qF "$pinned" "$data"' || fail "\"&Remove\" left the rule in data.txt"
+poll 30 all_threads "$H" "$ALL" || fail "\"&Remove\" did not free the program: $(masks_of "$H" | tr '\n' ' ')"
+poll 30 eval '! grep -qF "$pinned" "$data"' || fail "\"&Remove\" left the rule in data.txt"
 grep -qxF "$other"$'\r' "$data" && grep -qxF "$canary_rule"$'\r' "$data" || fail "the other rules went too: $(od -c "$data" | head)"
 xdotool key Escape
-poll 5 eval '[ -z "$(visible_named "^Quorvane rules$")" ]' || fail "Escape did not close the rules window"
+poll 30 eval '[ -z "$(visible_named "^Quorvane rules$")" ]' || fail "Escape did not close the rules window"
 # A whole pass after the removal: the freed program stays free.
 await_passes 2
 all_threads "$H" "$ALL" || fail "the removed rule came back: $(masks_of "$H" | tr '\n' ' ')"
@@ -96,19 +96,19 @@ all_threads "$H" "$ALL" || fail "the removed rule came back: $(masks_of "$H" | t
 # ---- "Start at &login": on, then off again -------------------------------------------
 entries() { ls "$XDG_CONFIG_HOME/autostart/"*.desktop 2>/dev/null; }
 pick l
-poll 5 eval '[ -n "$(entries)" ]' || fail "\"Start at &login\" wrote no autostart entry"
+poll 30 eval '[ -n "$(entries)" ]' || fail "\"Start at &login\" wrote no autostart entry"
 e=$(entries | head -n1)
 [ -n "$e" ] && { grep -q "^Path=.*run" "$e" || fail "entry without the working folder: $(cat "$e")"; }
 pick l
-poll 5 eval '[ -z "$(entries)" ]' || fail "\"Start at &login\" picked again left $(entries)"
+poll 30 eval '[ -z "$(entries)" ]' || fail "\"Start at &login\" picked again left $(entries)"
 # Every right press opens the menu, however many came before: ten in all
 # with the "E&xit" below.
 for turn in on off on off on; do
   pick l
   if [ $turn = on ]; then
-    poll 5 eval '[ -n "$(entries)" ]' || fail "\"Start at &login\" at press $presses wrote no entry"
+    poll 30 eval '[ -n "$(entries)" ]' || fail "\"Start at &login\" at press $presses wrote no entry"
   else
-    poll 5 eval '[ -z "$(entries)" ]' || fail "\"Start at &login\" at press $presses left $(entries)"
+    poll 30 eval '[ -z "$(entries)" ]' || fail "\"Start at &login\" at press $presses left $(entries)"
   fi
 done
 

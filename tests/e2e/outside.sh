@@ -58,14 +58,14 @@ picked=$((ALL & ~1))
 printf '/opt/while/shown|0004\r\n' >>"$data"
 press_control 350 129 50 14         # &Save
 poll 3 all_threads "$P" $picked || fail "\"&Save\" did not apply its mask: $(describe "$P")"
-poll 3 eval '[ -z "$(visible_dialog)" ]' || fail "dialog not hidden after \"&Save\""
+poll 30 eval '[ -z "$(visible_dialog)" ]' || fail "dialog not hidden after \"&Save\""
 
 # ---- changed and then held by another program: a lock keeps nothing out --------------
 printf '/opt/while/held|0010\r\n' >>"$data"
 (exec 9<"$data" && flock -x 9 && exec sleep 300) &
 holder=$!
 pids+=("$holder")
-poll 5 eval '! flock -xn "$data" true' || fail "the holder did not take the file"
+poll 30 eval '! flock -xn "$data" true' || fail "the holder did not take the file"
 
 # ---- a replace by rename, then "&Exit" ------------------------------------------------
 show_dialog || fail "dialog not shown for exit"

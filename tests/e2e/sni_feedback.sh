@@ -82,7 +82,7 @@ poll 15 tip_is "Quorvane: 1 rule, 2 processes" || fail "tooltip after the first 
 
 # ---- "&Save": the two helpers on CPU 0 ----------------------------------------------
 pick _Open
-poll 5 eval '[ -n "$(visible_dialog)" ]' || { fail "\"&Open\" did not show the dialog"; exit 1; }
+poll 30 eval '[ -n "$(visible_dialog)" ]' || { fail "\"&Open\" did not show the dialog"; exit 1; }
 DLG=$(visible_dialog)
 press_control 11 20 383 10          # first row: the list has the focus
 xdotool type --delay 15 "$helper"
@@ -92,12 +92,12 @@ press_control 11 153 34 12          # CPU 1: off
 press_control 350 129 50 14         # &Save
 pinned="Pinned 2 instances of $helper to CPU 0"
 poll 10 eval '[ "$(notified "$pinned")" = 1 ]' || fail "no notification \"$pinned\": $(cat "$work/notify.log")"
-poll 5 eval '[ -z "$(visible_dialog)" ]' || fail "dialog not hidden after \"&Save\""
+poll 30 eval '[ -z "$(visible_dialog)" ]' || fail "dialog not hidden after \"&Save\""
 for p in "${helpers[@]}"; do all_threads "$p" 1 || fail "\"&Save\" did not pin $p: $(masks_of "$p" | tr '\n' ' ')"; done
 
 # ---- "&Remove" in the rules window: the two freed -----------------------------------
 pick _Rules...
-poll 5 eval '[ -n "$(visible_named "^Quorvane rules$")" ]' || { fail "\"&Rules...\" showed no window"; exit 1; }
+poll 30 eval '[ -n "$(visible_named "^Quorvane rules$")" ]' || { fail "\"&Rules...\" showed no window"; exit 1; }
 RW=$(visible_named "^Quorvane rules$")
 read -ra g <<<"$(geometry "$RW")"
 pointer_to $((g[0] + 11 * g[2] / 320 + 20)) $((g[1] + 18 * g[3] / 184 + 4))

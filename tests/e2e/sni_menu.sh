@@ -85,7 +85,7 @@ login_is 0 "after the second pick"
 sleep 1
 [ -z "$(visible_named "^QuorvaneResident$")" ] || fail "dialog up before \"&Open\""
 pick _Open
-poll 5 eval '[ -n "$(visible_named "^QuorvaneResident$")" ]' || fail "\"&Open\" did not show the dialog"
+poll 30 eval '[ -n "$(visible_named "^QuorvaneResident$")" ]' || fail "\"&Open\" did not show the dialog"
 
 # ---- ten right presses on the panel's button, each opening the menu, a pick from each ----
 PANEL=$(xdotool search --onlyvisible --pid "$panel" 2>/dev/null | head -n1)
@@ -106,18 +106,18 @@ for press in 1 2 3 4 5 6 7 8 9 10; do
   sleep 0.6  # not a double click with the last press
   pointer_to "$bx" "$by"
   xdotool click 3
-  poll 5 panel_menu >/dev/null || { fail "right press $press showed no menu"; continue; }
+  poll 30 panel_menu >/dev/null || { fail "right press $press showed no menu"; continue; }
   xdotool key "$letter"
-  poll 3 eval '! panel_menu >/dev/null' || fail "menu still up after picking $letter at press $press"
+  poll 30 eval '! panel_menu >/dev/null' || fail "menu still up after picking $letter at press $press"
   if [ $letter = l ]; then
     if [ $((press % 2)) -eq 1 ]; then
-      poll 5 eval '[ -n "$(entries)" ]' || fail "press $press: \"Start at &login\" wrote no entry"
+      poll 30 eval '[ -n "$(entries)" ]' || fail "press $press: \"Start at &login\" wrote no entry"
     else
-      poll 5 eval '[ -z "$(entries)" ]' || fail "press $press: \"Start at &login\" left $(entries)"
+      poll 30 eval '[ -z "$(entries)" ]' || fail "press $press: \"Start at &login\" left $(entries)"
     fi
   fi
 done
-poll 5 eval '[ -n "$(visible_named "^Quorvane rules$")" ]' || fail "\"&Rules...\" at the tenth press showed no window"
+poll 30 eval '[ -n "$(visible_named "^Quorvane rules$")" ]' || fail "\"&Rules...\" at the tenth press showed no window"
 
 # ---- "E&xit" -----------------------------------------------------------------------------
 pick E_xit

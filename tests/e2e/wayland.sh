@@ -55,7 +55,7 @@ wayland_window "$Q" QuorvaneResident || fail "no window to reach under weston"
 (cd "$work/run" && timeout 20 "$QV" >"$work/second.out" 2>"$work/second.err")
 rc=$?
 [ $rc -eq 0 ] || fail "second start under weston: status $rc: $(cat "$work/second.err")"
-poll 5 wayland_window "$Q" QuorvaneResident || fail "no window to reach after a second start"
+poll 30 wayland_window "$Q" QuorvaneResident || fail "no window to reach after a second start"
 # Qt's stand-in tray speaks X alone: it must not be tried here.
 grep -q "systemTrayWindowChanged" "$work/qv.err" && fail "a tray warning under weston: $(cat "$work/qv.err")"
 

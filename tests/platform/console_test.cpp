@@ -31,7 +31,8 @@ BOOL WINAPI PassesOn(DWORD) {
 }
 
 bool WaitFor(int n) {
-  for (int i = 0; i < 500 && calls.load() < n; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // A minute against a hang only: a loaded machine may take seconds.
+  for (int i = 0; i < 6000 && calls.load() < n; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return calls.load() >= n;
 }
 

@@ -731,6 +731,24 @@ TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
   }
 }
 
+// By the events, each start is pinned with no wait that no event ended: after
+// a batch the thread neither sleeps to gather more starts nor wakes on a
+// clock before its pass (ten minutes off). Each start follows the last one's
+// pinning, so the thread has finished that batch and gone back to its wait.
+TEST_F(Enforce, ByTheEventsTheThreadWaitsForNothingElse) {
+  if (geteuid() != 0) GTEST_SKIP() << "the kernel's process events need CAP_NET_ADMIN";
+  AddRule(rule, a);
+  StartThread1(600000);
+  ASSERT_TRUE(qvtest::PollUntil([&] { return TargetsAre(a); }, 5000));
+  const long before = QvWaitsRunOut();
+  for (int i = 0; i < 3; ++i) {
+    Child late(target, {"6"});
+    ASSERT_GT(late.pid(), 0);
+    ASSERT_TRUE(qvtest::PollUntil([&] { return AllThreads(late.pid(), a); }, 5000)) << "start " << i;
+  }
+  EXPECT_EQ(QvWaitsRunOut() - before, 0) << "waits that ran out between the starts";
+}
+
 // A stream lost while a start's event waited in it: the look that follows at
 // once finds the start, with no look due for ten minutes.
 TEST_F(Enforce, ALostStreamIsFollowedByALookAtOnce) {
@@ -860,9 +878,11 @@ TEST(EnforceHeldFolders, AnotherUsersProcessOnTheIdOfAnEndedOneIsAnotherUsers) {
     qvtest::RemoveTree(dir);
     GTEST_SKIP() << "id " << id << " went to another process first";
   }
-  // Named by the rule once it runs the program.
-  EXPECT_TRUE(qvtest::PollUntil([&] { return stateOf(id, &state); }));
-  EXPECT_EQ(state, InstanceState::kOtherUser) << StateText(state);
+  // Named by the rule once it runs the program. While its exec is under way
+  // the kernel shows its /proc folder as root's, as ours, for a moment: only
+  // a state that stays ours fails.
+  EXPECT_TRUE(qvtest::PollUntil([&] { return stateOf(id, &state) && state == InstanceState::kOtherUser; }))
+      << StateText(state);
   kill(theirs, SIGKILL);
   waitpid(theirs, nullptr, 0);
   ClearRules();

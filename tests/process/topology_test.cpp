@@ -298,6 +298,19 @@ void FourThousand(const SysTree& t) {
     t.File("sys/devices/system/node/node" + std::to_string(node) + "/cpulist", range(node * 512, 512));
 }
 
+// 160 processors: 80 cores of two threads (core c holds c and c+80), node 0
+// the cores 0-39, node 1 the cores 40-79, a level-3 cache each.
+void OneSixty(const SysTree& t) {
+  t.Lists("0-159", "0-159");
+  for (int cpu = 0; cpu < 160; ++cpu) {
+    int core = cpu % 80;
+    t.Topology(cpu, core / 40, core, L(core, core + 80));
+    t.Cache(cpu, 3, 3, "Unified", "32768K", core < 40 ? "0-39,80-119" : "40-79,120-159");
+  }
+  t.Node(0, "0-39,80-119");
+  t.Node(1, "40-79,120-159");
+}
+
 struct SetCase {
   const char* text;
   const char* expect;  // the processors, or "!" and words of the refusal
@@ -310,6 +323,9 @@ struct MapCase {
   size_t processors;
   std::vector<SetCase> sets;
   const char* named;  // SetWords, joined by spaces
+  std::vector<int> allowed;  // where this copy is confined: its processors
+  std::vector<int> absent;   // processors the map must not hold
+  const char* note;          // ConfinementNote
 };
 
 const std::vector<MapCase>& MapCases() {
@@ -435,6 +451,68 @@ const std::vector<MapCase>& RealMachineCases() {
   return cases;
 }
 
+// A copy confined by its control group: the map and every set hold only the
+// processors it may use, in the machine's numbering.
+const std::vector<MapCase>& ConfinedCases() {
+  static const std::vector<MapCase> cases = {
+      {"hybrid laptop, efficiency cores alone", HybridLaptop,
+       {"12\t0\t6\t0\tefficiency\t0\t18MB\t0", "19\t0\t13\t0\tefficiency\t0\t18MB\t0"},
+       8,
+       {{"efficiency", "12-19"},
+        {"one-per-core", "12-19"},
+        {"cache:0", "12-19"},
+        {"performance", "!none of processors 0 to 31 that Quorvane may use: it is confined to CPU 12-19 by its control group"},
+        {"performance,12", "!confined to CPU 12-19"},
+        {"12-13", "12-13"}},
+       "",
+       Range(12, 19),
+       Range(0, 11),
+       "confined to CPU 12-19 by its control group"},
+      {"two-node server, node 1 alone", TwoNodeServer,
+       {"4\t1\t4\t0\t-\t1\t16MB\t1", "12\t1\t4\t1\t-\t1\t16MB\t1"},
+       8,
+       {{"node:1", "4-7,12-15"},
+        {"package:1", "4-7,12-15"},
+        {"cache:1", "4-7,12-15"},
+        {"one-per-core", "4-7"},
+        {"node:0", "!confined to CPU 4-7,12-15"},
+        {"package:0", "!none of processors 0 to 31 that Quorvane may use"},
+        {"node:2", "!NUMA nodes 0,1, no 'node:2'"}},
+       "one-per-core",
+       {12, 4, 13, 5, 14, 6, 15, 7},
+       Range(0, 3) + Range(8, 11),
+       "confined to CPU 4-7,12-15 by its control group"},
+      {"second threads of some cores", TwoCacheDesktop,
+       {"4\t0\t4\t0\t-\t0\t96MB\t0", "8\t0\t0\t1\t-\t1\t32MB\t0"},
+       6,
+       {{"one-per-core", "4-5,8-11"}, {"cache:1", "8-11"}, {"cache:0", "4-5"}},
+       "cache:0 cache:1",
+       {4, 5, 8, 9, 10, 11, 40, 41},
+       {0, 1, 2, 3, 6, 7, 12, 13, 14, 15},
+       "confined to CPU 4-5,8-11 by its control group"},
+      {"160 processors, 64 to 127 allowed", OneSixty,
+       {"64\t1\t64\t0\t-\t1\t32MB\t1", "79\t1\t79\t0\t-\t1\t32MB\t1", "80\t0\t0\t1\t-\t0\t32MB\t0",
+        "127\t1\t47\t1\t-\t1\t32MB\t1"},
+       64,
+       {{"node:0", "!none of processors 0 to 31 that Quorvane may use: it is confined to CPU 64-127 by its control group"},
+        {"one-per-core", "!confined to CPU 64-127"},
+        {"package:1", "!confined to CPU 64-127"}},
+       "",
+       Range(64, 127),
+       Range(0, 63) + Range(128, 159),
+       "confined to CPU 64-127 by its control group"},
+      {"allowed processors the machine does not have: the map stays whole", TwoNodeServer,
+       {"0\t0\t0\t0\t-\t0\t16MB\t0", "15\t1\t7\t1\t-\t1\t16MB\t1"},
+       16,
+       {{"node:0", "0-3,8-11"}, {"one-per-core", "0-7"}},
+       "one-per-core cache:0 cache:1 node:0 node:1 package:0 package:1",
+       {16, 17, 200},
+       {},
+       ""},
+  };
+  return cases;
+}
+
 class MapTest : public qvtest::Scratch {
  protected:
   std::vector<BYTE> Records(LOGICAL_PROCESSOR_RELATIONSHIP kind, DWORD* error) {
@@ -468,10 +546,13 @@ class MapTest : public qvtest::Scratch {
     ASSERT_EQ(0u, error);
     Topology map;
     ASSERT_TRUE(TopologyFromRecords(records.data(), static_cast<DWORD>(records.size()), &map));
+    if (!c.allowed.empty()) ConfineTopology(&map, c.allowed);
     EXPECT_EQ(c.processors, map.cpus.size());
+    EXPECT_EQ(c.note ? c.note : "", ConfinementNote(map));
     const std::string text = MapText(map);
     EXPECT_EQ(0u, text.find("cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode\n"));
     for (const char* line : c.map) EXPECT_NE(std::string::npos, text.find("\n" + std::string(line) + "\n")) << line << "\n" << text;
+    for (int cpu : c.absent) EXPECT_EQ(std::string::npos, text.find("\n" + std::to_string(cpu) + "\t")) << cpu << "\n" << text;
     for (const SetCase& s : c.sets) {
       SCOPED_TRACE(s.text);
       DWORD mask = 0;
@@ -497,6 +578,10 @@ TEST_F(MapTest, ReadsMapsAndSets) {
 
 TEST_F(MapTest, ReadsRealMachines) {
   for (const MapCase& c : RealMachineCases()) Check(c);
+}
+
+TEST_F(MapTest, ConfinedCopyHoldsItsOwnProcessors) {
+  for (const MapCase& c : ConfinedCases()) Check(c);
 }
 
 // The map holds them all; the sets, masks still, count processors 0 to 31.

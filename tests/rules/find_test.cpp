@@ -21,7 +21,7 @@ namespace {
 
 DWORD PlainFind(const MYDATA& m, const std::string& path) {
   for (int i = 0; i < m.count; ++i) {
-    const ENTRY* e = static_cast<const ENTRY*>(m.items[i].data);
+    const ENTRY* e = m.At(i);
     if (strcmpz(e->name, path.c_str()) == 0) return e->mask;
   }
   return 0;

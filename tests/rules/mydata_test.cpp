@@ -21,7 +21,7 @@ using Rules = std::vector<std::pair<std::string, DWORD>>;
 Rules RulesOf(const MYDATA& m) {
   Rules out;
   for (int i = 0; i < m.count; ++i) {
-    const ENTRY* e = static_cast<const ENTRY*>(m.items[i].data);
+    const ENTRY* e = m.At(i);
     EXPECT_EQ(264u, m.items[i].size);
     out.emplace_back(e->name, e->mask);
   }

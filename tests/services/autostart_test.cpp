@@ -240,7 +240,7 @@ TEST_F(StartAtLogin, ADesktopStartsItInTheFolderWithTheArguments) {
     std::string s = Get(seen);
     return std::count(s.begin(), s.end(), ']') >= 2;
   };
-  for (int i = 0; i < 100 && !done(); ++i) usleep(50000);
+  for (int i = 0; i < 1200 && !done(); ++i) usleep(50000);  // a minute, against a hang only
   EXPECT_EQ(folder + "\n[--dir]\n[" + folder + "]\n", Get(seen));
 }
 

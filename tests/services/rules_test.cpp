@@ -224,7 +224,7 @@ TEST_F(Reload, AChangeThatIsNotSavedLeavesTheListAsItWas) {
     {
       std::lock_guard<std::mutex> hold(containerLock);
       for (int i = 0; i < container.count; i++) {
-        const ENTRY* e = static_cast<const ENTRY*>(container.items[i].data);
+        const ENTRY* e = container.At(i);
         held.emplace_back(e->name, e->mask);
       }
     }

@@ -29,11 +29,22 @@ make_work() {
   trap cleanup EXIT
 }
 cleanup() {
+  local rc=$? p
+  # A run that ends failed, early or not, shows what the program said.
+  if [ "$rc" -ne 0 ] && [ "$rc" -ne 77 ] && [ -z "${stderr_shown:-}" ]; then show_program_stderr; fi
   if declare -F before_cleanup >/dev/null; then before_cleanup; fi
-  local p
-  for p in "${pids[@]}"; do kill -"${end_signal:-TERM}" "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do ours "$p" && kill -"${end_signal:-TERM}" "$p" 2>/dev/null; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
   rm -rf "$work"
+}
+# ours PID: the process is still this shell's child. One that ended and was
+# waited for leaves its id free, and on a busy machine the ids go round in
+# minutes: a signal to it could end another test's process.
+ours() {
+  local stat rest
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  read -ra rest <<<"${stat##*) }"  # the name, in brackets, may hold blanks
+  [ "${rest[1]:-}" = "$$" ]
 }
 
 # poll SECONDS COMMAND...: true once the command succeeds, false at the deadline.
@@ -83,7 +94,7 @@ start_display() {
 start_xserver() {  # start_xserver WORKDIR: the X server alone
   Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$1/display" 2>"$1/xvfb.log" &
   pids+=($!)
-  poll 15 test -s "$1/display" || { echo "Xvfb did not start"; cat "$1/xvfb.log"; return 1; }
+  poll 60 test -s "$1/display" || { echo "Xvfb did not start"; cat "$1/xvfb.log"; return 1; }
   DISPLAY=":$(head -n1 "$1/display")"
   export DISPLAY
   unset WAYLAND_DISPLAY
@@ -154,7 +165,7 @@ start_weston() {
   weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --no-config --idle-time=0 --debug \
     >"$1/weston.log" 2>&1 &
   pids+=($!)
-  poll 15 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || { echo "weston did not start"; cat "$1/weston.log"; return 1; }
+  poll 60 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || { echo "weston did not start"; cat "$1/weston.log"; return 1; }
 }
 
 # wayland_window PID TITLE: the compositor shows a window of PID with that title.
@@ -187,7 +198,7 @@ answer_box() {  # answer_box PID [SECONDS]: Return on its message box; false whe
   read -ra g <<<"$(geometry "$w")"
   pointer_to $((g[0] + g[2] / 2)) $((g[1] + g[3] / 2))
   xdotool key Return
-  poll 5 eval '[ -z "$(box_of '"$1"')" ]'
+  poll 30 eval '[ -z "$(box_of '"$1"')" ]'
 }
 
 # ---- the setup and end shared by the end-to-end scripts ----
@@ -214,7 +225,7 @@ run_helper() {
   "$1" "$2" --max-seconds "$3" >"$4" 2>&1 &
   started=$!
   pids+=("$started")
-  poll 20 grep -q ready "$4"
+  poll 60 grep -q ready "$4"
 }
 
 # Passes of the running program's enforcement loop, seen from outside: a
@@ -266,16 +277,24 @@ start_program() {
 # await_icon PID: the program's tray icon in $ICON; the run ends without one.
 await_icon() {
   ICON=
-  poll 15 eval 'ICON=$(tray_icon_of '"$1"')' || { fail "tray icon never embedded"; exit 1; }
+  poll 60 eval 'ICON=$(tray_icon_of '"$1"')' || { fail "tray icon never embedded"; xwininfo -root -tree >&2; exit 1; }
 }
 
+# For failures: the windows of process PID that are mapped, each with its
+# name and place.
+shown_windows() {  # shown_windows PID
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+    printf '%s "%s" %s; ' "$w" "$(xdotool getwindowname "$w" 2>/dev/null)" "$(geometry "$w" 2>/dev/null)"
+  done
+}
 visible_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1; }
 visible_dialog() { visible_named '^QuorvaneResident$'; }
 # show_dialog: a press on the icon; the dialog in $DLG, false when it did not show.
 show_dialog() {
   local rc
   press_icon
-  poll 5 eval '[ -n "$(visible_dialog)" ]'
+  poll 30 eval '[ -n "$(visible_dialog)" ]'
   rc=$?
   DLG=$(visible_dialog)
   return $rc
@@ -299,6 +318,7 @@ await_exit() {
 
 # The program's standard error, when it wrote any.
 show_program_stderr() {
+  stderr_shown=1
   if [ -s "$work/qv.err" ]; then
     echo "program's standard error:"
     cat "$work/qv.err"

@@ -18,6 +18,8 @@ boot_seconds=${QV_VM_BOOT_SECONDS:-300}
 run_seconds=${QV_VM_RUN_SECONDS:-300}
 
 skip() { echo "SKIP: $*"; exit 77; }
+# shellcheck source=../support/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/harness.sh"
 
 qemu=$(command -v qemu-system-x86_64) || skip "no qemu-system-x86_64 (Debian's qemu-system-x86)"
 for tool in cpio gzip; do
@@ -79,7 +81,7 @@ started=$SECONDS
   -append "console=ttyS0 quiet panic=-1 -- /bin/qv-target $cpus$told" </dev/null >"$work/qemu.out" 2>&1 &
 qemu_pid=$!
 stop_qemu() {
-  kill "$qemu_pid" 2>/dev/null || true
+  if ours "$qemu_pid"; then kill "$qemu_pid" 2>/dev/null || true; fi
   wait "$qemu_pid" 2>/dev/null || true
 }
 trap stop_qemu EXIT
@@ -96,20 +98,35 @@ wait_for() {  # pattern seconds
 }
 
 show_log() { tr -d '\r' <"$log" | grep -v '^$' || true; }
+# What QEMU itself said, and how it ended: a machine that simply ended was
+# often ended from outside (QEMU names the sender of a signal).
+show_end() {
+  local rc=0
+  wait "$qemu_pid" 2>/dev/null || rc=$?
+  trap - EXIT
+  echo "QEMU ended with status $rc after $((SECONDS - started)) s; its output:"
+  cat "$work/qemu.out"
+}
 
 if ! wait_for 'QV-VM-INIT: up' "$boot_seconds"; then
   show_log
   if kill -0 "$qemu_pid" 2>/dev/null; then
     skip "the machine did not boot within ${boot_seconds} s (software emulation of $cpus processors is too slow here)"
   fi
-  cat "$work/qemu.out"
+  show_end
   echo "FAILED: the machine ended before its init ran"
   exit 1
 fi
 echo "booted in $((SECONDS - started)) s"
 if ! wait_for 'QV-VM-INIT: checks ended' "$run_seconds"; then
+  echo "the console:"
   show_log
-  echo "FAILED: the checks did not end within ${run_seconds} s of the boot"
+  if kill -0 "$qemu_pid" 2>/dev/null; then
+    echo "FAILED: the checks did not end within ${run_seconds} s of the boot"
+  else
+    show_end
+    echo "FAILED: the machine ended before its checks did"
+  fi
   exit 1
 fi
 wait_for 'reboot: Power down' 30 || true

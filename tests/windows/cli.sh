@@ -55,16 +55,16 @@ run() {
   [ "$status" -eq "$want" ] || fail "$name: status $status, not $want (stderr: $err)"
 }
 helpers=0
+# Each helper is found by a mark in its environment, not among the others.
 helper() {  # a new instance of the helper; its Linux pid in $started
-  local before
-  before=$(linux_pids 'QvHelper.exe' | sort)
   helpers=$((helpers + 1))
-  wine 'A:\QvHelper.exe' 2 --max-seconds 300 </dev/null >"$work/helper.$helpers" 2>&1 &
+  QV_TEST_HELPER=$helpers wine 'A:\QvHelper.exe' 2 --max-seconds 300 </dev/null >"$work/helper.$helpers" 2>&1 &
   pids+=($!)
-  poll 120 grep -q ready "$work/helper.$helpers" || { fail "helper not ready"; return 1; }
+  poll 120 grep -q ready "$work/helper.$helpers" ||
+    { fail "helper not ready: $(cat "$work/helper.$helpers")"; prefix_processes >&2; return 1; }
   note "helper $helpers ready"
-  started=$(comm -13 <(echo "$before") <(linux_pids 'QvHelper.exe' | sort) | head -n1)
-  [ -n "$started" ] || { fail "no Linux process for the new helper"; prefix_processes >&2; return 1; }
+  started=$(linux_pid 'QvHelper.exe' "QV_TEST_HELPER=$helpers") ||
+    { fail "no Linux process for the new helper"; prefix_processes >&2; return 1; }
 }
 stamp() { md5sum <"$work/folder/data.txt"; }
 

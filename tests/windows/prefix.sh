@@ -4,18 +4,23 @@
 
 # The Linux processes of a Windows program of this prefix: Wine names the
 # process by the program's path as it was given (its first word), unlike the
-# loaders that start it. Zombies are left out.
-linux_pids() {  # every live Linux process of this prefix's program NAME
+# loaders that start it. Zombies are left out. With a second argument, only
+# those whose environment holds that NAME=VALUE, which the test gave the one
+# it started.
+linux_pids() {  # every live Linux process of this prefix's program NAME [with ENTRY]
   local d first
   for d in /proc/[0-9]*; do
     { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    if [ -n "${2:-}" ]; then
+      { tr '\0' '\n' <"$d/environ"; } 2>/dev/null | grep -qxF "$2" || continue
+    fi
     first=$({ tr '\0' '\n' <"$d/cmdline"; } 2>/dev/null | head -n1)
     first=${first%"${first##*[! ]}"}  # Wine may pad the line with blanks
     [[ "${first,,}" == *[/\\]"${1,,}" ]] || continue
     ended "${d#/proc/}" || echo "${d#/proc/}"
   done
 }
-linux_pid() { linux_pids "$1" | head -n1 | grep .; }  # the first of them, or false
+linux_pid() { linux_pids "$@" | head -n1 | grep .; }  # the first of them, or false
 prefix_processes() {  # for failure reports
   local d
   for d in /proc/[0-9]*; do

@@ -157,7 +157,7 @@ if poll 30 ended "$Q"; then
 else
   fail "program still runs after Exit"
 fi
-poll 5 file_is || fail "data.txt not written at exit: $(od -An -c "$work/run/data.txt" 2>&1 | tr '\n' ' ')"
+poll 30 file_is || fail "data.txt not written at exit: $(od -An -c "$work/run/data.txt" 2>&1 | tr '\n' ' ')"
 ended "$H" && fail "the helper ended with the program"
 all_threads "$H" 1 || fail "the helper's mask changed at exit: $(describe "$H")"
 has_icon && fail "tray icon still there after Exit"
@@ -253,7 +253,7 @@ if poll 30 eval '[ "$(copies)" -eq 0 ]'; then
 else
   fail "copies still run after the end of the session: $(linux_pids 'quorvane.exe' | tr '\n' ' ')"
 fi
-poll 5 file_is || fail "data.txt not saved at the end of the session: $(od -An -c "$work/run/data.txt" 2>&1 | tr '\n' ' ')"
+poll 30 file_is || fail "data.txt not saved at the end of the session: $(od -An -c "$work/run/data.txt" 2>&1 | tr '\n' ' ')"
 [ -f "$work/run2/data.txt" ] && [ ! -s "$work/run2/data.txt" ] ||
   fail "the other folder's data.txt not saved at the end of the session"
 has_icon && fail "tray icon still there after the end of the session"
@@ -296,7 +296,7 @@ if pick r && poll 10 eval '[ -n "$(rules_window)" ]'; then
   sleep 0.3
   xdotool key alt+r
   poll 10 all_threads "$H" "$online" || fail "\"&Remove\" did not free the helper: $(describe "$H")"
-  poll 5 eval '[ ! -s "$work/run4/data.txt" ]' ||
+  poll 30 eval '[ ! -s "$work/run4/data.txt" ]' ||
     fail "\"&Remove\" left data.txt as $(od -An -c "$work/run4/data.txt" 2>&1 | tr '\n' ' ')"
   xdotool key Escape
   poll 10 eval '[ -z "$(rules_window)" ]' || fail "Escape did not close the rules window"

@@ -8,3 +8,9 @@ set -u
 make_work xserver
 start_xserver "$work" || exit 1
 "$@"
+rc=$?
+if [ $rc -gt 128 ]; then
+  echo "with_xserver.sh: $1 ended by signal $((rc - 128)); the X server's log:"
+  cat "$work/xvfb.log"
+fi
+exit $rc

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MYDATA m;
   if (!m.Load(path.c_str())) abort();
   for (int i = 0; i < m.count; ++i) {
-    const ENTRY* e = static_cast<const ENTRY*>(m.items[i].data);
+    const ENTRY* e = m.At(i);
     size_t n = strnlen(e->name, sizeof e->name);
     if (n >= sizeof e->name || m.items[i].size != sizeof(ENTRY)) abort();
     for (size_t k = 0; k < n; ++k)

@@ -1,0 +1,169 @@
+// The sets that the map names (a class, one thread a core, a cache group, a
+// node, a package) and the lists of processors that mix them with numbers.
+#include "process/topology.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <map>
+
+#include "util/cpulist.h"
+
+namespace {
+
+DWORD AllMask(const Topology& map) {
+  DWORD mask = 0;
+  for (const ProcessorPlace& p : map.cpus)
+    if (p.cpu < 32) mask |= DWORD{1} << p.cpu;
+  return mask;
+}
+
+template <class Pick>
+DWORD MaskWhere(const Topology& map, Pick pick) {
+  DWORD mask = 0;
+  for (const ProcessorPlace& p : map.cpus)
+    if (p.cpu < 32 && pick(p)) mask |= DWORD{1} << p.cpu;
+  return mask;
+}
+
+bool Index(const std::string& word, const char* prefix, int* n) {
+  size_t len = strlen(prefix);
+  if (word.compare(0, len, prefix) != 0 || word.size() == len || word.size() > len + 4) return false;
+  int v = 0;
+  for (size_t i = len; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') return false;
+    v = v * 10 + (word[i] - '0');
+  }
+  *n = v;
+  return true;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string Trimmed(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+const char kListHelp[] = "a list of processors 0 to 31 like 0-3,8, set words like performance, or all";
+
+}  // namespace
+
+bool NamedSet(const Topology& map, const std::string& given, DWORD* mask, std::string* why) {
+  const std::string word = Lower(given);
+  int n = 0;
+  DWORD m = 0;
+  if (word == "performance" || word == "efficiency") {
+    // Where cores do not differ, every processor is both.
+    ProcessorClass want = word == "performance" ? kPerformance : kEfficiency;
+    m = MaskWhere(map, [&](const ProcessorPlace& p) { return !map.classes || p.cls == want; });
+  } else if (word == "one-per-core") {
+    // The first thread of each core that the map holds: a confined map may
+    // hold a core's second thread alone.
+    std::map<int, int> first;
+    for (const ProcessorPlace& p : map.cpus) {
+      auto at = first.emplace(p.core, p.thread).first;
+      at->second = std::min(at->second, p.thread);
+    }
+    m = MaskWhere(map, [&](const ProcessorPlace& p) { return p.thread == first[p.core]; });
+  } else if (Index(word, "cache:", &n)) {
+    if (n >= map.caches) {
+      *why = map.caches ? "this machine has level-3 cache groups 0 to " + std::to_string(map.caches - 1) +
+                              ", no '" + given + "'"
+                        : "this machine tells of no level-3 cache, so there is no '" + given + "'";
+      return false;
+    }
+    m = MaskWhere(map, [&](const ProcessorPlace& p) { return p.cache == n; });
+  } else if (Index(word, "node:", &n)) {
+    if (std::find(map.nodes.begin(), map.nodes.end(), n) == map.nodes.end()) {
+      std::string list;
+      for (int node : map.nodes) list += (list.empty() ? "" : ",") + std::to_string(node);
+      *why = "this machine has NUMA nodes " + list + ", no '" + given + "'";
+      return false;
+    }
+    m = MaskWhere(map, [&](const ProcessorPlace& p) { return p.node == n; });
+  } else if (Index(word, "package:", &n)) {
+    if (n >= map.packages) {
+      *why = "this machine has packages 0 to " + std::to_string(map.packages - 1) + ", no '" + given + "'";
+      return false;
+    }
+    m = MaskWhere(map, [&](const ProcessorPlace& p) { return p.package == n; });
+  } else {
+    *why = "'" + given + "' is no processor set (performance, efficiency, one-per-core, cache:N, node:N, package:N)";
+    return false;
+  }
+  if (!m) {
+    *why = "the set '" + given + "' has none of processors 0 to 31 on this machine";
+    if (!map.confinedTo.empty())
+      *why = "the set '" + given + "' has none of processors 0 to 31 that Quorvane may use: it is " +
+             ConfinementNote(map);
+    return false;
+  }
+  *mask = m;
+  return true;
+}
+
+std::vector<std::string> SetWords(const Topology& map) {
+  std::vector<std::string> words = {"performance", "efficiency", "one-per-core"};
+  for (int i = 0; i < map.caches; ++i) words.push_back("cache:" + std::to_string(i));
+  for (int node : map.nodes) words.push_back("node:" + std::to_string(node));
+  for (int i = 0; i < map.packages; ++i) words.push_back("package:" + std::to_string(i));
+  const DWORD all = AllMask(map);
+  std::vector<std::string> out;
+  for (const std::string& w : words) {
+    DWORD mask = 0;
+    std::string why;
+    if (NamedSet(map, w, &mask, &why) && mask != all) out.push_back(w);
+  }
+  return out;
+}
+
+std::string SetNameOf(const Topology& map, DWORD mask) {
+  for (const std::string& w : SetWords(map)) {
+    DWORD m = 0;
+    std::string why;
+    if (NamedSet(map, w, &m, &why) && m == mask) return w;
+  }
+  return "";
+}
+
+bool ParseProcessors(const char* text, const Topology& map, DWORD* mask, std::string* why) {
+  std::string all = text ? text : "";
+  DWORD m = 0;
+  size_t from = 0;
+  for (;;) {
+    size_t comma = all.find(',', from);
+    std::string item = Trimmed(all.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    DWORD part = 0;
+    bool word = !item.empty() && ((item[0] >= 'a' && item[0] <= 'z') || (item[0] >= 'A' && item[0] <= 'Z'));
+    if (word) {
+      if (map.cpus.empty()) {
+        *why = "this system does not tell which processor is which, so '" + item + "' names none";
+        return false;
+      }
+      if (!NamedSet(map, item, &part, why)) return false;
+    } else if (!ParseCpuList(item.c_str(), &part)) {
+      *why = "bad processor list '" + all + "': " + kListHelp;
+      return false;
+    }
+    m |= part;
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  *mask = m;
+  return true;
+}
+
+bool ParseProcessors(const char* text, DWORD* mask, std::string* why) {
+  Topology map;
+  bool words = false;
+  for (const char* p = text; p && *p; ++p)
+    if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) words = true;
+  DWORD error = 0;
+  if (words && !ReadTopology(&map, &error)) map = Topology();
+  return ParseProcessors(text, map, mask, why);
+}
