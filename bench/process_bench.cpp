@@ -29,7 +29,7 @@
 #include "platform/win.h"
 #include "process/enforce.h"
 #include "process/enum.h"
-#include "process/globals.h"
+#include "rules/container.h"
 #include "tests/support/process.h"
 
 namespace {

@@ -5,12 +5,11 @@
 #include <mutex>
 #include <string>
 
-#include "process/enforce.h"
-#include "process/globals.h"
+#include "rules/container.h"
 #include "services/errors.h"
-#include "services/exit.h"
 #include "services/folder.h"
 #include "services/instance.h"
+#include "services/resident.h"
 #include "services/rules_file.h"
 
 namespace {
@@ -42,6 +41,12 @@ void BeforePass() {
   Complain("rules read again: " + RulesRead());
 }
 
+// Before the first pass, on this thread: the reading that BeforePass compares with.
+void RulesIn(BOOL read) {
+  if (read) Complain("enforcing " + RulesRead());
+  toldLoads = RulesLoads();
+}
+
 BOOL WINAPI OnControl(DWORD event) {
   SetEvent(stopEvent);
   // For any event but these the system ends the process when the handler
@@ -68,17 +73,12 @@ int RunHeadless() {
     Complain("cannot watch for the end of the session: " + ErrorText(GetLastError()));
     return 1;
   }
-  if (LoadRules()) Complain("enforcing " + RulesRead());
-  toldLoads = RulesLoads();
-  Thread1BeforePass = BeforePass;
-  Thread1Report = Complain;
-  thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
-  if (!thread) {
-    Complain("cannot start the enforcement: " + ErrorText(GetLastError()));
-    return 1;
-  }
-  // Enforcement goes on meanwhile, with what could be read: nothing.
-  TellUnreadRules(NULL);
+  ResidentHooks hooks;
+  hooks.beforePass = BeforePass;
+  hooks.report = Complain;
+  hooks.rulesRead = RulesIn;
+  // With no enforcement there is nothing to wait for: StartResident has said why.
+  if (!StartResident(hooks)) return 1;
   WaitForSingleObject(stopEvent, INFINITE);
   return ExitSteps(NULL);
 }

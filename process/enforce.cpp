@@ -11,7 +11,7 @@
 #include "platform/ascii.h"
 #include "process/affinity.h"
 #include "process/enum.h"
-#include "process/globals.h"
+#include "rules/container.h"
 #include "util/cpulist.h"
 
 DWORD Thread1Interval = 10000;
@@ -20,6 +20,7 @@ void (*Thread1BeforePass)(void);
 void (*Thread1Tell)(const std::string& text);
 void (*Thread1Report)(const std::string& text);
 void (*Thread1AfterPass)(int rules, int held);
+char fname[260];
 
 namespace {
 // Filled by the pass on the enforcement thread alone.

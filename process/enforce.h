@@ -60,6 +60,9 @@ struct SetCount {
 };
 SetCount TakeSetCount();
 
+// Lower-cased path of the application saved last: the target of the apply
+// walk, set and read on the caller's thread only.
+extern char fname[260];
 // Gives the processors of the mask in user that the machine has to every
 // process whose path equals fname; every present processor (GetCPUMask)
 // frees it (FreeProcessAffinity), and none leaves it alone.

@@ -9,7 +9,7 @@
 #include "platform/ascii.h"
 #include "process/affinity.h"
 #include "process/enum.h"
-#include "process/globals.h"
+#include "rules/container.h"
 #include "util/cpulist.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "platform/ascii.h"
 #include "process/affinity.h"
+#include "process/enforce.h"
 #include "process/enum.h"
-#include "process/globals.h"
 #include "services/rules_file.h"
 
 RuleChange ChangeRule(HWND owner, const char* path, DWORD mask, bool onlyHeld) {

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "process/globals.h"
+#include "rules/container.h"
 #include "rules/stamp.h"
 #include "services/errors.h"
 #include "services/folder.h"

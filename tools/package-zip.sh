@@ -25,7 +25,7 @@ for arch in i686 x86_64; do
     -DQV_TESTS=OFF -DQV_BENCH=OFF >"$dir.configure.log" 2>&1 || { tail -n 40 "$dir.configure.log"; fail "configure of $arch failed"; }
   cmake --build "$dir" -j "$(nproc)" --target quorvane >"$dir.build.log" 2>&1 ||
     { tail -n 40 "$dir.build.log"; fail "build of $arch failed"; }
-  exe[$arch]=$dir/ui/quorvane.exe
+  exe[$arch]=$dir/app/quorvane.exe
   # Debug information is eight times the program: none may be left.
   sections=$("$arch-w64-mingw32-objdump" -h "${exe[$arch]}") || fail "objdump cannot read ${exe[$arch]}"
   if grep -q '\.debug_' <<<"$sections"; then fail "the $arch program keeps debug information"; fi

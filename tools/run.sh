@@ -12,4 +12,4 @@ cmake -S "$repo" -B "$repo/out/run" -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=OFF -D
 cmake --build "$repo/out/run" --target quorvane -j "$(nproc)"
 
 cd "$here"
-exec "$repo/out/run/ui/quorvane"
+exec "$repo/out/run/app/quorvane"

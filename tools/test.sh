@@ -103,10 +103,10 @@ settle
 # are built (and passed).
 for arch in i686 x86_64; do
   case $arch in i686) winearch=win32 ;; *) winearch=win64 ;; esac
-  if [ -f "$top/out/win-$arch/ui/quorvane.exe" ] && [[ " ${failed[*]} " != *" native "* ]] &&
+  if [ -f "$top/out/win-$arch/app/quorvane.exe" ] && [[ " ${failed[*]} " != *" native "* ]] &&
      [[ " ${failed[*]} " != *" windows-$arch "* ]]; then
-    run "windows-map-$arch" bash "$top/tests/windows/map.sh" "$winearch" "$top/out/win-$arch/ui/quorvane.exe" \
-      "$top/out/native/ui/quorvane"
+    run "windows-map-$arch" bash "$top/tests/windows/map.sh" "$winearch" "$top/out/win-$arch/app/quorvane.exe" \
+      "$top/out/native/app/quorvane"
   fi
 done
 

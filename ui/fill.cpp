@@ -3,8 +3,9 @@
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
-#include "process/globals.h"
+#include "rules/mydata.h"
 #include "ui/dialog.h"
+#include "ui/globals.h"
 
 int MyProcessEnumerator_Fill(DWORD pid, WORD, const char* path, LONG) {
   if (!path || !path[0]) return 1;

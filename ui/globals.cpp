@@ -2,3 +2,4 @@
 
 HINSTANCE HInstance;
 HICON icon;
+HWND ventana;

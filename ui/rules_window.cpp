@@ -10,11 +10,10 @@
 
 #include "platform/ascii.h"
 #include "platform/win.h"
-#include "cli/paths.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
-#include "process/globals.h"
 #include "services/errors.h"
+#include "services/paths.h"
 #include "services/rule_change.h"
 #include "services/rules_file.h"
 #include "ui/boxes.h"

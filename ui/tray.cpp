@@ -4,7 +4,6 @@
 
 #include "ui/dialog.h"
 #include "process/affinity.h"
-#include "process/globals.h"
 #include "ui/globals.h"
 #include "util/cpulist.h"
 

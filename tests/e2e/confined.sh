@@ -85,8 +85,14 @@ sets_of() {  # sets_of PID: the sets asked for its threads
   tids=$(find /proc/"$1"/task -mindepth 1 -maxdepth 1 -printf '%f\n' | paste -sd'|')
   grep -cE "sched_setaffinity\(($tids)," "$work/sets"
 }
-[ "$(sets_of "$cut")" -eq 3 ] || fail "Cut set again by later passes: $(grep -c . "$work/sets") sets, $(sets_of "$cut") for Cut's 3 threads"
-[ "$(sets_of "$outside")" -le 3 ] || fail "Outside asked again by later passes: $(sets_of "$outside") sets for its 3 threads"
+# As many threads as the kernel has: a sanitizer's build adds one of its own.
+threads_of() { find /proc/"$1"/task -mindepth 1 -maxdepth 1 | wc -l; }
+cut_threads=$(threads_of "$cut")
+outside_threads=$(threads_of "$outside")
+[ "$(sets_of "$cut")" -eq "$cut_threads" ] ||
+  fail "Cut set again by later passes: $(grep -c . "$work/sets") sets, $(sets_of "$cut") for Cut's $cut_threads threads"
+[ "$(sets_of "$outside")" -le "$outside_threads" ] ||
+  fail "Outside asked again by later passes: $(sets_of "$outside") sets for its $outside_threads threads"
 log=$(cat "$work/headless.err")
 [ "$(grep -c "pid $cut " <<<"$log")" -eq 1 ] || fail "Cut told other than once: $log"
 grep -qF "pinned pid $cut ($work/Bin/Cut) to CPU 2-3 of its rule's 2-5: its control group confines it to CPU 0-3" <<<"$log" ||
@@ -96,9 +102,9 @@ grep -qF "cannot pin pid $outside ($work/Bin/Outside) to CPU 4-5: its control gr
   fail "Outside's line: $log"
 
 out=$(cd "$work" && "$QV" --dir "$work/folder" --status)
-grep -q "^  pid $cut  3 threads  CPU 2-3  not held: confined to CPU 2-3 by its control group$" <<<"$out" ||
+grep -q "^  pid $cut  $cut_threads threads  CPU 2-3  not held: confined to CPU 2-3 by its control group$" <<<"$out" ||
   fail "--status of Cut: $out"
-grep -q "^  pid $outside  3 threads  CPU 0-3  not held: its control group allows none of the rule's processors$" <<<"$out" ||
+grep -q "^  pid $outside  $outside_threads threads  CPU 0-3  not held: its control group allows none of the rule's processors$" <<<"$out" ||
   fail "--status of Outside: $out"
 out=$(cd "$work" && "$QV" --dir "$work/folder" --status --json)
 printf '%s\n' "$out" | python3 -c '

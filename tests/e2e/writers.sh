@@ -172,7 +172,6 @@ else
   }
   : >"$data"
   in_private_tmp private 0 10 &
-  inside=$!
   for ((i = 10; i < 20; i++)); do
     (env -u XDG_RUNTIME_DIR "$QV" --dir "$dir" --set "/opt/private/program$i" 0 >/dev/null 2>"$work/err.private.$i"
      echo $? >"$work/status.private.$i") &

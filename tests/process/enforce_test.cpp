@@ -2,10 +2,12 @@
 // processes: copies of qv_sleeper under mixed-case folders, checked with the
 // kernel's view of every thread.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sched.h>
 #include <string.h>
 #include <signal.h>
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/syscall.h>
@@ -27,8 +29,8 @@
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/enum.h"
-#include "process/globals.h"
 #include "process/status.h"
+#include "rules/container.h"
 #include "tests/support/process.h"
 #include "util/cpulist.h"
 
@@ -823,12 +825,49 @@ bool EffectiveSysNice(bool on) {
   return syscall(SYS_capset, &header, data) == 0;
 }
 
+// This test program run again for one test, as the first process of a pid
+// namespace of its own with its own /proc: an id handed out on purpose there
+// moves no allocator that other tests, or another run beside this one, rely
+// on. Its status: 0 passed, 77 no such namespace to be had.
+const char kOwnPidNamespace[] = "QV_TEST_OWN_PID_NAMESPACE";
+int RunInOwnPidNamespace(const char* test) {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return 77;
+  self[n] = 0;
+  const std::string filter = std::string("--gtest_filter=") + test;
+  pid_t outer = fork();
+  if (outer == 0) {
+    if (unshare(CLONE_NEWPID | CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      _exit(77);
+    pid_t inner = fork();
+    if (inner == 0) {
+      if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) _exit(77);
+      setenv(kOwnPidNamespace, "1", 1);
+      execl(self, self, filter.c_str(), static_cast<char*>(nullptr));
+      _exit(77);
+    }
+    int status = 0;
+    if (inner < 0 || waitpid(inner, &status, 0) != inner) _exit(2);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+  }
+  int status = 0;
+  if (outer < 0 || waitpid(outer, &status, 0) != outer) return 2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+}
+
 // The task folder that a status read held for a ruled process of ours
 // answers nothing once the process has ended: another user's program that
 // takes its id is told as another user's. This thread without CAP_SYS_NICE
 // changes only its own user's processes.
 TEST(EnforceHeldFolders, AnotherUsersProcessOnTheIdOfAnEndedOneIsAnotherUsers) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to start another user's process on a chosen id";
+  if (!getenv(kOwnPidNamespace)) {
+    int rc = RunInOwnPidNamespace("EnforceHeldFolders.AnotherUsersProcessOnTheIdOfAnEndedOneIsAnotherUsers");
+    if (rc == 77) GTEST_SKIP() << "no pid namespace of its own to hand out ids in";
+    EXPECT_EQ(rc, 0) << "the case failed in its own pid namespace (its output is above)";
+    return;
+  }
   qv::StartKernelSide();  // as the program does: the task folders are held
   const std::string dir = qvtest::MakeTempDir("qvHeldFolder");
   ASSERT_FALSE(dir.empty());
@@ -878,11 +917,17 @@ TEST(EnforceHeldFolders, AnotherUsersProcessOnTheIdOfAnEndedOneIsAnotherUsers) {
     qvtest::RemoveTree(dir);
     GTEST_SKIP() << "id " << id << " went to another process first";
   }
-  // Named by the rule once it runs the program. While its exec is under way
-  // the kernel shows its /proc folder as root's, as ours, for a moment: only
-  // a state that stays ours fails.
-  EXPECT_TRUE(qvtest::PollUntil([&] { return stateOf(id, &state) && state == InstanceState::kOtherUser; }))
-      << StateText(state);
+  // Once it runs the program as its user: while its exec is under way the
+  // kernel shows its /proc folder as root's for a moment. Then read once.
+  const std::string folder = "/proc/" + std::to_string(id);
+  EXPECT_TRUE(qvtest::PollUntil([&] {
+    struct stat st;
+    char exe[PATH_MAX];
+    ssize_t n = readlink((folder + "/exe").c_str(), exe, sizeof exe - 1);
+    return n > 0 && std::string(exe, n) == target && stat(folder.c_str(), &st) == 0 && st.st_uid == 65534;
+  }));
+  EXPECT_TRUE(stateOf(id, &state));
+  EXPECT_EQ(state, InstanceState::kOtherUser) << StateText(state);
   kill(theirs, SIGKILL);
   waitpid(theirs, nullptr, 0);
   ClearRules();

@@ -20,7 +20,7 @@
 #include "platform/linux/testing.h"
 #include "platform/win.h"
 #include "process/enforce.h"
-#include "process/globals.h"
+#include "rules/container.h"
 #include "tests/support/scratch.h"
 #include "services/folder.h"
 #include "services/rules_file.h"

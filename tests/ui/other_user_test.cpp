@@ -18,7 +18,6 @@
 
 #include "platform/win.h"
 #include "process/affinity.h"
-#include "process/globals.h"
 #include "tests/support/process.h"
 #include "ui/dialog.h"
 

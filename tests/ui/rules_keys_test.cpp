@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "platform/win.h"
-#include "process/globals.h"
+#include "rules/container.h"
 #include "services/rules_file.h"
 #include "tests/support/scratch.h"
 #include "ui/rules_window.h"

@@ -32,7 +32,7 @@
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
-#include "process/globals.h"
+#include "rules/container.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"
 #include "services/rules_file.h"

@@ -28,8 +28,8 @@
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/enum.h"
-#include "process/globals.h"
 #include "process/topology.h"
+#include "rules/container.h"
 #include "tests/support/process.h"
 
 namespace {

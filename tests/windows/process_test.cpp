@@ -13,7 +13,7 @@
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/enum.h"
-#include "process/globals.h"
+#include "rules/container.h"
 #include "rules/mydata.h"
 #include "tests/support/process.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/win.h"
-#include "process/globals.h"
+#include "rules/container.h"
 #include "services/rules_file.h"
 #include "tests/support/process.h"
 #include "tests/support/scratch.h"

@@ -1,5 +1,6 @@
-// What the path of a --set names, looked at before any rule is stored: the
-// file that the system names a program run from it by, or a refusal.
+// What the path of a --set or of the rules window's "&Add..." names, looked
+// at before any rule is stored: the file that the system names a program run
+// from it by, or a refusal.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "cli/paths.h"
+#include "services/paths.h"
 
 #include <vector>
 

@@ -1,10 +1,12 @@
+// The tray program's entry and wiring: the command line first, then the
+// resident copy with its dialog. Above both the windows and the command
+// line, so that neither has to reach the other.
 #include "cli/options.h"
 #include "platform/win.h"
 #include "process/enforce.h"
-#include "process/globals.h"
 #include "services/errors.h"
-#include "services/exit.h"
 #include "services/instance.h"
+#include "services/resident.h"
 #include "services/rules_file.h"
 #include "ui/dialog.h"
 #include "ui/globals.h"
@@ -22,16 +24,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   InitCommonControls();
   InitStyles();
   icon = LoadIconA(HInstance, MAKEINTRESOURCE(1));
-  LoadRules();
-  // The rules are in before the first pass, which runs at once; each pass
-  // first takes in what others wrote to the file meanwhile.
-  Thread1BeforePass = RulesBeforePass;
-  Thread1AfterPass = PassDone;
+  ResidentHooks hooks;
+  // Each pass first takes in what others wrote to the file meanwhile.
+  hooks.beforePass = RulesBeforePass;
+  hooks.afterPass = PassDone;
   // With no display the dialog fails at once and its line says why; the
-  // thread would only add notes of its own to that line.
-  if (GetSystemMetrics(SM_CMONITORS) > 0) thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);
-  // Enforcement goes on meanwhile, with what could be read: nothing.
-  TellUnreadRules(NULL);
+  // thread would only add notes of its own to that line. Without the thread
+  // the dialog still works, and still applies what it saves at once; the
+  // user has been told.
+  StartResident(hooks, GetSystemMetrics(SM_CMONITORS) > 0);
 
   INT_PTR shown = DialogBoxParamA(HInstance, "DIALOG", NULL, MainDlgProc, 0);
 

@@ -1,7 +1,0 @@
-#include "process/globals.h"
-
-MYDATA container;
-std::mutex containerLock;
-char fname[260];
-HWND ventana;
-HANDLE thread;

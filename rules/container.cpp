@@ -1,0 +1,4 @@
+#include "rules/container.h"
+
+MYDATA container;
+std::mutex containerLock;
