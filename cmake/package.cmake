@@ -35,7 +35,7 @@ configure_file(${qv_dist}/system/quorvane@.service.in ${qv_out}/system/quorvane@
 install(FILES ${qv_out}/user/quorvane@.service DESTINATION ${QV_SYSTEMD_USER_UNIT_DIR} COMPONENT server)
 install(FILES ${qv_out}/system/quorvane@.service DESTINATION ${QV_SYSTEMD_SYSTEM_UNIT_DIR} COMPONENT server)
 install(PROGRAMS ${qv_dist}/system/check-folder DESTINATION ${QV_LIBEXEC_INSTALL_DIR} COMPONENT server)
-# Off until an administrator copies it beside the unit (README).
+# Off until an administrator copies it beside the unit (docs/enforcement.md).
 install(FILES ${qv_dist}/system/exec-events.conf DESTINATION ${QV_DOC_INSTALL_DIR}/examples COMPONENT server)
 
 # The copyright file in Debian's machine-readable form, with the licence's
@@ -70,6 +70,7 @@ foreach(f changelog quorvane.1)
 endforeach()
 add_custom_target(qv_dist_gz ALL DEPENDS ${qv_out}/changelog.gz ${qv_out}/quorvane.1.gz)
 # One manual page for both programs, under each one's name in its package.
+file(GLOB qv_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
 foreach(c server desktop)
   if(c STREQUAL server)
     set(qv_doc ${QV_DOC_INSTALL_DIR})
@@ -80,6 +81,8 @@ foreach(c server desktop)
   endif()
   install(FILES ${CMAKE_SOURCE_DIR}/README.md ${qv_out}/copyright ${qv_out}/changelog.gz
           DESTINATION ${qv_doc} COMPONENT ${c})
+  # The README leads into docs/ for the rest, so its pages go beside it.
+  install(FILES ${qv_pages} DESTINATION ${qv_doc}/docs COMPONENT ${c})
   install(FILES ${qv_out}/quorvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 RENAME ${qv_program}.1.gz
           COMPONENT ${c})
   # Where bash-completion looks for a command's completion: a file of its name.

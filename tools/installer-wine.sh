@@ -11,6 +11,8 @@
 # Usage: tools/installer-wine.sh INSTALLER.exe QUORVANE-64BIT.exe
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/lib.sh
+. "$top/tools/lib.sh"
 installer=$(realpath "${1:?usage: $0 INSTALLER.exe QUORVANE-64BIT.exe}")
 exe64=$(realpath "${2:?usage: $0 INSTALLER.exe QUORVANE-64BIT.exe}")
 fail() {
@@ -24,7 +26,7 @@ version=$(sed -n 's/^project(Quorvane VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLis
 icon=$top/resources/quorvane.ico
 # The icon that Explorer shows for a program is its first icon group.
 has_our_icon() {  # has_our_icon PROGRAM WHAT: the program's icon is the project's own
-  /usr/bin/python3 "$top/tools/pe-icon.py" "$1" "$icon" || fail "$2 does not show the program's icon"
+  "$QV_PYTHON" "$top/tools/pe-icon.py" "$1" "$icon" || fail "$2 does not show the program's icon"
 }
 has_our_icon "$installer" "the installer"
 
@@ -84,7 +86,7 @@ echo "installed into $location, with the entry $key"
 # The shortcut, as the Start menu starts it.
 lnk=$(unix "$(win_env APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Quorvane.lnk")
 [ -f "$lnk" ] || fail "no Start-menu shortcut $lnk"
-{ read -r target && read -r folder; } < <(/usr/bin/python3 "$top/tools/lnk-read.py" "$lnk") ||
+{ read -r target && read -r folder; } < <("$QV_PYTHON" "$top/tools/lnk-read.py" "$lnk") ||
   fail "cannot read the shortcut $lnk"
 echo "shortcut: $target, in $folder"
 [ "$target" = "$location\\quorvane.exe" ] || fail "the shortcut starts $target, not $location\\quorvane.exe"

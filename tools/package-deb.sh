@@ -7,6 +7,8 @@
 # Usage: tools/package-deb.sh BUILD_DIR (as root, or a user with sudo)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/lib.sh
+. "$top/tools/lib.sh"
 dir=${1:?usage: $0 BUILD_DIR}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
@@ -20,10 +22,8 @@ fail() {
 # The README's recipe: the prefix /usr alone brings in Debian's build flags
 # (dpkg-buildflags), which the lintian check below holds it to.
 rm -f "$dir"/quorvane_*.deb "$dir"/quorvane-cli_*.deb
-cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DQV_TESTS=OFF -DQV_BENCH=OFF \
-  >"$dir/configure.log" 2>&1 || { tail -n 40 "$dir/configure.log"; fail "configure failed"; }
-cmake --build "$dir" -j "$(nproc)" >"$dir/build.log" 2>&1 || { tail -n 40 "$dir/build.log"; fail "build failed"; }
+qv_build "$dir" "$(nproc)" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQV_TESTS=OFF -DQV_BENCH=OFF ||
+  fail "the build failed"
 (cd "$dir" && cpack -G DEB) >"$dir/cpack.log" 2>&1 || { tail -n 40 "$dir/cpack.log"; fail "cpack failed"; }
 one_deb() {  # the one package file of that name that cpack made
   local debs=("$dir/$1"_*.deb)
@@ -48,13 +48,13 @@ has_files() {  # DEB FILE...
 has_files "$server" usr/bin/quorvane-cli \
   usr/lib/systemd/user/quorvane@.service usr/lib/systemd/system/quorvane@.service \
   usr/libexec/quorvane/check-folder usr/share/man/man1/quorvane-cli.1.gz \
-  usr/share/doc/quorvane-cli/README.md usr/share/doc/quorvane-cli/copyright \
+  usr/share/doc/quorvane-cli/README.md usr/share/doc/quorvane-cli/docs/command-line.md usr/share/doc/quorvane-cli/copyright \
   usr/share/doc/quorvane-cli/changelog.gz usr/share/bash-completion/completions/quorvane-cli \
   usr/share/lintian/overrides/quorvane-cli usr/share/doc/quorvane-cli/examples/exec-events.conf
 has_files "$deb" usr/bin/quorvane usr/share/applications/quorvane.desktop \
   usr/share/icons/hicolor/scalable/apps/quorvane.svg usr/share/icons/hicolor/48x48/apps/quorvane.png \
   usr/share/icons/hicolor/16x16/apps/quorvane.png usr/share/man/man1/quorvane.1.gz \
-  usr/share/doc/quorvane/README.md usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz \
+  usr/share/doc/quorvane/README.md usr/share/doc/quorvane/docs/command-line.md usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.gz \
   usr/share/bash-completion/completions/quorvane usr/share/metainfo/org.quorvane.quorvane.metainfo.xml
 # One of them holds each file: the desktop's has no unit and no server program.
 both=$(comm -12 <(dpkg-deb -c "$server" | awk '$1 !~ /^d/ {print $6}' | sort) \

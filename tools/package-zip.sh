@@ -7,6 +7,8 @@
 # Usage: tools/package-zip.sh OUT_DIR (the builds go to OUT_DIR/zip-win-*)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/lib.sh
+. "$top/tools/lib.sh"
 mkdir -p "${1:?usage: $0 OUT_DIR}"
 out=$(cd "$1" && pwd)
 fail() {
@@ -20,11 +22,8 @@ name=quorvane-$version-windows
 declare -A exe
 for arch in i686 x86_64; do
   dir=$out/zip-win-$arch
-  mkdir -p "$dir"
-  cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DQV_TESTS=OFF -DQV_BENCH=OFF >"$dir.configure.log" 2>&1 || { tail -n 40 "$dir.configure.log"; fail "configure of $arch failed"; }
-  cmake --build "$dir" -j "$(nproc)" --target quorvane >"$dir.build.log" 2>&1 ||
-    { tail -n 40 "$dir.build.log"; fail "build of $arch failed"; }
+  qv_build "$dir" "$(nproc)" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DQV_TESTS=OFF -DQV_BENCH=OFF -- --target quorvane || fail "the $arch build failed"
   exe[$arch]=$dir/app/quorvane.exe
   # Debug information is eight times the program: none may be left.
   sections=$("$arch-w64-mingw32-objdump" -h "${exe[$arch]}") || fail "objdump cannot read ${exe[$arch]}"
@@ -42,6 +41,14 @@ crlf "$top/README.md" "$stage/README.txt"
 crlf "$top/LICENSE" "$stage/LICENSE.txt"
 cp "$stage/README.txt" "$stage/$name/README.md"
 cp "$stage/LICENSE.txt" "$stage/$name/LICENSE.txt"
+# The README leads into docs/ for the rest.
+pages=() pairs=()
+mkdir "$stage/$name/docs"
+for page in "$top"/docs/*.md; do
+  pages+=("docs/${page##*/}")
+  pairs+=("docs/${page##*/}:docs/${page##*/}")
+  crlf "$page" "$stage/$name/docs/${page##*/}"
+done
 zip=$out/$name.zip
 rm -f "$zip"
 (cd "$stage" && cmake -E tar cf "$zip" --format=zip "$name")
@@ -49,7 +56,8 @@ rm -f "$zip"
 echo "$(basename "$zip"):"
 listing=$(cd "$stage" && cmake -E tar tf "$zip")
 echo "$listing"
-want=$(printf '%s\n' "$name/" "$name/LICENSE.txt" "$name/README.md" "$name/quorvane-32bit.exe" "$name/quorvane-64bit.exe")
+want=$(printf '%s\n' "$name/" "$name/LICENSE.txt" "$name/README.md" "$name/quorvane-32bit.exe" "$name/quorvane-64bit.exe" \
+  "$name/docs/" "${pages[@]/#/$name/}" | sort -u)
 got=$(awk '!/\//{$0 = $0 "/"} 1' <<<"$listing" | sort -u)
 [ "$got" = "$want" ] || fail "the archive holds $(tr '\n' ' ' <<<"$got"), not $(tr '\n' ' ' <<<"$want")"
 
@@ -60,7 +68,7 @@ mkdir "$check"
 (cd "$check" && cmake -E tar xf "$zip")
 cmp "$check/$name/quorvane-32bit.exe" "${exe[i686]}" || fail "the 32-bit program in the archive differs from ${exe[i686]}"
 cmp "$check/$name/quorvane-64bit.exe" "${exe[x86_64]}" || fail "the 64-bit program in the archive differs from ${exe[x86_64]}"
-for f in README.md:README.md LICENSE.txt:LICENSE; do
+for f in README.md:README.md LICENSE.txt:LICENSE "${pairs[@]}"; do
   member=$check/$name/${f%%:*}
   [ "$(tr -d '\r' <"$member")" = "$(cat "$top/${f#*:}")" ] || fail "${f%%:*} in the archive is not ${f#*:}"
   if grep -q $'[^\r]$' "$member" || [ "$(tail -c 2 "$member" | od -An -c | tr -d ' ')" != '\r\n' ]; then
@@ -82,7 +90,7 @@ copyright=$(grep -m1 '^Copyright ' "$top/LICENSE")
 v4=$(awk -F. '{printf "%d.%d.%d.%d", $1, $2, $3, $4}' <<<"$version")
 for f in "$check/$name"/quorvane-*.exe; do
   [ -f "$f" ] || continue
-  info=$(/usr/bin/python3 - "$f" <<'PY'
+  info=$("$QV_PYTHON" - "$f" <<'PY'
 import sys
 import pefile
 pe = pefile.PE(sys.argv[1])

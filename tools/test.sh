@@ -8,6 +8,8 @@
 # shown whole when the stage ends.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/lib.sh
+. "$top/tools/lib.sh"
 cd "$top"
 "$top/tools/deps.sh" test
 
@@ -24,15 +26,9 @@ mkdir -p "$top/out"
 stage() {  # name, build dir, cmake options... (CTEST_ARGS: more for ctest)
   local name=$1 dir=$2
   shift 2
-  if cmake -S "$top" -B "$dir" "$@" >"$dir.configure.log" 2>&1 &&
-     cmake --build "$dir" -j "$share" >"$dir.build.log" 2>&1; then
-    # shellcheck disable=SC2086
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${CTEST_ARGS:-})
-  else
-    echo "$name: configure or build failed; the end of its log:"
-    tail -n 40 "$dir.build.log" 2>/dev/null || tail -n 40 "$dir.configure.log"
-    return 1
-  fi
+  qv_build "$dir" "$share" "$@" || { echo "$name: configure or build failed"; return 1; }
+  # shellcheck disable=SC2086
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 ${CTEST_ARGS:-})
 }
 
 # Every shell script that the tree holds, by name or by its first line.
@@ -86,7 +82,7 @@ run shellcheck lint
 run native stage native "$top/out/native"
 run asan-ubsan stage asan-ubsan "$top/out/asan" -DQV_SANITIZE=address,undefined
 run tsan stage tsan "$top/out/tsan" -DQV_SANITIZE=thread
-CC=clang-14 CXX=clang++-14 CTEST_ARGS="-L fuzz" run fuzz stage fuzz "$top/out/fuzz" \
+CC=$QV_CLANG CXX=$QV_CLANGXX CTEST_ARGS="-L fuzz" run fuzz stage fuzz "$top/out/fuzz" \
   -DQV_FUZZ=ON -DQV_SANITIZE=address,undefined,fuzzer-no-link
 for arch in i686 x86_64; do
   if [ -f "$top/cmake/mingw-$arch.cmake" ]; then
