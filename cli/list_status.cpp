@@ -7,7 +7,7 @@
 #include "cli/command_steps.h"
 #include "cli/commands.h"
 #include "cli/json.h"
-#include "cli/paths.h"
+#include "services/paths.h"
 #include "process/status.h"
 #include "process/topology.h"
 #include "rules/container.h"

@@ -4,7 +4,7 @@
 
 #include "cli/command_steps.h"
 #include "cli/commands.h"
-#include "cli/paths.h"
+#include "services/paths.h"
 #include "platform/ascii.h"
 #include "process/affinity.h"
 #include "services/errors.h"

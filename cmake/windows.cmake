@@ -17,7 +17,7 @@ target_include_directories(qv_kernel INTERFACE ${PROJECT_SOURCE_DIR})
 # not linked.
 add_library(qv_user INTERFACE)
 target_include_directories(qv_user INTERFACE ${PROJECT_SOURCE_DIR})
-target_link_libraries(qv_user INTERFACE user32 shell32 comctl32 gdi32)
+target_link_libraries(qv_user INTERFACE user32 shell32 comctl32 comdlg32 gdi32)
 # Compiled into each GUI program, for the same reason as late_imports.cpp.
 target_sources(qv_user INTERFACE ${CMAKE_SOURCE_DIR}/platform/windows/console.cpp)
 

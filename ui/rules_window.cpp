@@ -13,12 +13,12 @@
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "services/errors.h"
+#include "services/paths.h"
 #include "services/rule_change.h"
 #include "services/rules_file.h"
 #include "ui/boxes.h"
 #include "ui/dialog.h"
 #include "ui/globals.h"
-#include "ui/listwidth.h"
 #include "ui/tray.h"
 #include "ui/traymenu.h"
 #include "util/cpulist.h"
@@ -30,11 +30,17 @@ const int kStateTicks = 5;        // and every so many ticks, for the instances
 
 HWND window;
 bool exitAfter;  // "&Exit" came while the window was open
-// The rules as listed; each row's item data is its index here.
+// The rules as listed; each row's item data (lParam) is its index here.
 std::vector<RuleStatus> rows;
 std::vector<std::string> shownTexts;
 unsigned long shownLoads;
 int ticks;
+// The column the rows are sorted by, and which way; by path at first.
+int sortColumn = -1;
+bool sortDown;
+
+enum Column { kProgram, kFolder, kProcessors, kState, kColumns };
+const char* const kHeaders[kColumns] = {"Program", "Folder", "Processors", "State"};
 
 bool Contains(const std::string& text, const std::string& part) {
   if (part.empty()) return true;
@@ -50,12 +56,137 @@ std::string Filter(HWND dlg) {
   return text;
 }
 
+LPARAM ParamOf(HWND list, int row) {
+  LVITEMA item;
+  memset(&item, 0, sizeof item);
+  item.mask = LVIF_PARAM;
+  item.iItem = row;
+  return SendMessageA(list, LVM_GETITEMA, 0, (LPARAM)&item) ? item.lParam : -1;
+}
+
 const RuleStatus* Selected(HWND dlg) {
-  LRESULT sel = SendDlgItemMessageA(dlg, IDC_RULES, LB_GETCURSEL, 0, 0);
-  if (sel == LB_ERR) return nullptr;
-  LRESULT i = SendDlgItemMessageA(dlg, IDC_RULES, LB_GETITEMDATA, (WPARAM)sel, 0);
+  HWND list = GetDlgItem(dlg, IDC_RULES);
+  LRESULT sel = SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
+  if (sel < 0) return nullptr;
+  LPARAM i = ParamOf(list, (int)sel);
   if (i < 0 || (size_t)i >= rows.size()) return nullptr;
   return &rows[(size_t)i];
+}
+
+// A row's cells: RuleRow's columns, which no name can split.
+std::vector<std::string> Cells(const std::string& row) {
+  std::vector<std::string> cells;
+  size_t from = 0;
+  for (;;) {
+    size_t tab = row.find('\t', from);
+    cells.push_back(row.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+    if (tab == std::string::npos) break;
+    from = tab + 1;
+  }
+  cells.resize(kColumns);
+  return cells;
+}
+
+int CompareText(const std::string& a, const std::string& b) {
+  std::string x = FoldedAscii(a), y = FoldedAscii(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// Processors as their lists read: "CPU 0" before "CPU 0, 2" before "CPU 1".
+int CompareMasks(DWORD a, DWORD b) {
+  if (a == b) return 0;
+  DWORD low = (a ^ b) & ~((a ^ b) - 1);
+  bool aHas = (a & low) != 0;
+  DWORD above = ~(low | (low - 1));
+  const DWORD& other = aHas ? b : a;  // the one that lacks it may have ended there
+  bool otherEnds = (other & above) == 0;
+  bool aFirst = aHas ? !otherEnds : otherEnds;
+  return aFirst ? -1 : 1;
+}
+
+// Paths break every tie, so that a sort of any order gives the same rows.
+int CompareRules(const RuleStatus& a, const RuleStatus& b, int column) {
+  DWORD present = GetCPUMask();
+  int c = 0;
+  if (column == kProcessors) {
+    c = CompareMasks(a.mask, b.mask);
+  } else if (column >= 0 && column < kColumns) {
+    c = CompareText(Cells(RuleRow(a, present))[column], Cells(RuleRow(b, present))[column]);
+  }
+  if (c == 0) c = CompareText(a.path, b.path);
+  if (c == 0) c = a.path < b.path ? -1 : a.path > b.path ? 1 : 0;
+  return c;
+}
+
+int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM sort) {
+  if (a < 0 || b < 0 || (size_t)a >= rows.size() || (size_t)b >= rows.size()) return 0;
+  int c = CompareRules(rows[(size_t)a], rows[(size_t)b], (int)(sort & 0xFF));
+  return (sort & 0x100) ? -c : c;
+}
+
+LPARAM SortKey() { return (LPARAM)(sortColumn & 0xFF) | (sortDown ? 0x100 : 0); }
+
+std::string CellText(HWND list, int row, int column) {
+  char text[MAX_PATH + 512] = {0};
+  LVITEMA item;
+  memset(&item, 0, sizeof item);
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = sizeof text;
+  SendMessageA(list, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
+  return text;
+}
+
+// What the list shows now, row by row, as RuleRow gives it.
+std::vector<std::string> ShownTexts(HWND list) {
+  std::vector<std::string> out;
+  int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+  for (int r = 0; r < n; r++) {
+    std::string row;
+    for (int c = 0; c < kColumns; c++) row += (c ? "\t" : "") + CellText(list, r, c);
+    out.push_back(row);
+  }
+  return out;
+}
+
+// Each column as wide as its widest text and its header; the last one at
+// least to the list's edge.
+void FitColumns(HWND list) {
+  // Some list views leave too little of the header's own margin: the header
+  // would read "Fol...".
+  const LRESULT margin = SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM) "WW");
+  for (int c = 0; c + 1 < kColumns; c++) {
+    SendMessageA(list, LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE_USEHEADER);
+    LRESULT header = SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)kHeaders[c]) + margin;
+    if (SendMessageA(list, LVM_GETCOLUMNWIDTH, c, 0) < header) SendMessageA(list, LVM_SETCOLUMNWIDTH, c, header);
+  }
+  SendMessageA(list, LVM_SETCOLUMNWIDTH, kColumns - 1, LVSCW_AUTOSIZE_USEHEADER);
+  LRESULT toEdge = SendMessageA(list, LVM_GETCOLUMNWIDTH, kColumns - 1, 0);
+  SendMessageA(list, LVM_SETCOLUMNWIDTH, kColumns - 1, LVSCW_AUTOSIZE);
+  if (SendMessageA(list, LVM_GETCOLUMNWIDTH, kColumns - 1, 0) < toEdge)
+    SendMessageA(list, LVM_SETCOLUMNWIDTH, kColumns - 1, toEdge);
+}
+
+void SelectRow(HWND list, int row) {
+  LVITEMA item;
+  memset(&item, 0, sizeof item);
+  item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  item.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageA(list, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)&item);
+  SendMessageA(list, LVM_ENSUREVISIBLE, (WPARAM)row, FALSE);
+}
+
+void SetColumns(HWND list) {
+  SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  for (int c = 0; c < kColumns; c++) {
+    LVCOLUMNA column;
+    memset(&column, 0, sizeof column);
+    column.mask = LVCF_TEXT | LVCF_SUBITEM | LVCF_FMT;
+    column.fmt = LVCFMT_LEFT;
+    column.pszText = const_cast<char*>(kHeaders[c]);
+    column.iSubItem = c;
+    SendMessageA(list, LVM_INSERTCOLUMNA, (WPARAM)c, (LPARAM)&column);
+  }
 }
 
 // Shown only when a row's text changed, so that a list the user scrolls
@@ -67,9 +198,11 @@ void Fill(HWND dlg) {
   ticks = 0;
   // Without the process list the rules still show, with no instances.
   ReadStatus(&rows);
-  std::sort(rows.begin(), rows.end(), [](const RuleStatus& a, const RuleStatus& b) {
-    std::string x = FoldedAscii(a.path), y = FoldedAscii(b.path);
-    return x != y ? x < y : a.path < b.path;
+  // In the order that a sort of the list would give, so that the texts
+  // compare with those shown.
+  std::stable_sort(rows.begin(), rows.end(), [](const RuleStatus& a, const RuleStatus& b) {
+    int c = CompareRules(a, b, sortColumn);
+    return (sortDown ? -c : c) < 0;
   });
   const std::string filter = Filter(dlg);
   DWORD present = GetCPUMask();
@@ -83,23 +216,41 @@ void Fill(HWND dlg) {
   HWND list = GetDlgItem(dlg, IDC_RULES);
   if (texts != shownTexts || texts.empty()) {
     shownTexts = texts;
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
     for (size_t k = 0; k < texts.size(); k++) {
-      LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)texts[k].c_str());
+      std::vector<std::string> cells = Cells(texts[k]);
+      LVITEMA item;
+      memset(&item, 0, sizeof item);
+      item.mask = LVIF_TEXT | LVIF_PARAM;
+      item.iItem = (int)k;
+      item.pszText = const_cast<char*>(cells[0].c_str());
+      item.lParam = (LPARAM)shown[k];
+      LRESULT at = SendMessageA(list, LVM_INSERTITEMA, 0, (LPARAM)&item);
       if (at < 0) continue;
-      SendMessageA(list, LB_SETITEMDATA, (WPARAM)at, (LPARAM)shown[k]);
+      for (int c = 1; c < kColumns; c++) {
+        item.iSubItem = c;
+        item.pszText = const_cast<char*>(cells[(size_t)c].c_str());
+        SendMessageA(list, LVM_SETITEMTEXTA, (WPARAM)at, (LPARAM)&item);
+      }
     }
-    FitListWidth(list);
-  } else {
-    for (size_t k = 0; k < shown.size(); k++) SendMessageA(list, LB_SETITEMDATA, (WPARAM)k, (LPARAM)shown[k]);
+    FitColumns(list);
+  }
+  // The rules were read again: each row's index into them may have moved.
+  LVITEMA param;
+  memset(&param, 0, sizeof param);
+  param.mask = LVIF_PARAM;
+  for (size_t k = 0; k < shown.size(); k++) {
+    param.iItem = (int)k;
+    param.lParam = (LPARAM)shown[k];
+    SendMessageA(list, LVM_SETITEMA, 0, (LPARAM)&param);
   }
   // The row that was selected stays so, wherever it went.
-  LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0), select = 0;
-  for (LRESULT r = 0; r < n && !keep.empty(); r++) {
-    LRESULT i = SendMessageA(list, LB_GETITEMDATA, (WPARAM)r, 0);
+  int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), select = 0;
+  for (int r = 0; r < n && !keep.empty(); r++) {
+    LPARAM i = ParamOf(list, r);
     if (i >= 0 && (size_t)i < rows.size() && keep == rows[(size_t)i].path) select = r;
   }
-  if (n > 0) SendMessageA(list, LB_SETCURSEL, (WPARAM)select, 0);
+  if (n > 0) SelectRow(list, select);
   // A disabled button with the focus would leave the window deaf to its keys.
   // With a filter the typing goes on in its box.
   if (n == 0 && filter.empty()) SetFocus(GetDlgItem(dlg, IDCANCEL));
@@ -129,6 +280,52 @@ void Change(HWND dlg) {
   RuleStatus rule = *r;
   DialogBoxParamA(HInstance, "CHANGE", dlg, ChangeDlgProc, (LPARAM)&rule);
   Fill(dlg);
+}
+
+// A rule for a program chosen by its file, running or not: looked at as
+// --set looks at a path, then its processors as "C&hange..." asks them.
+void Add(HWND dlg) {
+  char file[MAX_PATH + 1] = {0};
+  OPENFILENAMEA ofn;
+  memset(&ofn, 0, sizeof ofn);
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = dlg;
+  ofn.lpstrFilter = "All files\0*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = "The program of a new rule";
+  // The link itself: where it leads is for LookAt to tell.
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_NODEREFERENCELINKS;
+  if (!GetOpenFileNameA(&ofn)) return;
+  Target target = LookAt(file);
+  if (target.refused) {
+    MessageBoxA(dlg, target.why.c_str(), "Quorvane rules", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  RuleStatus rule;
+  rule.path = target.file;
+  // A program that holds a rule already shows the processors it has.
+  for (const RuleStatus& r : rows)
+    if (FoldedAscii(r.path) == FoldedAscii(rule.path)) rule = r;
+  if (DialogBoxParamA(HInstance, "CHANGE", dlg, ChangeDlgProc, (LPARAM)&rule) != IDOK) return;
+  Fill(dlg);
+  HWND list = GetDlgItem(dlg, IDC_RULES);
+  int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+  for (int r = 0; r < n; r++) {
+    LPARAM i = ParamOf(list, r);
+    if (i >= 0 && (size_t)i < rows.size() && FoldedAscii(rows[(size_t)i].path) == FoldedAscii(rule.path))
+      SelectRow(list, r);
+  }
+}
+
+// A press on a header sorts by its column; a second one turns the order.
+void SortBy(HWND dlg, int column) {
+  sortDown = column == sortColumn ? !sortDown : false;
+  sortColumn = column;
+  HWND list = GetDlgItem(dlg, IDC_RULES);
+  SendMessageA(list, LVM_SORTITEMS, (WPARAM)SortKey(), (LPARAM)CompareRows);
+  shownTexts = ShownTexts(list);
 }
 
 // The main dialog on the program, when it runs and the main dialog is there.
@@ -233,14 +430,14 @@ INT_PTR CALLBACK ChangeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   return FALSE;
 }
 
-INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG: {
       window = dlg;
       shownTexts.clear();
-      // Program, folder, processors, instances: in dialog units.
-      INT stops[] = {90, 240, 310};
-      SendDlgItemMessageA(dlg, IDC_RULES, LB_SETTABSTOPS, 3, (LPARAM)stops);
+      sortColumn = -1;
+      sortDown = false;
+      SetColumns(GetDlgItem(dlg, IDC_RULES));
       Fill(dlg);
       SetTimer(dlg, kFollowTimer, 1000, NULL);
       SetForegroundWindow(dlg);
@@ -260,14 +457,21 @@ INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
         case IDC_FILTER:
           if (HIWORD(wp) == EN_CHANGE && window == dlg) Fill(dlg);
           break;
-        case IDC_RULES:
-          if (HIWORD(wp) == LBN_DBLCLK) OpenOnProgram(dlg);
+        case IDC_ADD:
+          Add(dlg);
           break;
         case IDCANCEL:
           EndDialog(dlg, 0);
           break;
       }
       return TRUE;
+    case WM_NOTIFY: {
+      const NMHDR* hdr = reinterpret_cast<const NMHDR*>(lp);
+      if (!hdr || hdr->idFrom != IDC_RULES) return FALSE;
+      if (hdr->code == LVN_COLUMNCLICK) SortBy(dlg, reinterpret_cast<const NMLISTVIEW*>(lp)->iSubItem);
+      if (hdr->code == NM_DBLCLK) OpenOnProgram(dlg);
+      return TRUE;
+    }
     case WM_DESTROY:
       KillTimer(dlg, kFollowTimer);
       if (window == dlg) window = NULL;

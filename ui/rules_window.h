@@ -11,13 +11,14 @@
 #define IDC_REMOVE 302
 #define IDC_CHANGE 303
 #define IDC_FILTER 304
+#define IDC_ADD 305
 #define IDC_CHANGE_PATH 401
 
 INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 // The dialog of "C&hange...": lp is the RuleStatus of the rule; ends with
 // IDOK once the new processors are stored and given to its instances.
 INT_PTR CALLBACK ChangeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
-// The text of a rule's row, its columns apart by tabs: the program's file
+// The text of a rule's row, its columns (the list's) apart by tabs: the program's file
 // name and its folder (as the running file is named, where one runs), its
 // processors as a list, marked when present (the system mask) has none of
 // them, and its instances and their state.

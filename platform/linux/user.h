@@ -91,5 +91,11 @@ HICON LoadIconA(HINSTANCE inst, LPCSTR name);
 BOOL Shell_NotifyIconA(DWORD msg, PNOTIFYICONDATAA data);
 void InitCommonControls(void);
 
+// The open-file dialog over the owner, modal: ofn's filter, title, folder
+// and flags; the full path of the chosen file into lpstrFile.
+BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn);
+// Why the last GetOpenFileNameA returned FALSE: 0 when the user cancelled.
+DWORD CommDlgExtendedError(void);
+
 // Text
 int wsprintfA(LPSTR out, LPCSTR fmt, ...);

@@ -1,5 +1,5 @@
 // The controls of a dialog: push buttons, checkboxes, group boxes, list
-// boxes, edit boxes and static texts, made from their template items, and
+// boxes, edit boxes and static texts (list views in listview.cpp), made from their template items, and
 // their messages.
 #include <QAbstractButton>
 #include <QApplication>
@@ -326,6 +326,7 @@ Kind KindOf(const qv::DlgItem& item) {
     }
   }
   if (cls == "listbox") return Kind::kListBox;
+  if (cls == "syslistview32") return Kind::kListView;
   if (cls == "static") return Kind::kStatic;
   if (cls == "edit") return Kind::kEdit;
   return Kind::kOther;
@@ -372,6 +373,8 @@ QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* par
       if (item.style & LBS_USETABSTOPS) l->setItemDelegate(new TabStops(l));
       return l;
     }
+    case Kind::kListView:
+      return MakeListView(d, w, item, parent);
     case Kind::kEdit: {
       auto* e = new QLineEdit(text, parent);
       // Every change, the program's own included, as Windows tells it.
@@ -393,6 +396,7 @@ LRESULT ControlMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
   if (!w->widget) return 0;
   if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(FontHandle(w->widget->font()));
   if (w->kind == Kind::kListBox) return ListMessage(w, static_cast<QListWidget*>(w->widget.data()), msg, wp, lp);
+  if (w->kind == Kind::kListView) return ListViewMessage(w, w->widget.data(), msg, wp, lp);
   if (w->kind == Kind::kCheckBox || w->kind == Kind::kPushButton) {
     auto* b = static_cast<QAbstractButton*>(w->widget.data());
     if (msg == BM_GETCHECK) return b->isCheckable() && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;

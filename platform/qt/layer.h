@@ -28,7 +28,7 @@
 
 namespace qv::layer {
 
-enum class Kind { kDialog, kPushButton, kCheckBox, kGroupBox, kListBox, kStatic, kToolTip, kEdit, kOther };
+enum class Kind { kDialog, kPushButton, kCheckBox, kGroupBox, kListBox, kListView, kStatic, kToolTip, kEdit, kOther };
 
 struct Dialog;
 
@@ -122,6 +122,10 @@ std::string ResourceName(LPCSTR name);
 Kind KindOf(const qv::DlgItem& item);
 QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* parent);
 LRESULT ControlMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp);
+
+// listview.cpp
+QWidget* MakeListView(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* parent);
+LRESULT ListViewMessage(Window* w, QWidget* widget, UINT msg, WPARAM wp, LPARAM lp);
 inline QString Local(const std::string& s) { return QString::fromLocal8Bit(s.data(), static_cast<int>(s.size())); }
 
 // tooltips.cpp

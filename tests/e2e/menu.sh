@@ -77,7 +77,8 @@ RW=$(visible_named "^Quorvane rules$")
 [ -n "$SHOT" ] && { sleep 0.5; import -window "$RW" "$SHOT" || fail "screenshot"; }
 read -ra g <<<"$(geometry "$RW")"
 # Rows are sorted: "/opt/..." first, the helper's path under /tmp second.
-pointer_to $((g[0] + 11 * g[2] / 320 + 20)) $((g[1] + 18 * g[3] / 184 + 4))
+# The first row is below the list's header (some 12 dialog units high).
+pointer_to $((g[0] + 11 * g[2] / 420 + 20)) $((g[1] + 34 * g[3] / 184))
 xdotool click 1
 sleep 0.3
 xdotool key Down

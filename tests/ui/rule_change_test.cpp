@@ -214,14 +214,19 @@ TEST_F(RuleChange, EveryWayLeavesOneRuleOfThePathOrNone) {
       case Way::kRemove:
         RunDialog("RULES", RulesDlgProc, 0, IDCANCEL, [&](HWND dlg) {
           ventana = dlg;
-          LRESULT n = SendDlgItemMessageA(dlg, IDC_RULES, LB_GETCOUNT, 0, 0), at = LB_ERR;
+          LRESULT n = SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETITEMCOUNT, 0, 0), at = -1;
           for (LRESULT i = 0; i < n; i++) {
             char text[MAX_PATH + 64] = {0};
-            SendDlgItemMessageA(dlg, IDC_RULES, LB_GETTEXT, (WPARAM)i, (LPARAM)text);
-            if (std::string(text).rfind("QvTwice\t", 0) == 0) at = i;
+            LVITEMA item = {};
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETITEMTEXTA, (WPARAM)i, (LPARAM)&item);
+            if (std::string(text) == "QvTwice") at = i;
           }
-          ASSERT_NE(at, LB_ERR) << "the rule is listed";
-          SendDlgItemMessageA(dlg, IDC_RULES, LB_SETCURSEL, (WPARAM)at, 0);
+          ASSERT_NE(at, -1) << "the rule is listed";
+          LVITEMA select = {};
+          select.state = select.stateMask = LVIS_SELECTED;
+          SendDlgItemMessageA(dlg, IDC_RULES, LVM_SETITEMSTATE, (WPARAM)at, (LPARAM)&select);
           Command(dlg, IDC_REMOVE);
         });
         break;

@@ -7,11 +7,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string.h>
+
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include "platform/linux/testing.h"
 #include "platform/win.h"
@@ -49,19 +64,38 @@ void PinAll(pid_t pid, DWORD mask) {
   for (pid_t t : qvtest::ThreadIds(pid)) sched_setaffinity(t, sizeof set, &set);
 }
 
+const int kColumns = 4;  // program, folder, processors, state
+
+std::string Cell(HWND dlg, int row, int column) {
+  char buf[MAX_PATH + 256] = {0};
+  LVITEMA item;
+  memset(&item, 0, sizeof item);
+  item.iSubItem = column;
+  item.pszText = buf;
+  item.cchTextMax = sizeof buf;
+  SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)&item);
+  return buf;
+}
+
+// Each row as its cells joined by tabs.
 std::vector<std::string> Rows(HWND dlg) {
   std::vector<std::string> out;
-  LRESULT n = SendDlgItemMessageA(dlg, IDC_RULES, LB_GETCOUNT, 0, 0);
+  LRESULT n = SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETITEMCOUNT, 0, 0);
   for (LRESULT i = 0; i < n; i++) {
-    char buf[MAX_PATH + 64] = {0};
-    SendDlgItemMessageA(dlg, IDC_RULES, LB_GETTEXT, (WPARAM)i, (LPARAM)buf);
-    out.push_back(buf);
+    std::string row;
+    for (int c = 0; c < kColumns; c++) row += (c ? "\t" : "") + Cell(dlg, (int)i, c);
+    out.push_back(row);
   }
   return out;
 }
 
+LRESULT SelectedRow(HWND dlg) { return SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED); }
+
 void Select(HWND dlg, int row) {
-  SendDlgItemMessageA(dlg, IDC_RULES, LB_SETCURSEL, (WPARAM)row, 0);
+  LVITEMA item;
+  memset(&item, 0, sizeof item);
+  item.state = item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  SendDlgItemMessageA(dlg, IDC_RULES, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)&item);
 }
 
 void Command(HWND dlg, int id) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
@@ -74,9 +108,14 @@ std::vector<Step>* steps;
 size_t at;
 int ticks;
 
+bool inStep;  // a step that opens a dialog of its own sees the ticks go on
+
 INT_PTR CALLBACK Harness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_TIMER && wp == 77) {
+    if (inStep) return TRUE;
+    inStep = true;
     if (at < steps->size() && ++ticks < 500 && (*steps)[at](dlg)) at++;
+    inStep = false;
     if (at == steps->size() || ticks >= 500) {
       KillTimer(dlg, 77);
       Command(dlg, IDCANCEL);
@@ -152,7 +191,7 @@ TEST_F(RulesWindow, ListsEveryRuleSortedWithItsProcessors) {
         "zeta\t/usr/bin\tCPU 0" + none,
     };
     EXPECT_EQ(Rows(dlg), want);
-    EXPECT_EQ(SendDlgItemMessageA(dlg, IDC_RULES, LB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SelectedRow(dlg), 0);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_REMOVE)));
     return true;
   }});
@@ -418,6 +457,201 @@ TEST_F(RulesWindow, ChangeTicksTheRuleAndStoresAndGivesTheNewProcessors) {
     EXPECT_EQ(ReadFile("data.txt"), c.file);
     EXPECT_TRUE(AllThreads(helper_.pid(), c.threads)) << "processors " << c.threads;
     status[0].mask = c.tick;
+  }
+}
+
+// The window's list as a user sees it.
+QTreeWidget* ListView() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowTitle() == QStringLiteral("Quorvane rules") && !w->isHidden()) return w->findChild<QTreeWidget*>();
+  return nullptr;
+}
+
+std::vector<std::string> Names(HWND dlg) {
+  std::vector<std::string> out;
+  for (const std::string& row : Rows(dlg)) out.push_back(row.substr(0, row.find('\t')));
+  return out;
+}
+
+// Rows sorted by a press on each header, a second press the other way:
+// a running program, a file that does not run, a path with no file.
+TEST_F(RulesWindow, SortsByAPressOnEachHeader) {
+  if (__builtin_popcount(GetCPUMask()) < 2 || !(GetCPUMask() & 3) || (GetCPUMask() & 3) != 3)
+    GTEST_SKIP() << "needs processors 0 and 1";
+  std::string mid = dir_ + "/bin/mid", zulu = dir_ + "/Alpha/zulu";
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), mid));
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), zulu));
+  helper_ = qvtest::Child(mid, {});
+  ASSERT_GT(helper_.pid(), 0);
+  PinAll(helper_.pid(), 3);
+  WriteRules(mid + "|0003\r\n" + zulu + "|0001\r\n/opt/none/alpha|0002\r\n");
+  using Names_ = std::vector<std::string>;
+  struct Press {
+    int column;
+    Names_ want;
+  } presses[] = {
+      {0, {"alpha", "mid", "zulu"}},  // program
+      {1, {"alpha", "zulu", "mid"}},  // folder: /opt/none, .../Alpha, .../bin
+      {2, {"zulu", "mid", "alpha"}},  // processors: 0, 0-1, 1
+      {3, {"mid", "zulu", "alpha"}},  // state: held, not running, no program
+      {3, {"alpha", "zulu", "mid"}},  // and the other way
+  };
+  RunWindow({[&](HWND dlg) {
+    EXPECT_EQ(Names(dlg), (Names_{"alpha", "zulu", "mid"})) << "by path at first";
+    QTreeWidget* view = ListView();
+    EXPECT_NE(view, nullptr);
+    if (!view) return true;
+    QHeaderView* header = view->header();
+    const char* headers[] = {"Program", "Folder", "Processors", "State"};
+    for (int c = 0; c < 4; c++) EXPECT_EQ(view->headerItem()->text(c).toStdString(), headers[c]);
+    Select(dlg, 1);  // zulu
+    // The README's picture, from a run under an X server.
+    if (const char* picture = getenv("QV_RULES_PICTURE")) EXPECT_TRUE(view->window()->grab().save(picture));
+    for (const Press& p : presses) {
+      SCOPED_TRACE(p.column);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint(header->sectionViewportPosition(p.column) + header->sectionSize(p.column) / 2, header->height() / 2));
+      EXPECT_EQ(Names(dlg), p.want);
+      LRESULT sel = SelectedRow(dlg);
+      EXPECT_EQ(sel >= 0 ? Names(dlg)[(size_t)sel] : "", "zulu") << "the selection goes with its row";
+    }
+    return true;
+  },
+  // The order stays when the rows are filled again.
+  [&](HWND dlg) {
+    ReloadRules();
+    return true;
+  },
+  [&](HWND dlg) {
+    EXPECT_EQ(Names(dlg), (Names_{"alpha", "zulu", "mid"}));
+    // "&Remove" takes the selected row's rule, whatever the order.
+    Command(dlg, IDC_REMOVE);
+    EXPECT_EQ(Names(dlg), (Names_{"alpha", "mid"}));
+    return true;
+  }});
+  EXPECT_EQ(ReadFile("data.txt"), mid + "|0003\r\n/opt/none/alpha|0002\r\n");
+}
+
+// A long name and a long state: each column as wide as its texts, so that
+// none is cut, and the list scrolls across to the last one's end.
+TEST_F(RulesWindow, ShowsLongValuesWhole) {
+  std::string name(150, 'n');
+  WriteRules("/opt/" + name + "|0001\r\n/usr/bin/short|0001\r\n");
+  RunWindow({[&](HWND dlg) {
+    QTreeWidget* view = ListView();
+    EXPECT_NE(view, nullptr);
+    if (!view) return true;
+    EXPECT_EQ(Cell(dlg, 0, 0), name);
+    EXPECT_EQ(Cell(dlg, 0, 3), "not running, no program at this path");
+    QFontMetrics fm(view->font());
+    // The room a cell leaves its text, as Qt's delegate draws it.
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    for (int r = 0; r < view->topLevelItemCount(); r++)
+      for (int c = 0; c < 4; c++) {
+        SCOPED_TRACE(c);
+        EXPECT_GE(view->header()->sectionSize(c), fm.horizontalAdvance(view->topLevelItem(r)->text(c)) + margins)
+            << "cut: " << view->topLevelItem(r)->text(c).toStdString();
+      }
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view->horizontalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_GE(view->viewport()->width(), view->header()->sectionViewportPosition(3) + view->header()->sectionSize(3));
+    return true;
+  }});
+}
+
+// "&Add..." of a program that does not run: the file chosen in the real file
+// dialog, then its processors; started afterwards, a pass pins it. A script
+// is refused as --set refuses it, a link is taken for its file.
+TEST_F(RulesWindow, AddsARuleForAProgramThatDoesNotRun) {
+  DWORD all = GetCPUMask();
+  if (__builtin_popcount(all) < 2) GTEST_SKIP() << "needs two processors";
+  DWORD first = all & (~all + 1), second = all & ~first & (~(all & ~first) + 1);
+  int cpu = __builtin_ctz(second);
+  std::string program = dir_ + "/later/qvaddlater";
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), program));
+  std::string link = dir_ + "/later/link-to-it";
+  ASSERT_EQ(symlink(program.c_str(), link.c_str()), 0);
+  std::string script = dir_ + "/later/run.sh";
+  std::ofstream(script) << "#!/bin/sh\nexec sleep 1000\n";
+  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  struct Case {
+    const char* what;
+    std::string chosen;
+    std::string stored;   // data.txt after, "" for nothing stored
+    bool refused;
+  } cases[] = {
+      {"a script", script, "", true},
+      {"the program", program, program + "|", false},
+      {"a link to it", link, program + "|", false},
+  };
+  char hex[16];
+  snprintf(hex, sizeof hex, "%04x\r\n", second);
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.stored.empty()) c.stored += hex;
+    while (container.GetCount() > 0) container.Del(0);
+    unlink("data.txt");
+    ASSERT_TRUE(LoadRules());
+    Seen seen;
+    QvAnswerMessageBoxes(Answer, &seen);
+    // The user: the file in the file dialog, then processor `cpu` alone and OK.
+    bool chose = false, ticked = false;
+    auto answer = [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (auto* files = qobject_cast<QFileDialog*>(w)) {
+          // Typed into its name box, then Enter.
+          QLineEdit* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          if (!name) continue;
+          chose = true;
+          name->setText(QString::fromStdString(c.chosen));
+          QTest::keyClick(name, Qt::Key_Return);
+        } else if (w->windowTitle() == QStringLiteral("Processors of the rule") && !ticked) {
+          ticked = true;
+          for (QCheckBox* box : w->findChildren<QCheckBox*>())
+            if (box->isChecked() != (box->text() == QString("CPU %1").arg(cpu))) box->click();
+          for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("OK")) QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);
+        }
+      }
+    };
+    std::unique_ptr<QTimer> user;  // made once the window has made the application
+    std::vector<std::string> rows;
+    LRESULT selected = -1;
+    RunWindow({[&](HWND dlg) {
+      EXPECT_TRUE(Rows(dlg).empty());
+      user = std::make_unique<QTimer>();
+      QObject::connect(user.get(), &QTimer::timeout, answer);
+      user->start(20);
+      Command(dlg, IDC_ADD);
+      rows = Rows(dlg);
+      selected = SelectedRow(dlg);
+      return true;
+    }});
+    user.reset();
+    QvAnswerMessageBoxes(nullptr, nullptr);
+    EXPECT_TRUE(chose) << "the file dialog showed";
+    EXPECT_EQ(ticked, !c.refused);
+    EXPECT_EQ(ReadFile("data.txt"), c.stored);
+    if (c.refused) {
+      ASSERT_EQ(seen.texts.size(), 1u);
+      EXPECT_NE(seen.texts[0].find(c.chosen + " is a script run by /bin/sh"), std::string::npos) << seen.texts[0];
+      EXPECT_TRUE(rows.empty());
+      continue;
+    }
+    EXPECT_TRUE(seen.texts.empty());
+    EXPECT_EQ(rows, std::vector<std::string>{"qvaddlater\t" + dir_ + "/later\tCPU " + std::to_string(cpu) +
+                                             "\tnot running"});
+    EXPECT_EQ(selected, 0) << "the new rule is selected";
+    // Started now: the next pass pins it.
+    qvtest::Child started(program, {});
+    ASSERT_GT(started.pid(), 0);
+    EXPECT_FALSE(AllThreads(started.pid(), second)) << "not pinned before the pass";
+    EnforcementPass();
+    EXPECT_TRUE(AllThreads(started.pid(), second));
+    started.End();
   }
 }
 

@@ -20,7 +20,7 @@ imports=$(awk '
 echo "$imports" | awk '$1 == "DLL" {print "imports " $2}'
 [ -n "$(echo "$imports" | awk '$1 == "DLL"')" ] || fail "no import table read"
 
-allowed=" KERNEL32.DLL USER32.DLL SHELL32.DLL COMCTL32.DLL GDI32.DLL MSVCRT.DLL ADVAPI32.DLL "
+allowed=" KERNEL32.DLL USER32.DLL SHELL32.DLL COMCTL32.DLL COMDLG32.DLL GDI32.DLL MSVCRT.DLL ADVAPI32.DLL "
 for dll in $(echo "$imports" | awk '$1 == "DLL" {print $2}'); do
   [[ "$allowed" == *" $dll "* ]] || fail "imports $dll"
 done

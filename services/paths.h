@@ -1,11 +1,13 @@
-// What the path of a --set names, looked at before any rule is stored: the
-// file that the system names a program run from it by, or a refusal.
+// What the path of a --set or of the rules window's "&Add..." names, looked
+// at before any rule is stored: the file that the system names a program run
+// from it by, or a refusal.
 #pragma once
 
 #include <string>
 
 struct Target {
   bool refused = false;  // and told on standard error
+  std::string why;       // of a refusal, for a window to show
   std::string file;      // the file the rule is for
   std::string note;      // told on standard output once the rule is stored
 };

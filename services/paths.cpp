@@ -1,4 +1,4 @@
-#include "cli/paths.h"
+#include "services/paths.h"
 
 #include <vector>
 
@@ -80,6 +80,7 @@ Target LookAt(const std::string& given) {
   auto refuse = [&](const std::string& why) {
     Complain(why);
     t.refused = true;
+    t.why = why;
     return t;
   };
   const std::string folder = given + " is a folder: a rule is for a program's file";
