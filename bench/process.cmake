@@ -39,3 +39,13 @@ endif()
 # right press makes. Run: bench/qv_topology_bench in the build folder.
 add_executable(qv_topology_bench ${CMAKE_CURRENT_SOURCE_DIR}/topology_bench.cpp)
 target_link_libraries(qv_topology_bench PRIVATE qv_process benchmark::benchmark)
+# A user's look (uid 65534) every 1000, 250 and 100 ms beside the program's
+# own pace: short jobs pinned, and each copy's processor cost, at 0 and 750
+# starts a second. Run: cmake --build . --target qv_bench_look (as root; QV_RUNS=3)
+if(QV_UI)
+  add_custom_target(qv_bench_look
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/look_bench.sh $<TARGET_FILE:quorvane> $<TARGET_FILE:qv_pin_probe>
+            $<TARGET_FILE:qv_exec_load>
+    DEPENDS quorvane qv_pin_probe qv_exec_load
+    USES_TERMINAL)
+endif()

@@ -12,6 +12,17 @@ extern DWORD Thread1Interval;
 // (about a second). Tests may change it before the thread starts.
 extern DWORD Thread1LookInterval;
 
+// The pause after a look that found new processes, in ms, and for the
+// Thread1QuickLooks looks after it: while programs start, a short job is
+// gone before a second is up. That many quiet looks in a row bring back
+// Thread1LookInterval. Tests may change them before the thread starts.
+extern DWORD Thread1QuickLookInterval;
+extern int Thread1QuickLooks;
+
+// Told after each look between passes of the processes it found new and
+// of the pause before the next look. Set before the thread starts; for tests.
+extern void (*Thread1AfterLook)(int found, DWORD next);
+
 // Called by the thread before each pass (the rules file's reload), when set
 // before the thread starts.
 extern void (*Thread1BeforePass)(void);

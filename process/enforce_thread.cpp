@@ -11,6 +11,9 @@
 
 DWORD Thread1Interval = 10000;
 DWORD Thread1LookInterval = 1000;
+DWORD Thread1QuickLookInterval = 100;
+int Thread1QuickLooks = 10;
+void (*Thread1AfterLook)(int found, DWORD next);
 void (*Thread1BeforePass)(void);
 void (*Thread1AfterPass)(int rules, int held);
 
@@ -47,6 +50,7 @@ void TellLooks(const char* what, DWORD error) {
 struct NewProcesses {
   NewProcessLook look;
   HANDLE starts = nullptr;
+  int quiet = 1 << 30;  // looks in a row that found nothing new
   ~NewProcesses() {
     if (starts) CloseHandle(starts);
   }
@@ -92,6 +96,12 @@ bool WaitForStarts(NewProcesses& found, Clock::time_point end) {
   return true;
 }
 
+// Quick until Thread1QuickLooks looks in a row found nothing new: jobs that
+// come some tenths of a second apart keep it quick.
+DWORD NextLook(const NewProcesses& found) {
+  return found.quiet < Thread1QuickLooks ? Thread1QuickLookInterval : Thread1LookInterval;
+}
+
 // Waits out the interval between two passes, pinning new processes as they
 // appear; false when the stop was asked.
 bool WaitAndLook(NewProcesses& found) {
@@ -103,10 +113,15 @@ bool WaitAndLook(NewProcesses& found) {
       if (!WaitForStarts(found, end)) return false;
       continue;
     }
-    const DWORD wait = std::min(left, Thread1LookInterval);
+    const DWORD wait = std::min(left, NextLook(found));
     if (StopAsked(wait)) return false;
     if (wait == left) return true;  // the pass is due: it looks at everything
     found.look.Look(MyProcessEnumerator, 0);
+    // A quiet machine keeps its one read a second; one that starts programs
+    // is looked at often, a look costing about one read per program started.
+    const int fresh = static_cast<int>(found.look.Found());
+    found.quiet = fresh > 0 ? 0 : std::min(found.quiet, 1 << 29) + 1;
+    if (Thread1AfterLook) Thread1AfterLook(fresh, NextLook(found));
   }
 }
 

@@ -39,6 +39,8 @@ class NewProcessLook {
   // its own program, having only just been forked); 0 when the list could
   // not be had.
   int Look(ProcEnumProc proc, LONG user);
+  // The processes the last look found new.
+  size_t Found() const { return young_.size(); }
 
  private:
   bool Fetch(std::vector<DWORD>* now);

@@ -4,6 +4,8 @@
 // program must ask before it touches the display.
 #include "services/resident.h"
 
+#include <cstdlib>
+
 #include "process/enforce.h"
 #include "services/errors.h"
 #include "services/rules_file.h"
@@ -35,6 +37,9 @@ BOOL StartResident(const ResidentHooks& hooks, bool enforce) {
   Thread1BeforePass = hooks.beforePass;
   Thread1AfterPass = hooks.afterPass;
   Thread1Report = hooks.report;
+  // For bench/look_bench.sh only: one fixed pause between looks, in ms.
+  if (const char* look = getenv("QUORVANE_BENCH_LOOK_MS"))
+    if (atoi(look) > 0) Thread1LookInterval = Thread1QuickLookInterval = static_cast<DWORD>(atoi(look));
   DWORD error = ERROR_SUCCESS;
   if (enforce) {
     thread = CreateThread(NULL, 0, Thread1, NULL, 0, NULL);

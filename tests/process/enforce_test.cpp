@@ -91,6 +91,8 @@ class Enforce : public ::testing::Test {
     ClearRules();
     savedInterval = Thread1Interval;
     savedLook = Thread1LookInterval;
+    savedQuick = Thread1QuickLookInterval;
+    savedQuickLooks = Thread1QuickLooks;
   }
   void TearDown() override {
     if (thread) {
@@ -101,6 +103,10 @@ class Enforce : public ::testing::Test {
     Thread1Report = nullptr;
     Thread1Interval = savedInterval;
     Thread1LookInterval = savedLook;
+    Thread1QuickLookInterval = savedQuick;
+    Thread1QuickLooks = savedQuickLooks;
+    Thread1AfterLook = nullptr;
+    Thread1AfterPass = nullptr;
     QvSetProgramStartsAbsent(false);
     ClearRules();
     instances.clear();
@@ -126,6 +132,8 @@ class Enforce : public ::testing::Test {
   HANDLE thread = nullptr;
   DWORD savedInterval = 10000;
   DWORD savedLook = 1000;
+  DWORD savedQuick = 100;
+  int savedQuickLooks = 10;
 };
 
 TEST_F(Enforce, PassAppliesTheRuleToEveryInstanceAndThreadOnly) {
@@ -778,6 +786,74 @@ TEST_F(Enforce, ALostStreamIsFollowedByALookAtOnce) {
   thread = nullptr;
   Thread1AfterPass = nullptr;
   late.End();
+}
+
+// While the looks find new processes they follow each other at the quick
+// pace, and for three quiet looks after; the third quiet one in a row brings
+// back the long pause. That is ten minutes from the first look on, so a look
+// that follows it within the test came by the quick pace. Each of the first
+// five looks finds an instance started just before it.
+TEST_F(Enforce, TheLookIsQuickOnlyWhileStartsAreSeen) {
+  struct Seen {
+    int found;
+    DWORD next;
+  };
+  static std::mutex lock;
+  static std::vector<Seen>* seen;
+  static std::vector<Child>* started;
+  static const std::string* path;
+  std::vector<Seen> looks;
+  std::vector<Child> late;
+  seen = &looks;
+  started = &late;
+  path = &target;
+  QvSetProgramStartsAbsent(true);
+  Thread1LookInterval = 50;
+  Thread1QuickLookInterval = 1;
+  Thread1QuickLooks = 3;
+  // The first instance before the first look, each of the others before the next.
+  Thread1AfterPass = [](int, int) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (started->empty()) started->emplace_back(*path, std::vector<std::string>{"4"});
+  };
+  Thread1AfterLook = [](int found, DWORD next) {
+    std::lock_guard<std::mutex> hold(lock);
+    Thread1LookInterval = 600000;  // read by this thread only, before its next wait
+    seen->push_back({found, next});
+    if (started->size() < 5) started->emplace_back(*path, std::vector<std::string>{"4"});
+  };
+  // Quiet looks in a row up to each look.
+  auto quietRuns = [](const std::vector<Seen>& all) {
+    std::vector<int> runs;
+    int quiet = 0;
+    for (const Seen& l : all) runs.push_back(quiet = l.found ? 0 : quiet + 1);
+    return runs;
+  };
+  auto quietSeen = [&] {
+    std::lock_guard<std::mutex> hold(lock);
+    std::vector<int> runs = quietRuns(looks);
+    return runs.size() > 5 && std::find(runs.begin() + 5, runs.end(), 3) != runs.end();
+  };
+  AddRule(rule, a);
+  StartThread1(600000);
+  // The machine's own starts may keep it quick a while; a quiet look comes in the end.
+  const bool quiet = qvtest::PollUntil(quietSeen, 60000);
+  // A start after the quiet look: a quick look would find it at once.
+  Child after(target, {"4"});
+  ASSERT_GT(after.pid(), 0);
+  StopThread1(thread);
+  CloseHandle(thread);
+  thread = nullptr;
+  Thread1AfterPass = nullptr;
+  ASSERT_TRUE(quiet) << looks.size() << " looks, never three quiet in a row after the fifth";
+  const std::vector<int> runs = quietRuns(looks);
+  for (size_t i = 0; i < looks.size(); ++i) {
+    SCOPED_TRACE("look " + std::to_string(i) + ", quiet in a row " + std::to_string(runs[i]));
+    if (i < 5) EXPECT_GT(looks[i].found, 0) << "an instance started before it went unseen";
+    if (runs[i] >= 3) EXPECT_EQ(i, looks.size() - 1) << "a look after the third quiet one";
+    EXPECT_EQ(looks[i].next, runs[i] < 3 ? 1u : 600000u);
+  }
+  for (const Child& c : late) EXPECT_TRUE(AllThreads(c.pid(), a));
 }
 
 // The newest id of all is among those started since: a process of one
