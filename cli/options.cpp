@@ -61,7 +61,8 @@ bool TakePath(const char* given, Options* options) {
 
 enum OptionCode {
   kDir = 'd', kHelpOpt = 'h', kVersionOpt = 'V', kListOpt = 'l', kSetOpt = 's', kRemoveOpt = 'r',
-  kHeadlessOpt = 'H', kMapOpt = 'm', kStatusOpt = 'S', kJsonOpt = 'J'
+  kHeadlessOpt = 'H', kMapOpt = 'm', kStatusOpt = 'S', kJsonOpt = 'J',
+  kMetricsOpt = 'M'
 };
 
 const option kLong[] = {
@@ -73,6 +74,7 @@ const option kLong[] = {
     {"headless", no_argument, nullptr, kHeadlessOpt},
     {"status", no_argument, nullptr, kStatusOpt},
     {"json", no_argument, nullptr, kJsonOpt},
+    {"metrics", required_argument, nullptr, kMetricsOpt},
     {"help", no_argument, nullptr, kHelpOpt},
     {"version", no_argument, nullptr, kVersionOpt},
     {nullptr, 0, nullptr, 0},
@@ -113,6 +115,10 @@ bool TakeOption(int c, int argc, char** argv, const char* given, Options* option
     case kJsonOpt:
       options->json = true;
       return true;
+    case kMetricsOpt:
+      if (!*optarg) return Refuse("--metrics needs a file");
+      options->metrics = optarg;
+      return true;
     case kRemoveOpt:
       return SetAction(options, Options::kRemove, given) && TakePath(optarg, options);
     case kSetOpt:
@@ -142,6 +148,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   }
   if (optind < argc) return Refuse(std::string("unexpected argument '") + Shown(argv[optind]) + "'");
   if (options->json && options->action != Options::kStatus) return Refuse("--json goes with --status only");
+  if (options->metrics && options->action != Options::kHeadless)
+    return Refuse("--metrics goes with --headless only");
   return true;
 }
 
@@ -150,7 +158,7 @@ bool programHasWindows = true;
 bool PrintHelp(FILE* out) {
   fprintf(out,
           "Usage: %s [--dir FOLDER] [--list | --status [--json] | --set PATH CPUS |\n"
-          "                --remove PATH | --headless | --map]\n"
+          "                --remove PATH | --headless [--metrics FILE] | --map]\n"
           "Keeps chosen programs on chosen processors, by the rules in FOLDER/data.txt.\n"
           "%s\n"
           "\n"
@@ -216,7 +224,7 @@ int RunOptions(const Options& options) {
     case Options::kRemove:
       return SetRule(options);
     case Options::kHeadless:
-      return RunHeadless();
+      return RunHeadless(options.metrics);
     case Options::kStatus:
       return ShowStatus(options);
     case Options::kResident:

@@ -15,6 +15,7 @@ struct Options {
   std::string given;          // --set: the path as given, to find its file by
   DWORD mask = 0;             // --set: the processors; 0 for "all"
   bool json = false;          // --status: one JSON object a line
+  const char* metrics = nullptr;  // --headless: the metrics file, as given
 };
 
 // Reads argv (argv[0] is the program). False after one message on standard
