@@ -151,6 +151,8 @@ else
   note "skipped the node exporter: prometheus-node-exporter is not installed"
 fi
 
-kill -TERM "$headless"
-wait "$headless" || fail "--headless ended with status $?: $(cat "$work/headless.err")"
+kill -TERM "$headless" 2>/dev/null
+wait "$headless"
+rc=$?
+[ "$rc" -eq 0 ] || fail "--headless ended with status $rc: $(cat "$work/headless.err")"
 finish
