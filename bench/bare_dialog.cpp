@@ -62,7 +62,10 @@ int main(int argc, char** argv) {
   place(new QGroupBox("Affinity", &dialog), 6, 125, 190, 111);
   for (int i = 0; i < 32; i++)
     place(new QCheckBox(QString("CPU %1").arg(i), &dialog), 11 + 48 * (i / 8), 142 + 11 * (i % 8),
-          i < 4 ? 34 : i < 8 ? 35 : 39, 12);
+          i < 4   ? 34
+          : i < 8 ? 35
+                  : 39,
+          12);
   place(new QPushButton("&Save", &dialog), 350, 129, 50, 14);
   place(new QPushButton("&Close", &dialog), 350, 147, 50, 14);
   place(new QPushButton("&Exit", &dialog), 350, 222, 50, 14);
@@ -73,9 +76,8 @@ int main(int argc, char** argv) {
   picture.fill(Qt::darkGray);
   QSystemTrayIcon tray{QIcon(picture)};
   tray.setToolTip("Bare");
-  QObject::connect(&tray, &QSystemTrayIcon::activated, [&](QSystemTrayIcon::ActivationReason) {
-    dialog.setVisible(!dialog.isVisible());
-  });
+  QObject::connect(&tray, &QSystemTrayIcon::activated,
+                   [&](QSystemTrayIcon::ActivationReason) { dialog.setVisible(!dialog.isVisible()); });
   tray.show();
   dialog.show();
   QTimer::singleShot(100, &dialog, &QDialog::hide);

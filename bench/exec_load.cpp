@@ -47,7 +47,8 @@ void Starter(double rate) {
     const double due = begin + static_cast<double>(i) / rate;
     double wait = due - Now();
     if (wait > 0) {
-      timespec t = {static_cast<time_t>(wait), static_cast<long>((wait - static_cast<double>(static_cast<time_t>(wait))) * 1e9)};
+      timespec t = {static_cast<time_t>(wait),
+                    static_cast<long>((wait - static_cast<double>(static_cast<time_t>(wait))) * 1e9)};
       nanosleep(&t, nullptr);
     }
     pid_t child;

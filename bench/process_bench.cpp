@@ -102,8 +102,8 @@ long ProcessCount() {
   static std::vector<DWORD> ids(1 << 16);
   HMODULE psapi = LoadLibraryA("PSAPI.DLL");
   typedef BOOL (*EnumProcessesFn)(DWORD*, DWORD, DWORD*);
-  auto enumProcesses = reinterpret_cast<EnumProcessesFn>(
-      reinterpret_cast<void (*)(void)>(GetProcAddress(psapi, "EnumProcesses")));
+  auto enumProcesses =
+      reinterpret_cast<EnumProcessesFn>(reinterpret_cast<void (*)(void)>(GetProcAddress(psapi, "EnumProcesses")));
   DWORD returned = 0;
   enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);
   FreeLibrary(psapi);

@@ -36,12 +36,11 @@ std::string StatusText(const RuleStatus& r, const std::string& set) {
     return out + "\n";
   }
   out += std::to_string(r.instances.size()) + (r.instances.size() == 1 ? " instance, " : " instances, ") +
-         std::to_string(r.threads) + (r.threads == 1 ? " thread, " : " threads, ") + std::to_string(r.held) +
-         " held\n";
+         std::to_string(r.threads) + (r.threads == 1 ? " thread, " : " threads, ") + std::to_string(r.held) + " held\n";
   for (const InstanceStatus& i : r.instances)
     out += "  pid " + std::to_string(i.pid) + "  " + std::to_string(i.threads) +
-           (i.threads == 1 ? " thread" : " threads") + (i.mask ? "  CPU " + FormatCpuList(i.mask, ",") : "") +
-           "  " + InstanceText(i) + "\n";
+           (i.threads == 1 ? " thread" : " threads") + (i.mask ? "  CPU " + FormatCpuList(i.mask, ",") : "") + "  " +
+           InstanceText(i) + "\n";
   return out;
 }
 
@@ -56,8 +55,8 @@ int ListRules() {
     // The path first, as stored but safe to show (its tabs kept); the fields
     // after the last tabs are ours, the set name only where the rule equals one.
     std::string set = SetNameOf(map, e->mask);
-    printf("%s\t%s\t0x%lx%s%s\n", OnOneLine(e->name, true).c_str(), FormatCpuList(e->mask, ",").c_str(), (unsigned long)e->mask,
-           set.empty() ? "" : "\t", set.c_str());
+    printf("%s\t%s\t0x%lx%s%s\n", OnOneLine(e->name, true).c_str(), FormatCpuList(e->mask, ",").c_str(),
+           (unsigned long)e->mask, set.empty() ? "" : "\t", set.c_str());
   }
   return Printed("list") ? 0 : 1;
 }

@@ -4,7 +4,6 @@
 #include <getopt.h>
 #include <string.h>
 
-
 #include "cli/commands.h"
 #include "cli/headless.h"
 #include "platform/ascii.h"
@@ -60,8 +59,16 @@ bool TakePath(const char* given, Options* options) {
 }
 
 enum OptionCode {
-  kDir = 'd', kHelpOpt = 'h', kVersionOpt = 'V', kListOpt = 'l', kSetOpt = 's', kRemoveOpt = 'r',
-  kHeadlessOpt = 'H', kMapOpt = 'm', kStatusOpt = 'S', kJsonOpt = 'J',
+  kDir = 'd',
+  kHelpOpt = 'h',
+  kVersionOpt = 'V',
+  kListOpt = 'l',
+  kSetOpt = 's',
+  kRemoveOpt = 'r',
+  kHeadlessOpt = 'H',
+  kMapOpt = 'm',
+  kStatusOpt = 'S',
+  kJsonOpt = 'J',
   kMetricsOpt = 'M'
 };
 
@@ -86,8 +93,8 @@ struct PlainAction {
   Options::Action action;
 };
 const PlainAction kPlain[] = {
-    {kHelpOpt, Options::kHelp},         {kVersionOpt, Options::kVersion}, {kListOpt, Options::kList},
-    {kMapOpt, Options::kMap},           {kHeadlessOpt, Options::kHeadless}, {kStatusOpt, Options::kStatus},
+    {kHelpOpt, Options::kHelp}, {kVersionOpt, Options::kVersion},   {kListOpt, Options::kList},
+    {kMapOpt, Options::kMap},   {kHeadlessOpt, Options::kHeadless}, {kStatusOpt, Options::kStatus},
 };
 
 // --set PATH CPUS: CPUS is the operand after the option's own value.

@@ -34,4 +34,3 @@ bool EnterFolder(const Options& options);
 // What WinMain does with a command line other than the plain start: the
 // program's exit status.
 int RunOptions(const Options& options);
-

@@ -55,8 +55,8 @@ void Report(DWORD pid, const char* path, DWORD given, const Outcome& o) {
     Thread1Report("cannot pin " + what + " to CPU " + FormatCpuList(given, ",") +
                   ": its control group confines it to CPU " + FormatCpuList(o.allowed, ","));
   else
-    Thread1Report("cannot pin " + what + " to CPU " + FormatCpuList(given, ",") +
-                  ": refused by the system (error " + std::to_string(o.err) + ")");
+    Thread1Report("cannot pin " + what + " to CPU " + FormatCpuList(given, ",") + ": refused by the system (error " +
+                  std::to_string(o.err) + ")");
 }
 
 }  // namespace pass

@@ -182,22 +182,30 @@ bool ReadStatus(std::vector<RuleStatus>* out) {
 bool AllHeld(const std::vector<RuleStatus>& rules) {
   for (const RuleStatus& r : rules)
     for (const InstanceStatus& i : r.instances)
-      if (i.state != InstanceState::kHeld && i.state != InstanceState::kOtherUser &&
-          i.state != InstanceState::kEnded && i.state != InstanceState::kConfined)
+      if (i.state != InstanceState::kHeld && i.state != InstanceState::kOtherUser && i.state != InstanceState::kEnded &&
+          i.state != InstanceState::kConfined)
         return false;
   return true;
 }
 
 const char* StateText(InstanceState state) {
   switch (state) {
-    case InstanceState::kHeld: return "held";
-    case InstanceState::kNotPinned: return "not held: not pinned yet (no pass has set it)";
-    case InstanceState::kOtherUser: return "not held: another user's process";
-    case InstanceState::kRefused: return "not held: refused by the system";
-    case InstanceState::kAbsent: return "not held: the rule names processors this machine lacks";
-    case InstanceState::kConfined: return "not held: confined by its control group";
-    case InstanceState::kDisjoint: return "not held: its control group allows none of the rule's processors";
-    case InstanceState::kEnded: return "ended";
+    case InstanceState::kHeld:
+      return "held";
+    case InstanceState::kNotPinned:
+      return "not held: not pinned yet (no pass has set it)";
+    case InstanceState::kOtherUser:
+      return "not held: another user's process";
+    case InstanceState::kRefused:
+      return "not held: refused by the system";
+    case InstanceState::kAbsent:
+      return "not held: the rule names processors this machine lacks";
+    case InstanceState::kConfined:
+      return "not held: confined by its control group";
+    case InstanceState::kDisjoint:
+      return "not held: its control group allows none of the rule's processors";
+    case InstanceState::kEnded:
+      return "ended";
   }
   return "";
 }
@@ -210,14 +218,22 @@ std::string InstanceText(const InstanceStatus& instance) {
 
 const char* StateKey(InstanceState state) {
   switch (state) {
-    case InstanceState::kHeld: return "held";
-    case InstanceState::kNotPinned: return "not-pinned";
-    case InstanceState::kOtherUser: return "other-user";
-    case InstanceState::kRefused: return "refused";
-    case InstanceState::kAbsent: return "absent-processors";
-    case InstanceState::kConfined: return "confined";
-    case InstanceState::kDisjoint: return "outside-control-group";
-    case InstanceState::kEnded: return "ended";
+    case InstanceState::kHeld:
+      return "held";
+    case InstanceState::kNotPinned:
+      return "not-pinned";
+    case InstanceState::kOtherUser:
+      return "other-user";
+    case InstanceState::kRefused:
+      return "refused";
+    case InstanceState::kAbsent:
+      return "absent-processors";
+    case InstanceState::kConfined:
+      return "confined";
+    case InstanceState::kDisjoint:
+      return "outside-control-group";
+    case InstanceState::kEnded:
+      return "ended";
   }
   return "";
 }

@@ -9,14 +9,14 @@
 #include "rules/mydata.h"
 
 enum class InstanceState {
-  kHeld,         // on the processors of its rule that this machine has
-  kNotPinned,    // ours to change, but elsewhere: no pass has set it yet
-  kOtherUser,    // another user's process: this user may not change it
-  kRefused,      // the system would not give its mask
-  kAbsent,       // the rule names none of this machine's processors
-  kConfined,     // on the rule's processors that its control group allows, not all of them
-  kDisjoint,     // its control group allows none of the rule's processors
-  kEnded,        // gone while it was looked at
+  kHeld,       // on the processors of its rule that this machine has
+  kNotPinned,  // ours to change, but elsewhere: no pass has set it yet
+  kOtherUser,  // another user's process: this user may not change it
+  kRefused,    // the system would not give its mask
+  kAbsent,     // the rule names none of this machine's processors
+  kConfined,   // on the rule's processors that its control group allows, not all of them
+  kDisjoint,   // its control group allows none of the rule's processors
+  kEnded,      // gone while it was looked at
 };
 
 struct InstanceStatus {

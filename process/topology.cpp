@@ -10,8 +10,8 @@
 
 namespace {
 
-typedef BOOL(WINAPI* ProcessorInformationFn)(LOGICAL_PROCESSOR_RELATIONSHIP,
-                                             PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, PDWORD);
+typedef BOOL(WINAPI* ProcessorInformationFn)(LOGICAL_PROCESSOR_RELATIONSHIP, PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX,
+                                             PDWORD);
 
 typedef std::map<int, ProcessorPlace> Places;
 

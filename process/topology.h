@@ -13,21 +13,21 @@ enum ProcessorClass { kNoClass, kPerformance, kEfficiency, kMiddleClass };
 
 struct ProcessorPlace {
   int cpu = 0;
-  int package = 0;     // packages numbered from 0 in the order of their first processor
-  int core = 0;        // cores numbered the same way, over the whole machine
-  int thread = 0;      // its place among its core's processors
-  int threads = 1;     // its core's processors
+  int package = 0;                // packages numbered from 0 in the order of their first processor
+  int core = 0;                   // cores numbered the same way, over the whole machine
+  int thread = 0;                 // its place among its core's processors
+  int threads = 1;                // its core's processors
   ProcessorClass cls = kNoClass;  // kNoClass where the machine's cores do not differ
-  int cache = -1;      // level-3 group, the largest first; -1 for none
+  int cache = -1;                 // level-3 group, the largest first; -1 for none
   unsigned long long cacheBytes = 0;
-  int node = 0;        // the system's number of its NUMA node; -1 where the nodes told name it in none
+  int node = 0;  // the system's number of its NUMA node; -1 where the nodes told name it in none
 };
 
 struct Topology {
   std::vector<ProcessorPlace> cpus;  // ascending
   int packages = 0, caches = 0;
-  std::vector<int> nodes;            // ascending
-  bool classes = false;              // the cores differ
+  std::vector<int> nodes;  // ascending
+  bool classes = false;    // the cores differ
   // Where this copy is confined (its control group's cpuset): the processors
   // it may use, the only ones in cpus; empty where nothing confines it.
   // Packages, cores, caches and nodes keep the machine's numbers.

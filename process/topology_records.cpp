@@ -22,8 +22,8 @@ std::vector<int> CpusOf(const GROUP_AFFINITY& a) {
 // A processor record's processors over all its groups. The group masks
 // follow GroupCount; a count that runs past the record is cut to it.
 std::vector<int> CpusOf(const SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX* r) {
-  const size_t head = offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor) +
-                      offsetof(PROCESSOR_RELATIONSHIP, GroupMask);
+  const size_t head =
+      offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor) + offsetof(PROCESSOR_RELATIONSHIP, GroupMask);
   size_t room = r->Size > head ? (r->Size - head) / sizeof(GROUP_AFFINITY) : 0;
   size_t count = std::min<size_t>(r->Processor.GroupCount, room);
   std::vector<int> out;

@@ -19,10 +19,10 @@ struct RecordedCache {
 };
 
 struct ProcessorRecords {
-  std::vector<RecordedCore> cores;           // in the records' order
-  std::vector<std::vector<int>> packages;    // in the records' order
-  std::vector<RecordedCache> caches;         // level 3, each group once, none empty
-  std::map<int, std::vector<int>> nodes;     // by the system's node number
+  std::vector<RecordedCore> cores;         // in the records' order
+  std::vector<std::vector<int>> packages;  // in the records' order
+  std::vector<RecordedCache> caches;       // level 3, each group once, none empty
+  std::map<int, std::vector<int>> nodes;   // by the system's node number
 };
 
 // The records up to the first whose size does not fit; kinds not known here

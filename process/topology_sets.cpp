@@ -72,8 +72,8 @@ bool NamedSet(const Topology& map, const std::string& given, DWORD* mask, std::s
     m = MaskWhere(map, [&](const ProcessorPlace& p) { return p.thread == first[p.core]; });
   } else if (Index(word, "cache:", &n)) {
     if (n >= map.caches) {
-      *why = map.caches ? "this machine has level-3 cache groups 0 to " + std::to_string(map.caches - 1) +
-                              ", no '" + given + "'"
+      *why = map.caches ? "this machine has level-3 cache groups 0 to " + std::to_string(map.caches - 1) + ", no '" +
+                              given + "'"
                         : "this machine tells of no level-3 cache, so there is no '" + given + "'";
       return false;
     }
@@ -99,8 +99,8 @@ bool NamedSet(const Topology& map, const std::string& given, DWORD* mask, std::s
   if (!m) {
     *why = "the set '" + given + "' has none of processors 0 to 31 on this machine";
     if (!map.confinedTo.empty())
-      *why = "the set '" + given + "' has none of processors 0 to 31 that Quorvane may use: it is " +
-             ConfinementNote(map);
+      *why =
+          "the set '" + given + "' has none of processors 0 to 31 that Quorvane may use: it is " + ConfinementNote(map);
     return false;
   }
   *mask = m;

@@ -11,10 +11,14 @@ std::string Size(unsigned long long bytes, const char* sep) {
 
 const char* ClassWord(ProcessorClass c) {
   switch (c) {
-    case kPerformance: return "performance";
-    case kEfficiency: return "efficiency";
-    case kMiddleClass: return "middle";
-    case kNoClass: break;
+    case kPerformance:
+      return "performance";
+    case kEfficiency:
+      return "efficiency";
+    case kMiddleClass:
+      return "middle";
+    case kNoClass:
+      break;
   }
   return "-";
 }

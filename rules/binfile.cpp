@@ -39,8 +39,7 @@ long long BytesLeft(HANDLE h) {
   LONG endHigh = 0;
   DWORD endLow = SetFilePointer(h, 0, &endHigh, FILE_END);
   if (endLow == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return -1;
-  long long end =
-      static_cast<long long>((static_cast<unsigned long long>(static_cast<DWORD>(endHigh)) << 32) | endLow);
+  long long end = static_cast<long long>((static_cast<unsigned long long>(static_cast<DWORD>(endHigh)) << 32) | endLow);
   LONG backHigh = high;
   DWORD back = SetFilePointer(h, static_cast<LONG>(low), &backHigh, FILE_BEGIN);
   if (back == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return -1;
@@ -59,8 +58,7 @@ int DATA::Save(const char* name) {
   if (h == INVALID_HANDLE_VALUE) return 0;
   unsigned char sorted = wantsorted ? 1 : 0;
   bool ok = WriteU32(h, static_cast<DWORD>(count)) && WriteAll(h, &sorted, 1);
-  for (int i = 0; ok && i < count; ++i)
-    ok = WriteU32(h, items[i].size) && WriteAll(h, items[i].data, items[i].size);
+  for (int i = 0; ok && i < count; ++i) ok = WriteU32(h, items[i].size) && WriteAll(h, items[i].data, items[i].size);
   CloseHandle(h);
   if (!ok) return 0;
   return Stats(*this);

@@ -220,10 +220,8 @@ int DATA::Add(void* data, unsigned long size) {
     int lo = 0, hi = count - 1;
     while (hi - lo > 3) {
       int mid = (lo + hi) / 2;
-      if (compareProc(item, items[mid]))
-        lo = mid;
-      else
-        hi = mid;
+      if (compareProc(item, items[mid])) lo = mid;
+      else hi = mid;
     }
     pos = count;
     for (int i = lo; i <= hi; ++i)

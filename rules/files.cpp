@@ -7,10 +7,8 @@
 
 void* CreaFichero(const char* name, int mode) {
   DWORD m = static_cast<DWORD>(mode);
-  if (m == GENERIC_READ)
-    return CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (m == GENERIC_WRITE)
-    return CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (m == GENERIC_READ) return CreateFileA(name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (m == GENERIC_WRITE) return CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
 }
 

@@ -19,7 +19,8 @@ void KeptTable::Forget(const INDEX* items, int count) {
   for (int i = 0; i < count; ++i) present.insert(items[i].data);
   for (const void*& r : rules_)
     if (r && !present.count(r)) r = nullptr;
-  for (auto v = verbatim_.begin(); v != verbatim_.end();) v = present.count(v->first) ? std::next(v) : verbatim_.erase(v);
+  for (auto v = verbatim_.begin(); v != verbatim_.end();)
+    v = present.count(v->first) ? std::next(v) : verbatim_.erase(v);
 }
 
 void KeptTable::Forget(const void* record) {

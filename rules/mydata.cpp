@@ -43,8 +43,8 @@ class RulesLoad {
       return true;
     }
     int at = list_.DATA::Add(&e_, sizeof e_);  // past MYDATA::Add: the line has passed its checks
-    memset(e_.name, 0, nameLength);             // zero again as the next line expects it
-    if (at < 0) return false;                   // no memory: a save would drop the rule
+    memset(e_.name, 0, nameLength);            // zero again as the next line expects it
+    if (at < 0) return false;                  // no memory: a save would drop the rule
     const void* record = list_.items[at].data;
     if (!e_.mask) got_.KeepVerbatim(record, std::string(bytes, n));
     // A sorted array puts records anywhere, so there each is followed as made.
@@ -136,8 +136,7 @@ std::string FileText(const MYDATA& list) {
   std::string text;
   SideTable<KeptTable>& kept = TheKeptTables();
   std::lock_guard<std::mutex> hold(kept.lock);
-  if (const KeptTable* lines = kept.Find(&list))
-    lines->Write(list, &text);
+  if (const KeptTable* lines = kept.Find(&list)) lines->Write(list, &text);
   else
     for (int i = 0; i < list.count; ++i) WriteRuleLine(&text, *list.At(i));
   return text;

@@ -83,10 +83,8 @@ void DATA::Sort3() {
     int lo = 0, hi = k;
     while (hi - lo > 3) {
       int mid = (lo + hi) / 2;
-      if (compareProc(item, s.slots[mid]))
-        lo = mid;
-      else
-        hi = mid;
+      if (compareProc(item, s.slots[mid])) lo = mid;
+      else hi = mid;
     }
     int at = hi;
     for (int j = lo; j < hi; ++j)

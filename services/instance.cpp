@@ -36,8 +36,9 @@ bool AnotherCopyRuns(bool askToShow) {
   // and say why, rather than run beside it.
   HANDLE held = CreateMutexA(NULL, FALSE, name.c_str());
   if (!held && GetLastError() == ERROR_TIMEOUT) {
-    Complain("cannot tell whether Quorvane already runs in this folder: another start has been checking for "
-             "10 seconds (a stopped process?); this one gives way");
+    Complain(
+        "cannot tell whether Quorvane already runs in this folder: another start has been checking for "
+        "10 seconds (a stopped process?); this one gives way");
     return true;
   }
   if (!held) return false;

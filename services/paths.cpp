@@ -41,10 +41,14 @@ std::string FinalPath(HANDLE h) {
 // What a file that is no regular file is, in words; empty for a regular file.
 std::string KindOf(DWORD type) {
   switch (type) {
-    case FILE_TYPE_DISK: return std::string();
-    case FILE_TYPE_CHAR: return "a device";
-    case FILE_TYPE_PIPE: return "a FIFO or a socket";
-    default: return "a device or another special file";
+    case FILE_TYPE_DISK:
+      return std::string();
+    case FILE_TYPE_CHAR:
+      return "a device";
+    case FILE_TYPE_PIPE:
+      return "a FIFO or a socket";
+    default:
+      return "a device or another special file";
   }
 }
 
@@ -86,8 +90,8 @@ Target LookAt(const std::string& given) {
   const std::string folder = given + " is a folder: a rule is for a program's file";
   // No access: only to learn what the name is, whoever may read it; the
   // system opens no device and waits on no FIFO for it.
-  HANDLE h = CreateFileA(given.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+  HANDLE h = CreateFileA(given.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, NULL);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD err = GetLastError();
     if (IsFolder(given.c_str())) return refuse(folder);
@@ -95,8 +99,7 @@ Target LookAt(const std::string& given) {
       return refuse(given + " is a loop of links, or a chain of links too long to follow: it leads to no file");
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
       t.note = "no file is at " + given + " now; the rule holds for a program put there later";
-    else
-      t.note = "could not look at " + given + " (" + ErrorText(err) + "); the rule is for that path as given";
+    else t.note = "could not look at " + given + " (" + ErrorText(err) + "); the rule is for that path as given";
     return t;
   }
   BY_HANDLE_FILE_INFORMATION info;
@@ -128,6 +131,7 @@ Target LookAt(const std::string& given) {
   if (!interpreter.empty())
     return done(refuse(given + " is a script run by " + interpreter +
                        " (its #! line), and its processes are that program's, so a rule for the script holds none; "
-                       "set the rule for " + interpreter + " if all its scripts are meant"));
+                       "set the rule for " +
+                       interpreter + " if all its scripts are meant"));
   return done(t);
 }

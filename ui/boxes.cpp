@@ -22,8 +22,7 @@ std::map<HWND, HWND> tips;
 }  // namespace
 
 void ShowMask(HWND dlg, DWORD mask) {
-  for (int i = 0; i < 32; i++)
-    CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
+  for (int i = 0; i < 32; i++) CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
 }
 
 DWORD TickedMask(HWND dlg) {
@@ -70,7 +69,7 @@ void TipText(NMTTDISPINFOA* info) {
   Topology map;
   DWORD error = 0;
   text = id >= IDC_CPU0 && id < IDC_CPU0 + 32 && ReadTopology(&map, &error) ? DescribeProcessor(map, id - IDC_CPU0)
-                                                                              : std::string();
+                                                                            : std::string();
   info->lpszText = &text[0];
 }
 
@@ -84,8 +83,7 @@ void TickMenu(HWND dlg, HWND box, LPARAM lp) {
   const bool known = ReadTopology(&map, &error);
   const std::vector<std::string> words = known ? SetWords(map) : std::vector<std::string>();
   HMENU menu = CreatePopupMenu();
-  for (size_t i = 0; i < words.size(); i++)
-    AppendMenuA(menu, MF_STRING, kTickFirst + i, ("Tick " + words[i]).c_str());
+  for (size_t i = 0; i < words.size(); i++) AppendMenuA(menu, MF_STRING, kTickFirst + i, ("Tick " + words[i]).c_str());
   if (words.empty())
     AppendMenuA(menu, MF_STRING | MF_GRAYED, kTickFirst - 1,
                 known ? "No processor sets: this machine's processors are all alike"
@@ -102,7 +100,6 @@ void TickMenu(HWND dlg, HWND box, LPARAM lp) {
   std::string why;
   if (NamedSet(map, words[cmd - kTickFirst], &mask, &why)) ShowMask(dlg, mask & GetCPUMask());
 }
-
 
 }  // namespace
 

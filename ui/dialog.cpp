@@ -109,8 +109,7 @@ void Command(HWND dlg, WPARAM wp) {
       break;
     case IDC_DEFAULT:
       for (int i = 0; i < 32; i++)
-        if (IsWindowEnabled(GetDlgItem(dlg, IDC_CPU0 + i)))
-          CheckDlgButton(dlg, IDC_CPU0 + i, BST_CHECKED);
+        if (IsWindowEnabled(GetDlgItem(dlg, IDC_CPU0 + i))) CheckDlgButton(dlg, IDC_CPU0 + i, BST_CHECKED);
       break;
     case IDC_LIST:
       if (HIWORD(wp) == LBN_SELCHANGE) SelectionChanged(dlg);
@@ -143,8 +142,7 @@ void InitDialog(HWND dlg) {
   EnumProcs(MyProcessEnumerator_Fill, 0);
   FitListWidth(GetDlgItem(dlg, IDC_LIST));
   DWORD present = GetCPUMask();
-  for (int i = 0; i < 32; i++)
-    EnableWindow(GetDlgItem(dlg, IDC_CPU0 + i), (present >> i) & 1 ? TRUE : FALSE);
+  for (int i = 0; i < 32; i++) EnableWindow(GetDlgItem(dlg, IDC_CPU0 + i), (present >> i) & 1 ? TRUE : FALSE);
   DescribeBoxes(dlg);
   SetTimer(dlg, kTrayTimer, 10000, NULL);
   SetTimer(dlg, kHideTimer, 100, NULL);
@@ -169,10 +167,8 @@ void TrayNotify(HWND dlg, LPARAM mouse) {
   // sends the menu gesture itself sends WM_CONTEXTMENU.
   if (mouse == WM_RBUTTONUP || mouse == WM_CONTEXTMENU) TrayMenu(dlg);
   if (mouse == WM_LBUTTONDOWN) {
-    if (IsWindowVisible(dlg))
-      Place(dlg, SW_HIDE);
-    else
-      Open(dlg);
+    if (IsWindowVisible(dlg)) Place(dlg, SW_HIDE);
+    else Open(dlg);
   }
 }
 

@@ -371,8 +371,8 @@ std::string StateOf(const RuleStatus& rule) {
     DWORD cpus = 0;
     for (const InstanceStatus& i : rule.instances)
       if (i.state == InstanceState::kConfined) cpus |= i.mask;
-    text += (first ? " " : ", ") + Count(by[InstanceState::kConfined], "confined to CPU ") +
-            FormatCpuList(cpus, ",") + " by its control group";
+    text += (first ? " " : ", ") + Count(by[InstanceState::kConfined], "confined to CPU ") + FormatCpuList(cpus, ",") +
+            " by its control group";
   }
   return text;
 }

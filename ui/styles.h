@@ -8,24 +8,20 @@
 // the library publishes them; only the handle types differ (an image list is
 // passed as an opaque pointer, a colour as its DWORD). The font answers are
 // wide, so their variables carry a W; the 8-bit forms are below.
-#define QV_STYLE_ENTRY_POINTS(X)                                                                  \
-  X(OpenThemeData, "OpenThemeData", HTHEME, (HWND, LPCWSTR))                                      \
-  X(CloseThemeData, "CloseThemeData", HRESULT, (HTHEME))                                          \
-  X(DrawThemeBackground, "DrawThemeBackground", HRESULT,                                          \
-    (HTHEME, HDC, int, int, const RECT*, const RECT*))                                            \
-  X(SetThemeAppProperties, "SetThemeAppProperties", void, (DWORD))                                \
-  X(DrawThemeText, "DrawThemeText", HRESULT,                                                      \
-    (HTHEME, HDC, int, int, LPCWSTR, int, DWORD, DWORD, const RECT*))                             \
-  X(GetThemeBackgroundContentRect, "GetThemeBackgroundContentRect", HRESULT,                      \
-    (HTHEME, HDC, int, int, const RECT*, RECT*))                                                  \
-  X(GetThemeBackgroundExtent, "GetThemeBackgroundExtent", HRESULT,                                \
-    (HTHEME, HDC, int, int, const RECT*, RECT*))                                                  \
-  X(DrawThemeEdge, "DrawThemeEdge", HRESULT,                                                      \
-    (HTHEME, HDC, int, int, const RECT*, UINT, UINT, RECT*))                                      \
-  X(DrawThemeIcon, "DrawThemeIcon", HRESULT, (HTHEME, HDC, int, int, const RECT*, void*, int))    \
-  X(GetThemeFontW, "GetThemeFont", HRESULT, (HTHEME, HDC, int, int, int, LOGFONTW*))              \
-  X(GetThemeSysFontW, "GetThemeSysFont", HRESULT, (HTHEME, int, LOGFONTW*))                       \
-  X(GetThemeColor, "GetThemeColor", HRESULT, (HTHEME, int, int, int, DWORD*))                     \
+#define QV_STYLE_ENTRY_POINTS(X)                                                                                \
+  X(OpenThemeData, "OpenThemeData", HTHEME, (HWND, LPCWSTR))                                                    \
+  X(CloseThemeData, "CloseThemeData", HRESULT, (HTHEME))                                                        \
+  X(DrawThemeBackground, "DrawThemeBackground", HRESULT, (HTHEME, HDC, int, int, const RECT*, const RECT*))     \
+  X(SetThemeAppProperties, "SetThemeAppProperties", void, (DWORD))                                              \
+  X(DrawThemeText, "DrawThemeText", HRESULT, (HTHEME, HDC, int, int, LPCWSTR, int, DWORD, DWORD, const RECT*))  \
+  X(GetThemeBackgroundContentRect, "GetThemeBackgroundContentRect", HRESULT,                                    \
+    (HTHEME, HDC, int, int, const RECT*, RECT*))                                                                \
+  X(GetThemeBackgroundExtent, "GetThemeBackgroundExtent", HRESULT, (HTHEME, HDC, int, int, const RECT*, RECT*)) \
+  X(DrawThemeEdge, "DrawThemeEdge", HRESULT, (HTHEME, HDC, int, int, const RECT*, UINT, UINT, RECT*))           \
+  X(DrawThemeIcon, "DrawThemeIcon", HRESULT, (HTHEME, HDC, int, int, const RECT*, void*, int))                  \
+  X(GetThemeFontW, "GetThemeFont", HRESULT, (HTHEME, HDC, int, int, int, LOGFONTW*))                            \
+  X(GetThemeSysFontW, "GetThemeSysFont", HRESULT, (HTHEME, int, LOGFONTW*))                                     \
+  X(GetThemeColor, "GetThemeColor", HRESULT, (HTHEME, int, int, int, DWORD*))                                   \
   X(IsThemeActive, "IsThemeActive", BOOL, (void))
 
 #define QV_STYLE_DECLARE(variable, name, result, params) \

@@ -58,8 +58,8 @@ std::string PinnedText(int held, int found, const char* path, DWORD mask) {
 
 std::string FreedText(int held, int found, const char* path) {
   if (!found) return std::string("No instance of ") + path + " runs now; it starts on every processor";
-  std::string text = "Freed " + (held == found ? Instances(held) : std::to_string(held) + " of " + Instances(found)) +
-                     " of " + path;
+  std::string text =
+      "Freed " + (held == found ? Instances(held) : std::to_string(held) + " of " + Instances(found)) + " of " + path;
   if (held < found) text += "; the system refused the others";
   return text;
 }

@@ -10,8 +10,7 @@ DWORD GetLastError(void);
 void SetLastError(DWORD err);
 // The system's text for an error code the layer sets (FORMAT_MESSAGE_FROM_SYSTEM
 // into the caller's buffer; inserts are never expanded).
-DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPSTR buf, DWORD size,
-                     va_list* args);
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPSTR buf, DWORD size, va_list* args);
 
 // Files. An open of a regular file takes a non-blocking lock: exclusive for
 // share mode 0, shared for some sharing. One that shares reading, writing and
@@ -23,8 +22,8 @@ DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD id, DWORD language, LPST
 // as a regular file of one link, never through a link, and a file it makes
 // may be opened by whoever may write its folder (root gives it to the
 // folder's owner), not by those who may only read it.
-HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
-                   DWORD disposition, DWORD flags, HANDLE tmpl);
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD disposition, DWORD flags,
+                   HANDLE tmpl);
 // The file that h has open, opened again with other access, also where its
 // name has since been given to another file; locks as CreateFileA does.
 HANDLE ReOpenFile(HANDLE original, DWORD access, DWORD share, DWORD flags);
@@ -130,8 +129,8 @@ BOOL Process32First(HANDLE snapshot, LPPROCESSENTRY32 entry);
 BOOL Process32Next(HANDLE snapshot, LPPROCESSENTRY32 entry);
 
 // Threads and waiting
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD_START_ROUTINE start,
-                    LPVOID param, DWORD flags, LPDWORD id);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags,
+                    LPDWORD id);
 void Sleep(DWORD ms);
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name);
 BOOL SetEvent(HANDLE event);

@@ -362,7 +362,8 @@ typedef struct tagPROCESSENTRY32 {
 // Words and resources
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
-#define MAKELONG(a, b) ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
+#define MAKELONG(a, b) \
+  ((LONG)(((WORD)(((DWORD_PTR)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR)(b)) & 0xffff))) << 16))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 #define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
@@ -722,7 +723,6 @@ typedef struct tagNMTTDISPINFOA {
   UINT uFlags;
   LPARAM lParam;
 } NMTTDISPINFOA, *LPNMTTDISPINFOA;
-
 
 // List views (WC_LISTVIEWA) in report view: columns with a header, rows of
 // texts, one per column, and a number of the owner's (lParam) for each row.

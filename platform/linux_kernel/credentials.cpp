@@ -26,12 +26,11 @@ std::atomic<bool> ownKnown{false};
 }  // namespace
 
 Credentials OwnCredentials(std::chrono::steady_clock::time_point now) {
-  static const bool hooked =
-      pthread_atfork([] { credentialsLock.lock(); }, [] { credentialsLock.unlock(); },
-                     [] {
-                       ownKnown = false;
-                       credentialsLock.unlock();
-                     }) == 0;
+  static const bool hooked = pthread_atfork([] { credentialsLock.lock(); }, [] { credentialsLock.unlock(); },
+                                            [] {
+                                              ownKnown = false;
+                                              credentialsLock.unlock();
+                                            }) == 0;
   std::lock_guard<std::mutex> g(credentialsLock);
   if (!hooked || !ownKnown || now - ownRead > std::chrono::milliseconds(100)) {
     own = Credentials{geteuid(), HasSysNice()};

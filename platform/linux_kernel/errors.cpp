@@ -40,7 +40,8 @@ DWORD CommonErrorOf(int err) {
     default:
       // Not "permission denied": a socket where a file belongs, a device
       // that went away and the like must read as what they are.
-      if (err > 0 && static_cast<DWORD>(err) < kErrnoCodesEnd - kErrnoCodes) return kErrnoCodes + static_cast<DWORD>(err);
+      if (err > 0 && static_cast<DWORD>(err) < kErrnoCodesEnd - kErrnoCodes)
+        return kErrnoCodes + static_cast<DWORD>(err);
       return ERROR_GEN_FAILURE;
   }
 }

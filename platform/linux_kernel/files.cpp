@@ -145,12 +145,9 @@ bool ReadOnly(const char* name, const struct stat& st) {
 // The open flags of an access and a disposition, and whether the file is to be
 // emptied; false (ERROR_INVALID_PARAMETER) for a disposition there is none of.
 bool FlagsOf(DWORD access, DWORD disposition, int* flags, bool* empty) {
-  if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
-    *flags = O_RDWR;
-  else if (access & GENERIC_WRITE)
-    *flags = O_WRONLY;
-  else
-    *flags = O_RDONLY;
+  if ((access & GENERIC_READ) && (access & GENERIC_WRITE)) *flags = O_RDWR;
+  else if (access & GENERIC_WRITE) *flags = O_WRONLY;
+  else *flags = O_RDONLY;
 
   *empty = false;
   switch (disposition) {
@@ -189,7 +186,7 @@ int OpenNamed(const char* name, int flags) {
     struct stat folder;
     if (err == ENOENT && (stat(FolderOf(name).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)))
       SetLastError(ERROR_PATH_NOT_FOUND);  // the folder is missing, not just the file
-    else  // a loop of links is no missing file: Windows tells it apart too
+    else                                   // a loop of links is no missing file: Windows tells it apart too
       SetLastErrorFromErrno(err, {{EEXIST, ERROR_FILE_EXISTS}, {ELOOP, ERROR_CANT_RESOLVE_FILENAME}});
   }
   return fd;
@@ -321,8 +318,8 @@ int OpenToDelete(const char* name, int flags, DWORD share, bool empty, struct st
 
 using namespace qv;
 
-HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                   DWORD attributes, HANDLE) {
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD attributes,
+                   HANDLE) {
   if (!name || !*name) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
@@ -552,16 +549,17 @@ BOOL GetFileInformationByHandle(HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
   if (fstat(f->fd(), &st) != 0) return Fail(errno);
   auto filetime = [](const struct timespec& t) {
     // 1601 to 1970, in seconds.
-    uint64_t v = (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100;
+    uint64_t v =
+        (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100;
     FILETIME ft;
     ft.dwLowDateTime = static_cast<DWORD>(v);
     ft.dwHighDateTime = static_cast<DWORD>(v >> 32);
     return ft;
   };
   memset(info, 0, sizeof *info);
-  info->dwFileAttributes = S_ISDIR(st.st_mode)           ? FILE_ATTRIBUTE_DIRECTORY
-                           : (st.st_mode & 0222) == 0    ? FILE_ATTRIBUTE_READONLY
-                                                         : FILE_ATTRIBUTE_NORMAL;
+  info->dwFileAttributes = S_ISDIR(st.st_mode)        ? FILE_ATTRIBUTE_DIRECTORY
+                           : (st.st_mode & 0222) == 0 ? FILE_ATTRIBUTE_READONLY
+                                                      : FILE_ATTRIBUTE_NORMAL;
   info->ftLastAccessTime = filetime(st.st_atim);
   info->ftLastWriteTime = filetime(st.st_mtim);
   uint64_t dev = static_cast<uint64_t>(st.st_dev);

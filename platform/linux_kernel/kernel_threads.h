@@ -69,8 +69,7 @@ class KernelThreads {
   };
   bool ListedFolder(pid_t pid, std::chrono::steady_clock::time_point now, ino_t* folder) const {
     if (now - listedAt_ > std::chrono::seconds(1)) return false;
-    auto it = std::lower_bound(listed_.begin(), listed_.end(), pid,
-                               [](const Seen& s, pid_t p) { return s.pid < p; });
+    auto it = std::lower_bound(listed_.begin(), listed_.end(), pid, [](const Seen& s, pid_t p) { return s.pid < p; });
     // A listing that could not make a process's inode writes 1 in its place.
     if (it == listed_.end() || it->pid != pid || it->folder <= 1) return false;
     *folder = it->folder;

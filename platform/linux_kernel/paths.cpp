@@ -68,7 +68,8 @@ BOOL SetCurrentDirectoryA(LPCSTR name) {
     return FALSE;
   }
   if (chdir(name) == 0) return TRUE;
-  qv::SetLastErrorFromErrno(errno, {{ENOTDIR, ERROR_DIRECTORY}, {EACCES, ERROR_ACCESS_DENIED}, {EPERM, ERROR_ACCESS_DENIED}},
+  qv::SetLastErrorFromErrno(errno,
+                            {{ENOTDIR, ERROR_DIRECTORY}, {EACCES, ERROR_ACCESS_DENIED}, {EPERM, ERROR_ACCESS_DENIED}},
                             ERROR_PATH_NOT_FOUND);
   return FALSE;
 }
@@ -88,7 +89,8 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buf, DWORD size) {
   }
   std::string path(link.data(), static_cast<size_t>(n));
   const char kDeleted[] = " (deleted)";
-  if (path.size() > sizeof kDeleted - 1 && path.compare(path.size() - (sizeof kDeleted - 1), std::string::npos, kDeleted) == 0)
+  if (path.size() > sizeof kDeleted - 1 &&
+      path.compare(path.size() - (sizeof kDeleted - 1), std::string::npos, kDeleted) == 0)
     path.resize(path.size() - (sizeof kDeleted - 1));
   if (!buf || size == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);

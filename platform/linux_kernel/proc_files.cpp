@@ -92,8 +92,7 @@ bool ReadMappedModules(pid_t pid, const std::string& exe, std::vector<ModuleInfo
   }
   modules->clear();
   for (const Seen& s : seen)
-    if (s.executable && s.path != exe)
-      modules->push_back(ModuleInfo{reinterpret_cast<HMODULE>(s.base), s.path});
+    if (s.executable && s.path != exe) modules->push_back(ModuleInfo{reinterpret_cast<HMODULE>(s.base), s.path});
   return true;
 }
 

@@ -33,9 +33,7 @@ bool Number(const char** p, const char* end, int base, unsigned long long max, u
   unsigned long long v = 0;
   const char* q = *p;
   for (; q < end; ++q) {
-    int d = *q >= '0' && *q <= '9' ? *q - '0'
-            : base == 16 && *q >= 'a' && *q <= 'f' ? *q - 'a' + 10
-                                                   : -1;
+    int d = *q >= '0' && *q <= '9' ? *q - '0' : base == 16 && *q >= 'a' && *q <= 'f' ? *q - 'a' + 10 : -1;
     if (d < 0) break;
     if (v > (max - static_cast<unsigned>(d)) / static_cast<unsigned>(base)) return false;
     v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
@@ -60,8 +58,8 @@ void SkipBlanks(const char** p, const char* end) {
 // any other form, an unnamed mapping or one named "[heap]" and the like.
 bool ReadMapsLine(const char* p, const char* end, MapsLine* out) {
   unsigned long long start, stop, offset, major, minor, inode;
-  if (!Number(&p, end, 16, UINTPTR_MAX, &start) || !Skip(&p, end, '-') ||
-      !Number(&p, end, 16, UINTPTR_MAX, &stop) || !Skip(&p, end, ' '))
+  if (!Number(&p, end, 16, UINTPTR_MAX, &start) || !Skip(&p, end, '-') || !Number(&p, end, 16, UINTPTR_MAX, &stop) ||
+      !Skip(&p, end, ' '))
     return false;
   if (end - p < 5 || p[4] != ' ') return false;
   out->executable = p[2] == 'x';

@@ -29,9 +29,7 @@ namespace {
 // the process's own and stays taken while the process lives. Asked after the
 // read: the id would have had to be handed out twice in between, so go a
 // whole round; asked before, one hand-out would have done.
-bool InGroup(pid_t pid, pid_t tid) {
-  return tid == pid || syscall(SYS_tgkill, pid, tid, 0) == 0 || errno == EPERM;
-}
+bool InGroup(pid_t pid, pid_t tid) { return tid == pid || syscall(SYS_tgkill, pid, tid, 0) == 0 || errno == EPERM; }
 
 // The union of the threads' masks; false when none could be read. ended:
 // some thread was gone.

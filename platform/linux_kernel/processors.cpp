@@ -137,8 +137,7 @@ bool ReadConfinement(pid_t pid, std::string* list) {
   while (!group.empty() && group.back() == '\n') group.pop_back();
   if (group.empty() || group[0] != '/') return false;
   // A mount of a group below the tree's root shows that group as its root.
-  if (tree.root != "/" && group.compare(0, tree.root.size(), tree.root) == 0)
-    group.erase(0, tree.root.size());
+  if (tree.root != "/" && group.compare(0, tree.root.size(), tree.root) == 0) group.erase(0, tree.root.size());
   for (const std::string& leaf : tree.leaves) {
     std::string file = tree.mount + (group == "/" ? "" : group) + "/" + leaf;
     if (!ReadSmallFile(file.c_str(), list)) continue;

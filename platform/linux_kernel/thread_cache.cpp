@@ -96,7 +96,7 @@ struct ThreadCache::State {
     pid_t few[kInline];
     int task = -1;
     std::chrono::steady_clock::time_point asked;  // the listing before the last read
-    IdsState ids;  // as of which each id was its own thread or no one's
+    IdsState ids;                                 // as of which each id was its own thread or no one's
     std::vector<pid_t> many;
   };
 
@@ -268,8 +268,7 @@ bool ThreadCache::Recheck(pid_t pid, const IdsState& since, int count, IdsState*
 }
 
 bool ThreadCache::HandedOutSince(const IdsState& since, const IdsState& now, pid_t t) {
-  return now.cursor >= since.cursor ? t > since.cursor && t <= now.cursor
-                                    : t > since.cursor || t <= now.cursor;
+  return now.cursor >= since.cursor ? t > since.cursor && t <= now.cursor : t > since.cursor || t <= now.cursor;
 }
 
 IdsState ThreadCache::Standing() { return state_->Standing(); }
@@ -297,8 +296,7 @@ void ReserveTaskFolders() {
       if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     if (limit.rlim_cur > kSelectable)
-      budget = static_cast<size_t>(
-          std::min<rlim_t>((limit.rlim_cur - kSelectable) / 2, Most()));
+      budget = static_cast<size_t>(std::min<rlim_t>((limit.rlim_cur - kSelectable) / 2, Most()));
   });
 }
 

@@ -14,10 +14,10 @@ namespace qv {
 // Where the kernel's allocator of process and thread ids stands.
 struct IdsState {
   bool known = false;
-  pid_t cursor = 0;                 // the id handed out last
-  unsigned long long starts = 0;    // processes and threads started since boot
-  unsigned long long live = 0;      // threads that exist
-  unsigned long long range = 0;     // ids the cursor goes round: pid_max less the reserved ones
+  pid_t cursor = 0;               // the id handed out last
+  unsigned long long starts = 0;  // processes and threads started since boot
+  unsigned long long live = 0;    // threads that exist
+  unsigned long long range = 0;   // ids the cursor goes round: pid_max less the reserved ones
 };
 // The cursor and the live threads from /proc/loadavg; with all, also the
 // starts (/proc/stat) and the range (pid_max). known false when one cannot be read.

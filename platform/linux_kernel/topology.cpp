@@ -67,8 +67,9 @@ bool ParseMap(const std::string& text, Cpus* cpus) {
     unsigned word = 0;
     size_t digits = 0;
     for (; at < end && isxdigit(static_cast<unsigned char>(text[at])); ++at, ++digits)
-      word = word << 4 | static_cast<unsigned>(isdigit(static_cast<unsigned char>(text[at])) ? text[at] - '0'
-                                                                                          : (text[at] | 0x20) - 'a' + 10);
+      word = word << 4 |
+             static_cast<unsigned>(isdigit(static_cast<unsigned char>(text[at])) ? text[at] - '0'
+                                                                                 : (text[at] | 0x20) - 'a' + 10);
     if (digits == 0 || digits > 8) return false;
     words.push_back(word);
     if (at == end) break;
@@ -97,7 +98,7 @@ struct Cache {
 struct Processor {
   int cpu = 0;
   long packageId = -1, die = -1, coreId = -1;  // as the kernel numbers them; -1 unknown
-  int package = 0;                              // counted from 0 in the order of their first processor
+  int package = 0;                             // counted from 0 in the order of their first processor
   long capacity = -1;
   int efficiency = 0;
 };
@@ -266,8 +267,8 @@ void ReadClasses(const Tree& tree, Machine* m) {
   for (long c : capacities)
     if (lowest.empty() || c * 1024 > lowest.back() * 1078) lowest.push_back(c);
   for (Processor& p : m->cpus)
-    p.efficiency = static_cast<int>(std::min<size_t>(
-        255, std::upper_bound(lowest.begin(), lowest.end(), p.capacity) - lowest.begin() - 1));
+    p.efficiency = static_cast<int>(
+        std::min<size_t>(255, std::upper_bound(lowest.begin(), lowest.end(), p.capacity) - lowest.begin() - 1));
 }
 
 // A processor that no node lists is in none; where no node lists any (no
@@ -329,7 +330,8 @@ bool ReadMachine(const char* root, Machine* m) {
   if (online.empty()) return false;
   if (!tree.List(std::string(kCpu) + "present", &m->presentList)) m->presentList = online;
   for (int cpu : online)
-    if (!Has(m->presentList, cpu)) m->presentList.insert(std::upper_bound(m->presentList.begin(), m->presentList.end(), cpu), cpu);
+    if (!Has(m->presentList, cpu))
+      m->presentList.insert(std::upper_bound(m->presentList.begin(), m->presentList.end(), cpu), cpu);
   for (int cpu : online) {
     Processor p;
     p.cpu = cpu;
@@ -387,7 +389,8 @@ class Records {
   }
   void CacheOf(const Cache& c) {
     std::vector<GROUP_AFFINITY> masks = Masks(c.cpus);
-    const size_t at = Start(RelationCache, offsetof(CACHE_RELATIONSHIP, GroupMasks) + masks.size() * sizeof(GROUP_AFFINITY));
+    const size_t at =
+        Start(RelationCache, offsetof(CACHE_RELATIONSHIP, GroupMasks) + masks.size() * sizeof(GROUP_AFFINITY));
     CACHE_RELATIONSHIP* r = &Record(at)->Cache;
     r->Level = static_cast<BYTE>(c.level);
     r->Associativity = static_cast<BYTE>(c.ways);
@@ -399,7 +402,8 @@ class Records {
   }
   void Groups(const Cpus& present, const Cpus& online) {
     const int count = (present.back() / kWidth) + 1;
-    const size_t at = Start(RelationGroup, offsetof(GROUP_RELATIONSHIP, GroupInfo) + count * sizeof(PROCESSOR_GROUP_INFO));
+    const size_t at =
+        Start(RelationGroup, offsetof(GROUP_RELATIONSHIP, GroupInfo) + count * sizeof(PROCESSOR_GROUP_INFO));
     GROUP_RELATIONSHIP* r = &Record(at)->Group;
     r->MaximumGroupCount = r->ActiveGroupCount = static_cast<WORD>(count);
     for (int cpu : present) r->GroupInfo[cpu / kWidth].MaximumProcessorCount++;
@@ -416,7 +420,8 @@ class Records {
   size_t Start(LOGICAL_PROCESSOR_RELATIONSHIP kind, size_t body) {
     size_t size = offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor) + body;
     size = std::max(size, sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX));
-    size = (size + alignof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX) - 1) & ~(alignof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX) - 1);
+    size = (size + alignof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX) - 1) &
+           ~(alignof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX) - 1);
     const size_t at = bytes_.size();
     bytes_.resize(at + size, 0);
     Record(at)->Relationship = kind;

@@ -82,8 +82,8 @@ void Receive(int listener) {
   Packet p;
   struct pollfd pf = {fd, POLLIN, 0};
   // A peer that connects and says nothing holds us up briefly only.
-  bool got = SameUser(fd) && poll(&pf, 1, 500) == 1 && recv(fd, &p, sizeof p, MSG_DONTWAIT) == sizeof p &&
-             p.magic == kMagic;
+  bool got =
+      SameUser(fd) && poll(&pf, 1, 500) == 1 && recv(fd, &p, sizeof p, MSG_DONTWAIT) == sizeof p && p.magic == kMagic;
   close(fd);
   if (!got) return;
   UINT msg = p.msg;

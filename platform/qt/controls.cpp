@@ -99,8 +99,8 @@ class TabStops : public QStyledItemDelegate {
     QStyle* style = list_->style();
     style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, list_);
     painter->save();
-    painter->setPen(plain.palette.color(
-        (plain.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(
+        plain.palette.color((plain.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
     const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &plain, list_);
     int x = area.left();
     for (int i = 0; i < parts.size(); i++) {
@@ -150,10 +150,8 @@ int SortedPosition(QListWidget* list, const QByteArray& text) {
   while (lo < hi) {
     int mid = (lo + hi) / 2;
     QByteArray other = EntryBytes(list, mid);
-    if (qstricmp(other.constData(), text.constData()) <= 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (qstricmp(other.constData(), text.constData()) <= 0) lo = mid + 1;
+    else hi = mid;
   }
   return lo;
 }
@@ -244,14 +242,28 @@ LRESULT SetHorizontalExtent(QListWidget* l, WPARAM pixels) {
 LRESULT HorizontalScroll(QListWidget* l, WPARAM wp) {
   QScrollBar* bar = l->horizontalScrollBar();
   switch (LOWORD(wp)) {
-    case SB_LEFT: bar->triggerAction(QAbstractSlider::SliderToMinimum); break;
-    case SB_RIGHT: bar->triggerAction(QAbstractSlider::SliderToMaximum); break;
-    case SB_LINELEFT: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case SB_LINERIGHT: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    case SB_PAGELEFT: bar->triggerAction(QAbstractSlider::SliderPageStepSub); break;
-    case SB_PAGERIGHT: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case SB_LEFT:
+      bar->triggerAction(QAbstractSlider::SliderToMinimum);
+      break;
+    case SB_RIGHT:
+      bar->triggerAction(QAbstractSlider::SliderToMaximum);
+      break;
+    case SB_LINELEFT:
+      bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+      break;
+    case SB_LINERIGHT:
+      bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+      break;
+    case SB_PAGELEFT:
+      bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+      break;
+    case SB_PAGERIGHT:
+      bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: bar->setValue(HIWORD(wp)); break;
+    case SB_THUMBTRACK:
+      bar->setValue(HIWORD(wp));
+      break;
   }
   return 0;
 }

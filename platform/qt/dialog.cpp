@@ -153,7 +153,8 @@ DialogUnits SetDialogFont(QWidget* top, const qv::DlgTemplate& t) {
   }
   top->setFont(font);
   QFontMetrics fm(font);
-  int baseX = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+  int baseX =
+      (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
   int baseY = fm.height();
   if (baseX < 1) baseX = 1;
   if (baseY < 1) baseY = 1;
@@ -205,10 +206,8 @@ void AddControl(Dialog* d, const qv::DlgItem& item, const DialogUnits& u, QWidge
 void PlaceDialog(QWidget* top, const qv::DlgTemplate& t, const DialogUnits& u) {
   QScreen* screen = QGuiApplication::primaryScreen();
   QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  if (t.style & DS_CENTER)
-    top->move(area.center() - QPoint(top->width() / 2, top->height() / 2));
-  else
-    top->move(area.topLeft() + QPoint(u.X(t.x), u.Y(t.y)));
+  if (t.style & DS_CENTER) top->move(area.center() - QPoint(top->width() / 2, top->height() / 2));
+  else top->move(area.topLeft() + QPoint(u.X(t.x), u.Y(t.y)));
 }
 
 Dialog* CreateDialog(const qv::DlgTemplate& t, DLGPROC proc) {
@@ -296,8 +295,7 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templ, HWND, DLGPROC proc, LPARAM para
   qv::DlgTemplate t;
   std::string error;
   if (!qv::ReadDialogTemplate(Script(), ResourceName(templ), &t, &error)) {
-    fprintf(stderr, "%s: dialog %s: %s\n", program_invocation_short_name, ResourceName(templ).c_str(),
-            error.c_str());
+    fprintf(stderr, "%s: dialog %s: %s\n", program_invocation_short_name, ResourceName(templ).c_str(), error.c_str());
     return -1;
   }
   Dialog* d = CreateDialog(t, proc);
@@ -356,9 +354,7 @@ int GetDlgCtrlID(HWND wnd) {
   return w && w->kind != Kind::kDialog ? w->id : 0;
 }
 
-UINT IsDlgButtonChecked(HWND dlg, int id) {
-  return static_cast<UINT>(Send(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0));
-}
+UINT IsDlgButtonChecked(HWND dlg, int id) { return static_cast<UINT>(Send(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0)); }
 
 BOOL CheckDlgButton(HWND dlg, int id, UINT check) {
   HWND h = GetDlgItem(dlg, id);

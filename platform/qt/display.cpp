@@ -60,8 +60,12 @@ bool PluginInstalled(const QString& key) {
   for (const QString& dir : dirs) {
     for (const QFileInfo& file : QDir(dir).entryInfoList(QDir::Files)) {
       if (!QLibrary::isLibrary(file.fileName())) continue;
-      QJsonArray keys = QPluginLoader(file.absoluteFilePath()).metaData().value(QStringLiteral("MetaData"))
-                            .toObject().value(QStringLiteral("Keys")).toArray();
+      QJsonArray keys = QPluginLoader(file.absoluteFilePath())
+                            .metaData()
+                            .value(QStringLiteral("MetaData"))
+                            .toObject()
+                            .value(QStringLiteral("Keys"))
+                            .toArray();
       for (const QJsonValue& k : keys)
         if (k.toString().compare(key, Qt::CaseInsensitive) == 0) return true;
     }

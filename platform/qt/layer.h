@@ -41,8 +41,8 @@ struct Window {
   bool disabled = false;  // WS_DISABLED of this window alone, as IsWindowEnabled reports it
   std::string text;
   QPointer<QWidget> widget;
-  Dialog* dialog = nullptr;  // the dialog it belongs to (itself for a dialog)
-  int selectionGuard = 0;    // list box: > 0 while the layer itself changes the selection
+  Dialog* dialog = nullptr;       // the dialog it belongs to (itself for a dialog)
+  int selectionGuard = 0;         // list box: > 0 while the layer itself changes the selection
   bool minimisedForHide = false;  // a dialog that SW_HIDE minimised, for want of a tray
   bool acted = false;             // shown by its owner, or pressed or typed at, since it first showed
 };
@@ -85,12 +85,12 @@ struct State {
   std::map<std::pair<uintptr_t, UINT>, TrayIcon> trays;
   std::vector<std::vector<QImage>> icons;  // index = (handle - kIconBase) / 4; every size in the file
   std::map<std::string, HICON> iconByName;
-  HICON classIcon = nullptr;           // the dialog class's icon (GCL_HICON)
-  std::string script;                  // the embedded resource script
+  HICON classIcon = nullptr;  // the dialog class's icon (GCL_HICON)
+  std::string script;         // the embedded resource script
   bool scriptLoaded = false;
-  QObject* pump = nullptr;             // receives posted messages
-  std::vector<QFont> fonts;            // index = (handle - kFontBase) / 4
-  std::map<uintptr_t, HFONT> dcs;      // device contexts and the font selected in each
+  QObject* pump = nullptr;         // receives posted messages
+  std::vector<QFont> fonts;        // index = (handle - kFontBase) / 4
+  std::map<uintptr_t, HFONT> dcs;  // device contexts and the font selected in each
   uintptr_t nextDc = 0x40000;
   QvMessageBoxAnswer boxAnswer = nullptr;  // tests: answers message boxes
   void* boxContext = nullptr;

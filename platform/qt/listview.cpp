@@ -97,10 +97,8 @@ LRESULT SetColumnWidth(ListView* v, int column, int cx) {
   if (cx == LVSCW_AUTOSIZE) {
     cx = v->ContentWidth(column);
   } else if (cx == LVSCW_AUTOSIZE_USEHEADER) {
-    if (column == v->columnCount() - 1)
-      cx = v->ListWidth() - h->sectionPosition(column);
-    else
-      cx = std::max(v->ContentWidth(column), h->sectionSizeHint(column));
+    if (column == v->columnCount() - 1) cx = v->ListWidth() - h->sectionPosition(column);
+    else cx = std::max(v->ContentWidth(column), h->sectionSizeHint(column));
   }
   if (cx < 0) return FALSE;
   h->resizeSection(column, cx);
@@ -192,9 +190,8 @@ LRESULT SortItems(Window* w, ListView* v, LPARAM sort, PFNLVCOMPARE compare) {
   std::vector<QTreeWidgetItem*> rows;
   while (v->topLevelItemCount() > 0) rows.push_back(v->takeTopLevelItem(0));
   auto param = [](QTreeWidgetItem* item) { return static_cast<LPARAM>(item->data(0, kParam).toLongLong()); };
-  std::stable_sort(rows.begin(), rows.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-    return compare(param(a), param(b), sort) < 0;
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](QTreeWidgetItem* a, QTreeWidgetItem* b) { return compare(param(a), param(b), sort) < 0; });
   for (QTreeWidgetItem* item : rows) v->addTopLevelItem(item);
   if (current) v->selectionModel()->setCurrentIndex(v->indexFromItem(current, 0), QItemSelectionModel::NoUpdate);
   for (QTreeWidgetItem* item : selected)

@@ -67,8 +67,8 @@ HMENU CreatePopupMenu(void) {
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
   std::vector<MenuItem>* items = FindMenu(menu);
   if (!items) return FALSE;
-  items->push_back({flags, id, (flags & MF_SEPARATOR) || !text ? std::string() : std::string(text),
-                    (flags & MF_CHECKED) != 0});
+  items->push_back(
+      {flags, id, (flags & MF_SEPARATOR) || !text ? std::string() : std::string(text), (flags & MF_CHECKED) != 0});
   return TRUE;
 }
 

@@ -67,12 +67,9 @@ class Lexer {
         SkipLine();
       } else {
         lineStart_ = false;
-        if (At('/', '/'))
-          SkipLine();
-        else if (At('/', '*'))
-          SkipBlockComment();
-        else
-          return true;
+        if (At('/', '/')) SkipLine();
+        else if (At('/', '*')) SkipBlockComment();
+        else return true;
       }
     }
     return false;
@@ -138,35 +135,88 @@ class Lexer {
 std::vector<Token> Tokenize(const std::string& s) { return Lexer(s).Run(); }
 
 // The names a script may use, with the values the layer's header gives them.
-#define QV_SYMBOL(name) {#name, static_cast<DWORD>(name)}
+#define QV_SYMBOL(name) \
+  { #name, static_cast < DWORD>(name) }
 const std::map<std::string, DWORD>& Symbols() {
   static const std::map<std::string, DWORD> table = {
-      QV_SYMBOL(WS_OVERLAPPED), QV_SYMBOL(WS_POPUP), QV_SYMBOL(WS_CHILD), QV_SYMBOL(WS_MINIMIZE),
-      QV_SYMBOL(WS_VISIBLE), QV_SYMBOL(WS_DISABLED), QV_SYMBOL(WS_CLIPSIBLINGS),
-      QV_SYMBOL(WS_CLIPCHILDREN), QV_SYMBOL(WS_MAXIMIZE), QV_SYMBOL(WS_CAPTION),
-      QV_SYMBOL(WS_BORDER), QV_SYMBOL(WS_DLGFRAME), QV_SYMBOL(WS_VSCROLL), QV_SYMBOL(WS_HSCROLL),
-      QV_SYMBOL(WS_SYSMENU), QV_SYMBOL(WS_THICKFRAME), QV_SYMBOL(WS_GROUP), QV_SYMBOL(WS_TABSTOP),
-      QV_SYMBOL(WS_MINIMIZEBOX), QV_SYMBOL(WS_MAXIMIZEBOX),
-      QV_SYMBOL(WS_EX_DLGMODALFRAME), QV_SYMBOL(WS_EX_TOPMOST), QV_SYMBOL(WS_EX_TOOLWINDOW),
-      QV_SYMBOL(WS_EX_CLIENTEDGE), QV_SYMBOL(WS_EX_STATICEDGE), QV_SYMBOL(WS_EX_APPWINDOW),
-      QV_SYMBOL(DS_ABSALIGN), QV_SYMBOL(DS_SYSMODAL), QV_SYMBOL(DS_3DLOOK), QV_SYMBOL(DS_FIXEDSYS),
-      QV_SYMBOL(DS_NOFAILCREATE), QV_SYMBOL(DS_LOCALEDIT), QV_SYMBOL(DS_SETFONT),
-      QV_SYMBOL(DS_MODALFRAME), QV_SYMBOL(DS_NOIDLEMSG), QV_SYMBOL(DS_SETFOREGROUND),
-      QV_SYMBOL(DS_CONTROL), QV_SYMBOL(DS_CENTER), QV_SYMBOL(DS_CENTERMOUSE),
-      QV_SYMBOL(DS_CONTEXTHELP), QV_SYMBOL(DS_SHELLFONT),
-      QV_SYMBOL(BS_PUSHBUTTON), QV_SYMBOL(BS_DEFPUSHBUTTON), QV_SYMBOL(BS_CHECKBOX),
-      QV_SYMBOL(BS_AUTOCHECKBOX), QV_SYMBOL(BS_RADIOBUTTON), QV_SYMBOL(BS_3STATE),
-      QV_SYMBOL(BS_AUTO3STATE), QV_SYMBOL(BS_GROUPBOX), QV_SYMBOL(BS_AUTORADIOBUTTON),
-      QV_SYMBOL(BS_LEFTTEXT), QV_SYMBOL(BS_LEFT), QV_SYMBOL(BS_RIGHT), QV_SYMBOL(BS_CENTER),
-      QV_SYMBOL(BS_TOP), QV_SYMBOL(BS_BOTTOM), QV_SYMBOL(BS_VCENTER), QV_SYMBOL(BS_MULTILINE),
+      QV_SYMBOL(WS_OVERLAPPED),
+      QV_SYMBOL(WS_POPUP),
+      QV_SYMBOL(WS_CHILD),
+      QV_SYMBOL(WS_MINIMIZE),
+      QV_SYMBOL(WS_VISIBLE),
+      QV_SYMBOL(WS_DISABLED),
+      QV_SYMBOL(WS_CLIPSIBLINGS),
+      QV_SYMBOL(WS_CLIPCHILDREN),
+      QV_SYMBOL(WS_MAXIMIZE),
+      QV_SYMBOL(WS_CAPTION),
+      QV_SYMBOL(WS_BORDER),
+      QV_SYMBOL(WS_DLGFRAME),
+      QV_SYMBOL(WS_VSCROLL),
+      QV_SYMBOL(WS_HSCROLL),
+      QV_SYMBOL(WS_SYSMENU),
+      QV_SYMBOL(WS_THICKFRAME),
+      QV_SYMBOL(WS_GROUP),
+      QV_SYMBOL(WS_TABSTOP),
+      QV_SYMBOL(WS_MINIMIZEBOX),
+      QV_SYMBOL(WS_MAXIMIZEBOX),
+      QV_SYMBOL(WS_EX_DLGMODALFRAME),
+      QV_SYMBOL(WS_EX_TOPMOST),
+      QV_SYMBOL(WS_EX_TOOLWINDOW),
+      QV_SYMBOL(WS_EX_CLIENTEDGE),
+      QV_SYMBOL(WS_EX_STATICEDGE),
+      QV_SYMBOL(WS_EX_APPWINDOW),
+      QV_SYMBOL(DS_ABSALIGN),
+      QV_SYMBOL(DS_SYSMODAL),
+      QV_SYMBOL(DS_3DLOOK),
+      QV_SYMBOL(DS_FIXEDSYS),
+      QV_SYMBOL(DS_NOFAILCREATE),
+      QV_SYMBOL(DS_LOCALEDIT),
+      QV_SYMBOL(DS_SETFONT),
+      QV_SYMBOL(DS_MODALFRAME),
+      QV_SYMBOL(DS_NOIDLEMSG),
+      QV_SYMBOL(DS_SETFOREGROUND),
+      QV_SYMBOL(DS_CONTROL),
+      QV_SYMBOL(DS_CENTER),
+      QV_SYMBOL(DS_CENTERMOUSE),
+      QV_SYMBOL(DS_CONTEXTHELP),
+      QV_SYMBOL(DS_SHELLFONT),
+      QV_SYMBOL(BS_PUSHBUTTON),
+      QV_SYMBOL(BS_DEFPUSHBUTTON),
+      QV_SYMBOL(BS_CHECKBOX),
+      QV_SYMBOL(BS_AUTOCHECKBOX),
+      QV_SYMBOL(BS_RADIOBUTTON),
+      QV_SYMBOL(BS_3STATE),
+      QV_SYMBOL(BS_AUTO3STATE),
+      QV_SYMBOL(BS_GROUPBOX),
+      QV_SYMBOL(BS_AUTORADIOBUTTON),
+      QV_SYMBOL(BS_LEFTTEXT),
+      QV_SYMBOL(BS_LEFT),
+      QV_SYMBOL(BS_RIGHT),
+      QV_SYMBOL(BS_CENTER),
+      QV_SYMBOL(BS_TOP),
+      QV_SYMBOL(BS_BOTTOM),
+      QV_SYMBOL(BS_VCENTER),
+      QV_SYMBOL(BS_MULTILINE),
       QV_SYMBOL(BS_FLAT),
-      QV_SYMBOL(LBS_NOTIFY), QV_SYMBOL(LBS_SORT), QV_SYMBOL(LBS_NOREDRAW),
-      QV_SYMBOL(LBS_MULTIPLESEL), QV_SYMBOL(LBS_HASSTRINGS), QV_SYMBOL(LBS_USETABSTOPS),
-      QV_SYMBOL(LBS_NOINTEGRALHEIGHT), QV_SYMBOL(LBS_EXTENDEDSEL), QV_SYMBOL(LBS_DISABLENOSCROLL),
+      QV_SYMBOL(LBS_NOTIFY),
+      QV_SYMBOL(LBS_SORT),
+      QV_SYMBOL(LBS_NOREDRAW),
+      QV_SYMBOL(LBS_MULTIPLESEL),
+      QV_SYMBOL(LBS_HASSTRINGS),
+      QV_SYMBOL(LBS_USETABSTOPS),
+      QV_SYMBOL(LBS_NOINTEGRALHEIGHT),
+      QV_SYMBOL(LBS_EXTENDEDSEL),
+      QV_SYMBOL(LBS_DISABLENOSCROLL),
       QV_SYMBOL(LBS_STANDARD),
-      QV_SYMBOL(LVS_REPORT), QV_SYMBOL(LVS_SINGLESEL), QV_SYMBOL(LVS_SHOWSELALWAYS),
-      QV_SYMBOL(LVS_SORTASCENDING), QV_SYMBOL(LVS_NOSORTHEADER),
-      QV_SYMBOL(SS_LEFT), QV_SYMBOL(SS_CENTER), QV_SYMBOL(SS_RIGHT), QV_SYMBOL(SS_NOPREFIX),
+      QV_SYMBOL(LVS_REPORT),
+      QV_SYMBOL(LVS_SINGLESEL),
+      QV_SYMBOL(LVS_SHOWSELALWAYS),
+      QV_SYMBOL(LVS_SORTASCENDING),
+      QV_SYMBOL(LVS_NOSORTHEADER),
+      QV_SYMBOL(SS_LEFT),
+      QV_SYMBOL(SS_CENTER),
+      QV_SYMBOL(SS_RIGHT),
+      QV_SYMBOL(SS_NOPREFIX),
       QV_SYMBOL(ES_AUTOHSCROLL),
   };
   return table;
@@ -216,10 +266,8 @@ class Parser {
       }
       DWORD term = 0;
       if (!Term(&term)) return false;
-      if (negate)
-        v &= ~term;
-      else
-        v |= term;
+      if (negate) v &= ~term;
+      else v |= term;
       if (IsPunct("|") || IsPunct("+")) {
         Next();
         continue;
@@ -288,10 +336,8 @@ class Parser {
   void SkipBlock() {
     int depth = 0;
     do {
-      if (IsBegin())
-        ++depth;
-      else if (IsEndBlock())
-        --depth;
+      if (IsBegin()) ++depth;
+      else if (IsEndBlock()) --depth;
       Next();
     } while (depth > 0 && !AtEnd());
   }
@@ -309,11 +355,8 @@ class Parser {
 
   bool Dialog(bool ex, DlgTemplate* d) {
     // Memory options of old scripts come before the coordinates.
-    while (Peek().kind == Token::kWord &&
-           Symbols().find(Peek().text) == Symbols().end() && !IsBegin())
-      Next();
-    if (!Int(&d->x) || !Comma() || !Int(&d->y) || !Comma() || !Int(&d->cx) || !Comma() || !Int(&d->cy))
-      return false;
+    while (Peek().kind == Token::kWord && Symbols().find(Peek().text) == Symbols().end() && !IsBegin()) Next();
+    if (!Int(&d->x) || !Comma() || !Int(&d->y) || !Comma() || !Int(&d->cx) || !Comma() || !Int(&d->cy)) return false;
     if (ex && IsPunct(",")) {  // help id
       Next();
       int help = 0;
@@ -366,10 +409,8 @@ class Parser {
     if (w == "CONTROL") {
       c->style = kChildVisible;
       if (!Text(&c->text) || !Comma() || !Int(&c->id) || !Comma()) return false;
-      if (Peek().kind == Token::kString || Peek().kind == Token::kWord)
-        c->cls = Next().text;
-      else
-        return Fail("control class expected");
+      if (Peek().kind == Token::kString || Peek().kind == Token::kWord) c->cls = Next().text;
+      else return Fail("control class expected");
       if (!Comma() || !Expr(&c->style) || !Comma()) return false;
     } else {
       // The short forms: the class and the default styles come from the word.
@@ -399,8 +440,7 @@ class Parser {
       if (f->hasText && (!Text(&c->text) || !Comma())) return false;
       if (!Int(&c->id) || !Comma()) return false;
     }
-    if (!Int(&c->x) || !Comma() || !Int(&c->y) || !Comma() || !Int(&c->cx) || !Comma() || !Int(&c->cy))
-      return false;
+    if (!Int(&c->x) || !Comma() || !Int(&c->y) || !Comma() || !Int(&c->cx) || !Comma() || !Int(&c->cy)) return false;
     if (w != "CONTROL" && IsPunct(",")) {
       Next();
       if (!Expr(&c->style)) return false;
@@ -422,7 +462,7 @@ class Parser {
   // line), which either consumes it (returns true) or leaves it to be skipped.
   template <class Visit>
   void Walk(Visit visit) {
-    static const char* blockTypes[] = {"DIALOG", "DIALOGEX", "MENU", "MENUEX", "STRINGTABLE",
+    static const char* blockTypes[] = {"DIALOG",      "DIALOGEX",     "MENU",   "MENUEX",     "STRINGTABLE",
                                        "VERSIONINFO", "ACCELERATORS", "RCDATA", "TEXTINCLUDE"};
     while (!AtEnd()) {
       const Token& first = Next();
@@ -456,8 +496,7 @@ bool SameName(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-bool ReadDialogTemplate(const std::string& script, const std::string& name, DlgTemplate* out,
-                        std::string* error) {
+bool ReadDialogTemplate(const std::string& script, const std::string& name, DlgTemplate* out, std::string* error) {
   std::string err;
   std::vector<Token> tokens = Tokenize(script);
   Parser p(tokens, &err);

@@ -10,9 +10,9 @@
 namespace qv {
 
 struct DlgItem {
-  std::string cls;   // as written: "Button", "ListBox", ...
+  std::string cls;  // as written: "Button", "ListBox", ...
   std::string text;
-  int id = 0;        // 16 bits, as the dialog manager reports it (-1 is 65535)
+  int id = 0;  // 16 bits, as the dialog manager reports it (-1 is 65535)
   DWORD style = 0;
   DWORD exstyle = 0;
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
@@ -30,8 +30,7 @@ struct DlgTemplate {
 
 // Finds the dialog called name ("DIALOG", or "#5" / "5" for a numbered one) in
 // the script text. On failure *error says why.
-bool ReadDialogTemplate(const std::string& script, const std::string& name, DlgTemplate* out,
-                        std::string* error);
+bool ReadDialogTemplate(const std::string& script, const std::string& name, DlgTemplate* out, std::string* error);
 
 // The names of every dialog template in the script, in their order there.
 std::vector<std::string> DialogNames(const std::string& script);

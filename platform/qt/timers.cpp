@@ -34,10 +34,8 @@ UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT ms, TIMERPROC proc) {
   }
   slot = std::make_unique<QTimer>();
   QObject::connect(slot.get(), &QTimer::timeout, slot.get(), [wnd, id, proc] {
-    if (proc)
-      proc(wnd, WM_TIMER, id, 0);
-    else
-      Send(wnd, WM_TIMER, id, 0);
+    if (proc) proc(wnd, WM_TIMER, id, 0);
+    else Send(wnd, WM_TIMER, id, 0);
   });
   slot->start(static_cast<int>(std::max<UINT>(ms, 10)));
   return wnd ? (id ? id : 1) : id;

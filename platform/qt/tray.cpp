@@ -38,7 +38,7 @@ void MatchTrayWindows() {
   if (loose.size() == 1 && bare.size() == 1) {
     bare[0]->sys = loose[0];
     bare[0]->icon->setContextMenu(nullptr);  // an X11 tray's presses are passed on as they are
-    loose[0]->setMouseTracking(true);  // moves over the icon are messages too
+    loose[0]->setMouseTracking(true);        // moves over the icon are messages too
   }
 }
 
@@ -62,7 +62,9 @@ class TrayMouse : public QObject {
     auto* m = static_cast<QMouseEvent*>(e);
     LPARAM mouse = WM_MOUSEMOVE;
     if (t != QEvent::MouseMove) {
-      int base = m->button() == Qt::RightButton ? WM_RBUTTONDOWN : m->button() == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+      int base = m->button() == Qt::RightButton    ? WM_RBUTTONDOWN
+                 : m->button() == Qt::MiddleButton ? WM_MBUTTONDOWN
+                                                   : WM_LBUTTONDOWN;
       mouse = base + (t == QEvent::MouseButtonRelease ? 1 : t == QEvent::MouseButtonDblClick ? 2 : 0);
     }
     PostMessageA(reinterpret_cast<HWND>(owner->first.first), owner->second.callback, owner->first.second, mouse);
@@ -90,10 +92,10 @@ void MakeTrayIcon(TrayIcon& t, HWND owner, UINT id) {
                      // Where Qt has a window of its own for the icon, its mouse events are
                      // passed on one by one (TrayMouse); this is for the other trays.
                      if (!listed || listed->sys) return;
-                     LPARAM mouse = why == QSystemTrayIcon::DoubleClick  ? WM_LBUTTONDBLCLK
-                                    : why == QSystemTrayIcon::Context    ? WM_CONTEXTMENU
+                     LPARAM mouse = why == QSystemTrayIcon::DoubleClick   ? WM_LBUTTONDBLCLK
+                                    : why == QSystemTrayIcon::Context     ? WM_CONTEXTMENU
                                     : why == QSystemTrayIcon::MiddleClick ? WM_MBUTTONDOWN
-                                                                         : WM_LBUTTONDOWN;
+                                                                          : WM_LBUTTONDOWN;
                      PostMessageA(owner, listed->callback, id, mouse);
                    });
 }
@@ -137,9 +139,15 @@ BOOL ShowBalloon(TrayIcon& t, const NOTIFYICONDATAA& data) {
       QString::fromLocal8Bit(data.szInfoTitle, static_cast<int>(strnlen(data.szInfoTitle, sizeof data.szInfoTitle)));
   QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::NoIcon;
   switch (data.dwInfoFlags & 0xf) {
-    case NIIF_INFO: kind = QSystemTrayIcon::Information; break;
-    case NIIF_WARNING: kind = QSystemTrayIcon::Warning; break;
-    case NIIF_ERROR: kind = QSystemTrayIcon::Critical; break;
+    case NIIF_INFO:
+      kind = QSystemTrayIcon::Information;
+      break;
+    case NIIF_WARNING:
+      kind = QSystemTrayIcon::Warning;
+      break;
+    case NIIF_ERROR:
+      kind = QSystemTrayIcon::Critical;
+      break;
   }
   // Windows keeps a balloon up between 10 and 30 seconds.
   int ms = static_cast<int>(data.uTimeout < 10000 ? 10000 : data.uTimeout > 30000 ? 30000 : data.uTimeout);

@@ -134,8 +134,7 @@ BOOL ShowWindow(HWND wnd, int cmd) {
       if (q->isWindow() && (stoodInForHide || q->isMinimized())) {
         if (!RestoresMinimised()) q->hide();  // shown anew, as a window never minimised
         q->showNormal();
-      } else
-        q->show();
+      } else q->show();
       if (q->isWindow()) q->raise(), q->activateWindow();
       break;
   }

@@ -91,8 +91,7 @@ void FormatChar(const Conversion& sp, va_list* ap, std::string* s) {
 
 void FormatText(const Conversion& sp, va_list* ap, std::string* s) {
   // %s is 8-bit text unless widened by 'l'; %S is UTF-16 unless narrowed by 'h'.
-  bool wide = (sp.conv == 'S' && sp.size != Conversion::kShort) ||
-              (sp.conv == 's' && sp.size == Conversion::kLong);
+  bool wide = (sp.conv == 'S' && sp.size != Conversion::kShort) || (sp.conv == 's' && sp.size == Conversion::kLong);
   std::string body;
   if (wide) {
     body = Narrow(va_arg(*ap, const WCHAR*), sp.prec);
@@ -121,8 +120,7 @@ Integer ReadInteger(const Conversion& sp, va_list* ap) {
     if (isSigned && v < 0) n.negative = true, n.magnitude = 0ull - n.magnitude;
   } else {
     int v = va_arg(*ap, int);  // h and l are 32 bits wide here, as on Windows
-    if (sp.size == Conversion::kShort)
-      v = isSigned ? static_cast<short>(v) : static_cast<unsigned short>(v);
+    if (sp.size == Conversion::kShort) v = isSigned ? static_cast<short>(v) : static_cast<unsigned short>(v);
     n.magnitude = static_cast<unsigned int>(v);
     if (isSigned && v < 0) n.negative = true, n.magnitude = 0u - static_cast<unsigned int>(v);
   }
@@ -132,12 +130,9 @@ Integer ReadInteger(const Conversion& sp, va_list* ap) {
 // The digits of u in the conversion's base, at least precision many.
 std::string Digits(const Conversion& sp, unsigned long long u) {
   char buf[64];
-  if (sp.conv == 'p')
-    snprintf(buf, sizeof buf, "%0*llX", static_cast<int>(sizeof(void*) * 2), u);
-  else if (sp.conv == 'x' || sp.conv == 'X')
-    snprintf(buf, sizeof buf, sp.conv == 'x' ? "%llx" : "%llX", u);
-  else
-    snprintf(buf, sizeof buf, "%llu", u);
+  if (sp.conv == 'p') snprintf(buf, sizeof buf, "%0*llX", static_cast<int>(sizeof(void*) * 2), u);
+  else if (sp.conv == 'x' || sp.conv == 'X') snprintf(buf, sizeof buf, sp.conv == 'x' ? "%llx" : "%llX", u);
+  else snprintf(buf, sizeof buf, "%llu", u);
   std::string digits = buf;
   if (sp.prec >= 0) {
     if (sp.prec == 0 && u == 0 && sp.conv != 'p') digits.clear();
@@ -150,8 +145,7 @@ void FormatNumber(const Conversion& sp, va_list* ap, std::string* s) {
   Integer n = ReadInteger(sp, ap);
   std::string digits = Digits(sp, n.magnitude);
   std::string prefix = n.negative ? "-" : "";
-  if (sp.alt && (sp.conv == 'x' || sp.conv == 'X') && n.magnitude)
-    prefix += sp.conv == 'x' ? "0x" : "0X";
+  if (sp.alt && (sp.conv == 'x' || sp.conv == 'X') && n.magnitude) prefix += sp.conv == 'x' ? "0x" : "0X";
   // A precision turns the '0' flag off.
   if (sp.zero && !sp.left && sp.prec < 0) {
     int pad = sp.width - static_cast<int>(prefix.size() + digits.size());

@@ -31,8 +31,7 @@ bool sessionWindowMade;
 LRESULT CALLBACK SessionProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_QUERYENDSESSION) return TRUE;  // never in the way of the end
   // Windows may end the process once this returns: the handler ends first.
-  if (msg == WM_ENDSESSION && wp)
-    sessionHandler((lp & ENDSESSION_LOGOFF) ? CTRL_LOGOFF_EVENT : CTRL_SHUTDOWN_EVENT);
+  if (msg == WM_ENDSESSION && wp) sessionHandler((lp & ENDSESSION_LOGOFF) ? CTRL_LOGOFF_EVENT : CTRL_SHUTDOWN_EVENT);
   if (msg == WM_ENDSESSION) return 0;
   return DefWindowProcA(w, msg, wp, lp);
 }

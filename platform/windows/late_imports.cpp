@@ -12,8 +12,8 @@ typedef BOOL(WINAPI* SetMaskFn)(HANDLE, DWORD_PTR);
 
 BOOL WINAPI LateSetProcessAffinityMask(HANDLE process, DWORD_PTR mask) {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  SetMaskFn set = kernel ? reinterpret_cast<SetMaskFn>(reinterpret_cast<void (*)(void)>(
-                               GetProcAddress(kernel, "SetProcessAffinityMask")))
+  SetMaskFn set = kernel ? reinterpret_cast<SetMaskFn>(
+                               reinterpret_cast<void (*)(void)>(GetProcAddress(kernel, "SetProcessAffinityMask")))
                          : nullptr;
   if (!set) {
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
@@ -74,9 +74,9 @@ typedef HANDLE(WINAPI* ReOpenFn)(HANDLE, DWORD, DWORD, DWORD);
 
 HANDLE WINAPI LateReOpenFile(HANDLE file, DWORD access, DWORD share, DWORD flags) {
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  ReOpenFn reopen = kernel ? reinterpret_cast<ReOpenFn>(reinterpret_cast<void (*)(void)>(
-                                 GetProcAddress(kernel, "ReOpenFile")))
-                           : nullptr;
+  ReOpenFn reopen =
+      kernel ? reinterpret_cast<ReOpenFn>(reinterpret_cast<void (*)(void)>(GetProcAddress(kernel, "ReOpenFile")))
+             : nullptr;
   if (!reopen) {
     SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return INVALID_HANDLE_VALUE;

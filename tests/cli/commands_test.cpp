@@ -92,7 +92,7 @@ TEST_F(SetWords, SetTakesWordsAndLists) {
     const char* cpus;
     DWORD mask;  // 0: refused
   } cases[] = {{"performance", 0x3}, {"efficiency,0", 0x5 | 0x8}, {"one-per-core", 0xD}, {"0-1", 0x3},
-               {"cache:0", 0}, {"performance,,", 0}};
+               {"cache:0", 0},       {"performance,,", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cpus);
     char prog[] = "quorvane", set[] = "--set", path[] = "/opt/a";

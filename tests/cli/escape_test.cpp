@@ -25,7 +25,10 @@ TEST(Escape, EachKindOfSequence) {
       {"tab", "a\tb", "a?b", "a\\u0009b", false},
       {"ESC", "\x1b[31m", "?[31m", "\\u001b[31m", false},
       {"DEL", "a\x7f", "a?", "a\\u007f", false},
-      {"C1 CSI", "\xc2\x9b" "31m", "?31m", "\\u009b31m", false},
+      {"C1 CSI",
+       "\xc2\x9b"
+       "31m",
+       "?31m", "\\u009b31m", false},
       {"C1 first", "\xc2\x80", "?", "\\u0080", false},
       {"after C1: no-break space", "\xc2\xa0", "\xc2\xa0", "\xc2\xa0", false},
       {"two-byte letter", "caf\xc3\xa9", "caf\xc3\xa9", "caf\xc3\xa9", false},
@@ -68,8 +71,6 @@ TEST(Escape, EachKindOfSequence) {
 }
 
 // --list splits its fields by tabs and keeps those of a path.
-TEST(Escape, TabsKeptWhereAsked) {
-  EXPECT_EQ(OnOneLine("/opt/a\tb\x1b\xc2\x9b", true), "/opt/a\tb??");
-}
+TEST(Escape, TabsKeptWhereAsked) { EXPECT_EQ(OnOneLine("/opt/a\tb\x1b\xc2\x9b", true), "/opt/a\tb??"); }
 
 }  // namespace

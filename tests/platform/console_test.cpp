@@ -75,9 +75,7 @@ void EndsAsTheSignal(PHANDLER_ROUTINE handler, int signal) {
       << strsignal(signal);
 }
 
-TEST(ConsoleControlDeathTest, AnEventNoHandlerTakesEndsTheProcessAsTheSignalWould) {
-  EndsAsTheSignal(Refuses, SIGINT);
-}
+TEST(ConsoleControlDeathTest, AnEventNoHandlerTakesEndsTheProcessAsTheSignalWould) { EndsAsTheSignal(Refuses, SIGINT); }
 
 TEST(ConsoleControlDeathTest, SigtermIsShutdownAndEndsTheProcessOnceTheHandlerReturns) {
   EndsAsTheSignal(Takes, SIGTERM);

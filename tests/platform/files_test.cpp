@@ -465,8 +465,8 @@ TEST_F(Files, MoveReplacesOpenAndLockedFiles) {
   std::string from = Path("from"), to = Path("to");
   Put(from, "new");
   Put(to, "old");
-  HANDLE target = CreateFileA(to.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE target = CreateFileA(to.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, target);
   int locked = open(to.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_LE(0, locked);
@@ -502,8 +502,8 @@ TEST_F(Files, OnlyRegularFilesAreLockedAndFullSharingTakesNoLock) {
   int locked = open(p.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_LE(0, locked);
   ASSERT_EQ(0, flock(locked, LOCK_EX | LOCK_NB));
-  HANDLE shared = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE shared = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(INVALID_HANDLE_VALUE, shared);
   if (shared != INVALID_HANDLE_VALUE) CloseHandle(shared);
   HANDLE some = CreateFileA(p.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

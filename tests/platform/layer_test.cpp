@@ -81,8 +81,7 @@ class Layer : public ::testing::Test {
     HMODULE main = nullptr;
     DWORD needed = 0;
     char path[260] = "?";
-    if (!enumModules(h, &main, sizeof main, &needed) || fileName(h, main, path, sizeof path) == 0)
-      path[0] = '\0';
+    if (!enumModules(h, &main, sizeof main, &needed) || fileName(h, main, path, sizeof path) == 0) path[0] = '\0';
     CloseHandle(h);
     return path;
   }
@@ -100,9 +99,7 @@ std::string ReadLink(const std::string& path) {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
-bool Contains(const std::vector<DWORD>& ids, DWORD id) {
-  return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
+bool Contains(const std::vector<DWORD>& ids, DWORD id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 // A thread that tells its id and waits until asked to end.
 struct Waiter {
@@ -503,9 +500,9 @@ TEST_F(Layer, ModuleListStartsWithTheMainModule) {
   }
   EXPECT_EQ(paths[0], ReadLink("/proc/self/exe"));
   EXPECT_EQ(std::count(paths.begin(), paths.end(), paths[0]), 1);
-  EXPECT_TRUE(std::any_of(paths.begin() + 1, paths.end(),
-                          [](const std::string& p) { return p.find("/libc.so") != std::string::npos ||
-                                                            p.find("/libc-") != std::string::npos; }));
+  EXPECT_TRUE(std::any_of(paths.begin() + 1, paths.end(), [](const std::string& p) {
+    return p.find("/libc.so") != std::string::npos || p.find("/libc-") != std::string::npos;
+  }));
   // Named again through a fresh handle, without the list being asked for.
   HANDLE h2 = OpenProcess(0x410, FALSE, getpid());
   char path[260];
@@ -762,9 +759,9 @@ TEST_F(Layer, AnIdTakenOverIsReadAsTheNewProcess) {
   // The new process has pinned itself and become its user once its folder is
   // no longer root's.
   const bool became = taken && qvtest::PollUntil([&] {
-    struct stat st;
-    return stat(("/proc/" + std::to_string(id)).c_str(), &st) == 0 && st.st_uid == 65533;
-  });
+                        struct stat st;
+                        return stat(("/proc/" + std::to_string(id)).c_str(), &st) == 0 && st.st_uid == 65533;
+                      });
   char go = became ? 'y' : 'n';
   EXPECT_EQ(write(down[1], &go, 1), 1);
   int status = 0;

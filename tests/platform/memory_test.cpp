@@ -172,8 +172,9 @@ TEST(Text, Lstrcpyn) {
     int count;
     const char* result;  // null: nothing written
   } cases[] = {
-      {"abcdef", 3, "ab"}, {"abcdef", 7, "abcdef"}, {"abcdef", 100, "abcdef"}, {"abc", 1, ""},
-      {"abc", 0, nullptr}, {"abc", -5, nullptr},    {"", 10, ""},               {"Quorvane", 64, "Quorvane"},
+      {"abcdef", 3, "ab"}, {"abcdef", 7, "abcdef"},      {"abcdef", 100, "abcdef"},
+      {"abc", 1, ""},      {"abc", 0, nullptr},          {"abc", -5, nullptr},
+      {"", 10, ""},        {"Quorvane", 64, "Quorvane"},
   };
   for (const Case& c : cases) {
     char buf[16];

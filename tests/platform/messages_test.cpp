@@ -70,10 +70,12 @@ TEST_F(Messages, RealFailuresHaveTheirTexts) {
 
 TEST(MessageTexts, FormsAndFailures) {
   // A width drops the line break, as on Windows.
-  EXPECT_EQ("Permission denied.", TextOf(ERROR_ACCESS_DENIED, FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | 80));
+  EXPECT_EQ("Permission denied.",
+            TextOf(ERROR_ACCESS_DENIED, FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | 80));
 
   char small[8];
-  EXPECT_EQ(0u, FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, small, sizeof small, nullptr));
+  EXPECT_EQ(0u,
+            FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, small, sizeof small, nullptr));
   EXPECT_EQ((DWORD)ERROR_INSUFFICIENT_BUFFER, GetLastError());
   // Exactly the room for the text, its line break and the NUL.
   char exact[sizeof "Permission denied.\r\n"];
@@ -86,8 +88,8 @@ TEST(MessageTexts, FormsAndFailures) {
   // Only the system's table into the caller's buffer is there.
   EXPECT_EQ(0u, FormatMessageA(FORMAT_MESSAGE_FROM_STRING, "x", 0, 0, buf, sizeof buf, nullptr));
   EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
-  EXPECT_EQ(0u, FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, ERROR_ACCESS_DENIED,
-                               0, buf, sizeof buf, nullptr));
+  EXPECT_EQ(0u, FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+                               ERROR_ACCESS_DENIED, 0, buf, sizeof buf, nullptr));
   EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
 }
 
@@ -101,12 +103,9 @@ TEST_F(Messages, FullPathNames) {
     const char* name;
     std::string expected;
   } cases[] = {
-      {"data.txt", here + "/data.txt"},
-      {"./data.txt", here + "/data.txt"},
-      {"../data.txt", dir_ + "/data.txt"},
-      {"a//b/./../data.txt", here + "/a/data.txt"},
-      {"/etc/../tmp/x", "/tmp/x"},
-      {"/..", "/"},
+      {"data.txt", here + "/data.txt"},     {"./data.txt", here + "/data.txt"},
+      {"../data.txt", dir_ + "/data.txt"},  {"a//b/./../data.txt", here + "/a/data.txt"},
+      {"/etc/../tmp/x", "/tmp/x"},          {"/..", "/"},
       {"odd\n name", here + "/odd\n name"},
   };
   for (const Case& c : cases) {

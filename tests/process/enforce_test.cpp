@@ -241,12 +241,9 @@ TEST_F(Enforce, RuleNamingAbsentProcessorsGivesThosePresentOrIsToldOnce) {
     DWORD after;  // every thread of every instance, each pinned to b before
     size_t told;  // lines told so far
   } cases[] = {
-      {"present and absent", a | absent, a, 0},
-      {"absent only", absent, b, 1},
-      {"absent only, a pass later", absent, b, 1},
-      {"absent only, changed", absentMore, b, 1 + more},
-      {"present again", a | absent, a, 1 + more},
-      {"absent only, once more", absent, b, 2 + more},
+      {"present and absent", a | absent, a, 0},    {"absent only", absent, b, 1},
+      {"absent only, a pass later", absent, b, 1}, {"absent only, changed", absentMore, b, 1 + more},
+      {"present again", a | absent, a, 1 + more},  {"absent only, once more", absent, b, 2 + more},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -673,10 +670,10 @@ TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
   const bool events = geteuid() == 0;
   struct Case {
     const char* what;
-    bool absent;       // no events to be had, as for a user
-    DWORD look;        // ms between looks
-    bool closeStream;  // the stream is closed under the thread before the start
-    const char* told;  // what the thread says, or null
+    bool absent;                // no events to be had, as for a user
+    DWORD look;                 // ms between looks
+    bool closeStream;           // the stream is closed under the thread before the start
+    const char* told;           // what the thread says, or null
     const char* threads = "6";  // of the new instance: one alone is the newest id of all
   } cases[] = {
       {"by the look", true, 1000, false, "cannot be had"},
@@ -1025,10 +1022,10 @@ TEST(EnforceConfined, ARuleCutByTheControlGroupIsToldOnceAndNotSetAgain) {
   struct Case {
     const char* what;
     DWORD rule;
-    DWORD got;           // every thread's mask after the passes
+    DWORD got;  // every thread's mask after the passes
     InstanceState state;
-    const char* line;    // told once
-    const char* text;    // --status's words for it
+    const char* line;  // told once
+    const char* text;  // --status's words for it
   } cases[] = {
       {"partly outside", 0x3C, 0x0C, InstanceState::kConfined,
        "to CPU 2-3 of its rule's 2-5: its control group confines it to CPU 0-3",

@@ -22,9 +22,19 @@ struct MaskCase {
 
 TEST(GetMask, ReadsProcessorsFromTheLeft) {
   const MaskCase cases[] = {
-      {"", 3, 0x7},   {"010", 3, 0x2}, {"01", 3, 0x6},  {"1x0", 3, 0x3}, {"111", 2, 0x3},
-      {"111", 0, 0},  {"", 0, 0},      {"", 32, 0xFFFFFFFFu},            {"", 31, 0x7FFFFFFFu},
-      {"0", 1, 0},    {"1", 1, 1},     {"2", 1, 1},     {"00000000000000000000000000000001", 32, 0x80000000u},
+      {"", 3, 0x7},
+      {"010", 3, 0x2},
+      {"01", 3, 0x6},
+      {"1x0", 3, 0x3},
+      {"111", 2, 0x3},
+      {"111", 0, 0},
+      {"", 0, 0},
+      {"", 32, 0xFFFFFFFFu},
+      {"", 31, 0x7FFFFFFFu},
+      {"0", 1, 0},
+      {"1", 1, 1},
+      {"2", 1, 1},
+      {"00000000000000000000000000000001", 32, 0x80000000u},
       // Positions 32 to 38 add nothing; texts and lengths beyond 39 are cut to 39.
       {"", 39, 0xFFFFFFFFu},
       {"0000000000000000000000000000000000000000000000000", 60, 0},
@@ -57,9 +67,7 @@ struct Seen {
 // The user value is 32 bits; these tests pass a pointer through it only where
 // pointers are 32 bits, and otherwise a static object's index.
 Seen seenStore[2];
-LONG Ref(int i) {
-  return sizeof(void*) == 4 ? static_cast<LONG>(reinterpret_cast<intptr_t>(&seenStore[i])) : i;
-}
+LONG Ref(int i) { return sizeof(void*) == 4 ? static_cast<LONG>(reinterpret_cast<intptr_t>(&seenStore[i])) : i; }
 Seen& Deref(LONG user) {
   return sizeof(void*) == 4 ? *reinterpret_cast<Seen*>(static_cast<intptr_t>(user)) : seenStore[user];
 }

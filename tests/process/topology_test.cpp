@@ -70,11 +70,15 @@ void HybridLaptop(const SysTree& t) {
   for (int cpu = 0; cpu < 20; ++cpu) {
     bool big = cpu < 12;
     std::string own = big ? L(cpu & ~1, cpu | 1) : std::to_string(cpu);
-    t.Topology(cpu, 0, big ? (cpu / 2) * 4 : 8 + cpu, big ? std::to_string(cpu & ~1) + "-" + std::to_string(cpu | 1) : own);
-    t.Cache(cpu, 0, 1, "Data", big ? "48K" : "32K", big ? std::to_string(cpu & ~1) + "-" + std::to_string(cpu | 1) : own);
+    t.Topology(cpu, 0, big ? (cpu / 2) * 4 : 8 + cpu,
+               big ? std::to_string(cpu & ~1) + "-" + std::to_string(cpu | 1) : own);
+    t.Cache(cpu, 0, 1, "Data", big ? "48K" : "32K",
+            big ? std::to_string(cpu & ~1) + "-" + std::to_string(cpu | 1) : own);
     t.Cache(cpu, 1, 1, "Instruction", "32K", big ? std::to_string(cpu & ~1) + "-" + std::to_string(cpu | 1) : own);
     t.Cache(cpu, 2, 2, "Unified", big ? "1280K" : "2048K",
-            big ? std::to_string(cpu & ~1) + "-" + std::to_string(cpu | 1) : cpu < 16 ? "12-15" : "16-19");
+            big        ? std::to_string(cpu & ~1) + "-" + std::to_string(cpu | 1)
+            : cpu < 16 ? "12-15"
+                       : "16-19");
     t.Cache(cpu, 3, 3, "Unified", "18432K", "0-19");
   }
   t.Node(0, "0-19");
@@ -265,7 +269,8 @@ void HexMapsOnly(const SysTree& t) {
     t.File(c + "size", "16384K");
     t.File(c + "shared_cpu_map", Hex(package[p], 40));
   }
-  for (int p = 0; p < 2; ++p) t.File("sys/devices/system/node/node" + std::to_string(p) + "/cpumap", Hex(package[p], 40));
+  for (int p = 0; p < 2; ++p)
+    t.File("sys/devices/system/node/node" + std::to_string(p) + "/cpumap", Hex(package[p], 40));
 }
 
 // Node 0 is offline, with no folder; node 1 lists processors 0-3 of 0-7.
@@ -322,23 +327,24 @@ struct MapCase {
   std::vector<const char*> map;  // lines of MapText that must be there, the header left out
   size_t processors;
   std::vector<SetCase> sets;
-  const char* named;  // SetWords, joined by spaces
-  std::vector<int> allowed;  // where this copy is confined: its processors
-  std::vector<int> absent;   // processors the map must not hold
-  const char* note;          // ConfinementNote
+  const char* named;              // SetWords, joined by spaces
+  std::vector<int> allowed = {};  // where this copy is confined: its processors
+  std::vector<int> absent = {};   // processors the map must not hold
+  const char* note = nullptr;     // ConfinementNote
 };
 
 const std::vector<MapCase>& MapCases() {
   static const std::vector<MapCase> cases = {
-      {"hybrid laptop", HybridLaptop,
-       {"0\t0\t0\t0\tperformance\t0\t18MB\t0", "1\t0\t0\t1\tperformance\t0\t18MB\t0",
-        "2\t0\t1\t0\tperformance\t0\t18MB\t0", "3\t0\t1\t1\tperformance\t0\t18MB\t0",
-        "4\t0\t2\t0\tperformance\t0\t18MB\t0", "5\t0\t2\t1\tperformance\t0\t18MB\t0",
-        "6\t0\t3\t0\tperformance\t0\t18MB\t0", "7\t0\t3\t1\tperformance\t0\t18MB\t0",
-        "8\t0\t4\t0\tperformance\t0\t18MB\t0", "9\t0\t4\t1\tperformance\t0\t18MB\t0",
+      {"hybrid laptop",
+       HybridLaptop,
+       {"0\t0\t0\t0\tperformance\t0\t18MB\t0",  "1\t0\t0\t1\tperformance\t0\t18MB\t0",
+        "2\t0\t1\t0\tperformance\t0\t18MB\t0",  "3\t0\t1\t1\tperformance\t0\t18MB\t0",
+        "4\t0\t2\t0\tperformance\t0\t18MB\t0",  "5\t0\t2\t1\tperformance\t0\t18MB\t0",
+        "6\t0\t3\t0\tperformance\t0\t18MB\t0",  "7\t0\t3\t1\tperformance\t0\t18MB\t0",
+        "8\t0\t4\t0\tperformance\t0\t18MB\t0",  "9\t0\t4\t1\tperformance\t0\t18MB\t0",
         "10\t0\t5\t0\tperformance\t0\t18MB\t0", "11\t0\t5\t1\tperformance\t0\t18MB\t0",
-        "12\t0\t6\t0\tefficiency\t0\t18MB\t0", "13\t0\t7\t0\tefficiency\t0\t18MB\t0",
-        "14\t0\t8\t0\tefficiency\t0\t18MB\t0", "15\t0\t9\t0\tefficiency\t0\t18MB\t0",
+        "12\t0\t6\t0\tefficiency\t0\t18MB\t0",  "13\t0\t7\t0\tefficiency\t0\t18MB\t0",
+        "14\t0\t8\t0\tefficiency\t0\t18MB\t0",  "15\t0\t9\t0\tefficiency\t0\t18MB\t0",
         "16\t0\t10\t0\tefficiency\t0\t18MB\t0", "17\t0\t11\t0\tefficiency\t0\t18MB\t0",
         "18\t0\t12\t0\tefficiency\t0\t18MB\t0", "19\t0\t13\t0\tefficiency\t0\t18MB\t0"},
        20,
@@ -353,7 +359,8 @@ const std::vector<MapCase>& MapCases() {
         {"fast", "!no processor set"},
         {"performance,", "!bad processor list"}},
        "performance efficiency one-per-core"},
-      {"desktop with two caches", TwoCacheDesktop,
+      {"desktop with two caches",
+       TwoCacheDesktop,
        {"0\t0\t0\t0\t-\t1\t32MB\t0", "4\t0\t4\t0\t-\t0\t96MB\t0", "8\t0\t0\t1\t-\t1\t32MB\t0",
         "15\t0\t7\t1\t-\t0\t96MB\t0"},
        16,
@@ -364,7 +371,8 @@ const std::vector<MapCase>& MapCases() {
         {"efficiency", "0-15"},
         {"cache:0,0", "0,4-7,12-15"}},
        "one-per-core cache:0 cache:1"},
-      {"two-node server", TwoNodeServer,
+      {"two-node server",
+       TwoNodeServer,
        {"0\t0\t0\t0\t-\t0\t16MB\t0", "4\t1\t4\t0\t-\t1\t16MB\t1", "11\t0\t3\t1\t-\t0\t16MB\t0",
         "12\t1\t4\t1\t-\t1\t16MB\t1"},
        16,
@@ -374,29 +382,33 @@ const std::vector<MapCase>& MapCases() {
         {"package:2", "!packages 0 to 1"},
         {"node:1,one-per-core", "0-7,12-15"}},
        "one-per-core cache:0 cache:1 node:0 node:1 package:0 package:1"},
-      {"processors offline", Offline,
-       {"0\t0\t0\t0\t-\t0\t8MB\t0", "1\t0\t0\t1\t-\t0\t8MB\t0", "2\t0\t1\t0\t-\t0\t8MB\t0",
-        "4\t0\t2\t0\t-\t0\t8MB\t0", "5\t0\t2\t1\t-\t0\t8MB\t0"},
+      {"processors offline",
+       Offline,
+       {"0\t0\t0\t0\t-\t0\t8MB\t0", "1\t0\t0\t1\t-\t0\t8MB\t0", "2\t0\t1\t0\t-\t0\t8MB\t0", "4\t0\t2\t0\t-\t0\t8MB\t0",
+        "5\t0\t2\t1\t-\t0\t8MB\t0"},
        5,
        {{"one-per-core", "0,2,4"}, {"cache:0", "0-2,4-5"}},
        "one-per-core"},
-      {"files missing or unreadable", Broken,
+      {"files missing or unreadable",
+       Broken,
        {"0\t0\t0\t0\t-\t-\t-\t0", "1\t0\t1\t0\t-\t0\t4MB\t0", "2\t0\t1\t1\t-\t0\t4MB\t0"},
        3,
        {{"one-per-core", "0-1"}, {"performance", "0-2"}, {"cache:0", "1-2"}},
        "one-per-core cache:0"},
-      {"capacities, no level-3 cache", Capacities,
+      {"capacities, no level-3 cache",
+       Capacities,
        {"0\t0\t0\t0\tefficiency\t-\t-\t0", "4\t0\t4\t0\tperformance\t-\t-\t0"},
        8,
        {{"performance", "4-7"}, {"efficiency", "0-3"}, {"cache:0", "!no level-3 cache"}},
        "performance efficiency"},
-      {"wider than a mask", Wide,
+      {"wider than a mask",
+       Wide,
        {"31\t0\t31\t0\t-\t-\t-\t0", "32\t1\t32\t0\t-\t-\t-\t1", "39\t1\t39\t0\t-\t-\t-\t1"},
        40,
-       {{"node:1", "!none of processors 0 to 31"}, {"node:0", "0-31"}, {"package:0", "0-31"},
-        {"one-per-core", "0-31"}},
+       {{"node:1", "!none of processors 0 to 31"}, {"node:0", "0-31"}, {"package:0", "0-31"}, {"one-per-core", "0-31"}},
        ""},
-      {"a package split in two nodes", SplitPackage,
+      {"a package split in two nodes",
+       SplitPackage,
        {"0\t0\t0\t0\t-\t0\t16MB\t0", "4\t0\t4\t0\t-\t1\t16MB\t1", "12\t0\t4\t1\t-\t1\t16MB\t1"},
        16,
        {{"node:1", "4-7,12-15"}, {"node:0", "0-3,8-11"}, {"package:0", "0-15"}, {"package:1", "!packages 0 to 0"}},
@@ -408,41 +420,47 @@ const std::vector<MapCase>& MapCases() {
 // Shapes of real machines' trees that maps once got wrong.
 const std::vector<MapCase>& RealMachineCases() {
   static const std::vector<MapCase> cases = {
-      {"cores of five capacities in two classes", FiveCapacities,
-       {"0\t0\t0\t0\tefficiency\t-\t-\t0", "1\t0\t1\t0\tefficiency\t-\t-\t0",
-        "5\t0\t5\t0\tperformance\t-\t-\t0", "6\t0\t6\t0\tperformance\t-\t-\t0",
-        "14\t0\t14\t0\tefficiency\t-\t-\t0", "19\t0\t19\t0\tperformance\t-\t-\t0"},
+      {"cores of five capacities in two classes",
+       FiveCapacities,
+       {"0\t0\t0\t0\tefficiency\t-\t-\t0", "1\t0\t1\t0\tefficiency\t-\t-\t0", "5\t0\t5\t0\tperformance\t-\t-\t0",
+        "6\t0\t6\t0\tperformance\t-\t-\t0", "14\t0\t14\t0\tefficiency\t-\t-\t0", "19\t0\t19\t0\tperformance\t-\t-\t0"},
        20,
        {{"performance", "5-9,15-19"}, {"efficiency", "0-4,10-14"}},
        "performance efficiency"},
-      {"nodes and caches across processors 63 and 64", EightyAcross64,
+      {"nodes and caches across processors 63 and 64",
+       EightyAcross64,
        {"45\t0\t5\t1\t-\t0\t32MB\t0", "63\t1\t23\t1\t-\t1\t32MB\t1", "64\t1\t24\t1\t-\t1\t32MB\t1",
         "65\t1\t25\t1\t-\t1\t32MB\t1", "79\t1\t39\t1\t-\t1\t32MB\t1"},
        80,
        {{"cache:1", "20-31"}, {"cache:2", "!cache groups 0 to 1"}, {"node:1", "20-31"}, {"package:1", "20-31"}},
        "cache:0 cache:1 node:0 node:1 package:0 package:1"},
-      {"package ids of -1", PackageIdUnknown,
+      {"package ids of -1",
+       PackageIdUnknown,
        {"0\t0\t0\t0\t-\t-\t-\t0", "3\t1\t3\t0\t-\t-\t-\t0", "15\t7\t15\t0\t-\t-\t-\t0"},
        16,
        {{"package:7", "14-15"}, {"package:1", "2-3"}, {"package:8", "!packages 0 to 7"}},
        "package:0 package:1 package:2 package:3 package:4 package:5 package:6 package:7"},
-      {"two sockets of one package id", PackageIdShared,
+      {"two sockets of one package id",
+       PackageIdShared,
        {"3\t0\t1\t1\t-\t-\t-\t0", "4\t1\t2\t0\t-\t-\t-\t0"},
        8,
        {{"package:1", "4-7"}, {"package:0", "0-3"}, {"one-per-core", "0,2,4,6"}},
        "one-per-core package:0 package:1"},
-      {"hexadecimal maps only", HexMapsOnly,
+      {"hexadecimal maps only",
+       HexMapsOnly,
        {"0\t0\t0\t0\t-\t0\t16MB\t0", "20\t0\t0\t1\t-\t0\t16MB\t0", "30\t1\t10\t1\t-\t1\t16MB\t1",
         "39\t1\t19\t1\t-\t1\t16MB\t1"},
        40,
        {{"cache:1", "10-19,30-31"}, {"node:1", "10-19,30-31"}, {"package:1", "10-19,30-31"}, {"one-per-core", "0-19"}},
        "one-per-core cache:0 cache:1 node:0 node:1 package:0 package:1"},
-      {"a node offline", NodeOffline,
+      {"a node offline",
+       NodeOffline,
        {"0\t0\t0\t0\t-\t-\t-\t1", "3\t0\t3\t0\t-\t-\t-\t1", "4\t0\t4\t0\t-\t-\t-\t-"},
        8,
        {{"node:1", "0-3"}, {"node:0", "!NUMA nodes 1, no 'node:0'"}},
        "node:1"},
-      {"a processor number far beyond the others", FarNumber,
+      {"a processor number far beyond the others",
+       FarNumber,
        {"3\t0\t3\t0\t-\t-\t-\t0", "100000\t0\t4\t0\t-\t-\t-\t0"},
        5,
        {{"node:0", "0-3"}},
@@ -455,20 +473,23 @@ const std::vector<MapCase>& RealMachineCases() {
 // processors it may use, in the machine's numbering.
 const std::vector<MapCase>& ConfinedCases() {
   static const std::vector<MapCase> cases = {
-      {"hybrid laptop, efficiency cores alone", HybridLaptop,
+      {"hybrid laptop, efficiency cores alone",
+       HybridLaptop,
        {"12\t0\t6\t0\tefficiency\t0\t18MB\t0", "19\t0\t13\t0\tefficiency\t0\t18MB\t0"},
        8,
        {{"efficiency", "12-19"},
         {"one-per-core", "12-19"},
         {"cache:0", "12-19"},
-        {"performance", "!none of processors 0 to 31 that Quorvane may use: it is confined to CPU 12-19 by its control group"},
+        {"performance",
+         "!none of processors 0 to 31 that Quorvane may use: it is confined to CPU 12-19 by its control group"},
         {"performance,12", "!confined to CPU 12-19"},
         {"12-13", "12-13"}},
        "",
        Range(12, 19),
        Range(0, 11),
        "confined to CPU 12-19 by its control group"},
-      {"two-node server, node 1 alone", TwoNodeServer,
+      {"two-node server, node 1 alone",
+       TwoNodeServer,
        {"4\t1\t4\t0\t-\t1\t16MB\t1", "12\t1\t4\t1\t-\t1\t16MB\t1"},
        8,
        {{"node:1", "4-7,12-15"},
@@ -482,7 +503,8 @@ const std::vector<MapCase>& ConfinedCases() {
        {12, 4, 13, 5, 14, 6, 15, 7},
        Range(0, 3) + Range(8, 11),
        "confined to CPU 4-7,12-15 by its control group"},
-      {"second threads of some cores", TwoCacheDesktop,
+      {"second threads of some cores",
+       TwoCacheDesktop,
        {"4\t0\t4\t0\t-\t0\t96MB\t0", "8\t0\t0\t1\t-\t1\t32MB\t0"},
        6,
        {{"one-per-core", "4-5,8-11"}, {"cache:1", "8-11"}, {"cache:0", "4-5"}},
@@ -490,18 +512,21 @@ const std::vector<MapCase>& ConfinedCases() {
        {4, 5, 8, 9, 10, 11, 40, 41},
        {0, 1, 2, 3, 6, 7, 12, 13, 14, 15},
        "confined to CPU 4-5,8-11 by its control group"},
-      {"160 processors, 64 to 127 allowed", OneSixty,
+      {"160 processors, 64 to 127 allowed",
+       OneSixty,
        {"64\t1\t64\t0\t-\t1\t32MB\t1", "79\t1\t79\t0\t-\t1\t32MB\t1", "80\t0\t0\t1\t-\t0\t32MB\t0",
         "127\t1\t47\t1\t-\t1\t32MB\t1"},
        64,
-       {{"node:0", "!none of processors 0 to 31 that Quorvane may use: it is confined to CPU 64-127 by its control group"},
+       {{"node:0",
+         "!none of processors 0 to 31 that Quorvane may use: it is confined to CPU 64-127 by its control group"},
         {"one-per-core", "!confined to CPU 64-127"},
         {"package:1", "!confined to CPU 64-127"}},
        "",
        Range(64, 127),
        Range(0, 63) + Range(128, 159),
        "confined to CPU 64-127 by its control group"},
-      {"allowed processors the machine does not have: the map stays whole", TwoNodeServer,
+      {"allowed processors the machine does not have: the map stays whole",
+       TwoNodeServer,
        {"0\t0\t0\t0\t-\t0\t16MB\t0", "15\t1\t7\t1\t-\t1\t16MB\t1"},
        16,
        {{"node:0", "0-3,8-11"}, {"one-per-core", "0-7"}},
@@ -523,8 +548,8 @@ class MapTest : public qvtest::Scratch {
     if (*error != ERROR_INSUFFICIENT_BUFFER) return {};
     std::vector<BYTE> buf(length);
     DWORD got = length;
-    if (!QvLogicalProcessorInformationAt(dir_.c_str(), kind,
-                                         reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(buf.data()), &got)) {
+    if (!QvLogicalProcessorInformationAt(
+            dir_.c_str(), kind, reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(buf.data()), &got)) {
       *error = GetLastError();
       return {};
     }
@@ -551,8 +576,10 @@ class MapTest : public qvtest::Scratch {
     EXPECT_EQ(c.note ? c.note : "", ConfinementNote(map));
     const std::string text = MapText(map);
     EXPECT_EQ(0u, text.find("cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode\n"));
-    for (const char* line : c.map) EXPECT_NE(std::string::npos, text.find("\n" + std::string(line) + "\n")) << line << "\n" << text;
-    for (int cpu : c.absent) EXPECT_EQ(std::string::npos, text.find("\n" + std::to_string(cpu) + "\t")) << cpu << "\n" << text;
+    for (const char* line : c.map)
+      EXPECT_NE(std::string::npos, text.find("\n" + std::string(line) + "\n")) << line << "\n" << text;
+    for (int cpu : c.absent)
+      EXPECT_EQ(std::string::npos, text.find("\n" + std::to_string(cpu) + "\t")) << cpu << "\n" << text;
     for (const SetCase& s : c.sets) {
       SCOPED_TRACE(s.text);
       DWORD mask = 0;
@@ -586,7 +613,8 @@ TEST_F(MapTest, ConfinedCopyHoldsItsOwnProcessors) {
 
 // The map holds them all; the sets, masks still, count processors 0 to 31.
 TEST_F(MapTest, ReadsFourThousandProcessors) {
-  Check({"4 096 processors", FourThousand,
+  Check({"4 096 processors",
+         FourThousand,
          {"0\t0\t0\t0\t-\t0\t32MB\t0", "1023\t0\t511\t1\t-\t15\t32MB\t1", "2048\t1\t1024\t0\t-\t32\t32MB\t4",
           "4095\t1\t2047\t1\t-\t63\t32MB\t7"},
          4096,
@@ -685,7 +713,8 @@ TEST_F(MapTest, NoProcessorsIsAnError) {
   DWORD length = 0;
   EXPECT_FALSE(QvLogicalProcessorInformationAt(dir_.c_str(), RelationAll, nullptr, &length));
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
-  EXPECT_FALSE(QvLogicalProcessorInformationAt(dir_.c_str(), static_cast<LOGICAL_PROCESSOR_RELATIONSHIP>(9), nullptr, &length));
+  EXPECT_FALSE(
+      QvLogicalProcessorInformationAt(dir_.c_str(), static_cast<LOGICAL_PROCESSOR_RELATIONSHIP>(9), nullptr, &length));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
 }
 

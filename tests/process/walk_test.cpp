@@ -187,12 +187,8 @@ TEST_F(Walk, UnnamedAndVanishedProcessesReachTheCallbackWithAnEmptyPath) {
 
 TEST_F(Walk, IdListFetchedAgainWheneverTheBlockComesBackFull) {
   const std::map<size_t, std::vector<DWORD>> cases = {
-      {0, {1024}},
-      {255, {1024}},
-      {256, {1024, 2048}},
-      {257, {1024, 2048}},
-      {511, {1024, 2048}},
-      {512, {1024, 2048, 4096}},
+      {0, {1024}},         {255, {1024}},       {256, {1024, 2048}},
+      {257, {1024, 2048}}, {511, {1024, 2048}}, {512, {1024, 2048, 4096}},
   };
   StandIn psapi(CountingPsapi());
   for (const auto& c : cases) {
@@ -221,7 +217,9 @@ TEST_F(Walk, CallbackStopOpensNoFurtherProcess) {
 TEST_F(Walk, NothingIsVisitedWithoutTheLibraryOrAnEntryPoint) {
   QvSetModuleAbsent("PSAPI.DLL", true);
   EXPECT_EQ(EnumProcs(Record, 0), 0);
-  EXPECT_EQ(EnumModules(getpid(), [](HMODULE, const char*, LONG) { return 1; }, 0), 0);
+  EXPECT_EQ(EnumModules(
+                getpid(), [](HMODULE, const char*, LONG) { return 1; }, 0),
+            0);
   char name[] = "qv";
   EXPECT_EQ(FindProcess(name), 0u);
   EXPECT_STREQ(name, "QV");
@@ -262,7 +260,8 @@ int RecordModule(HMODULE, const char* path, LONG) {
 
 DWORD ModuleNeeded = 0;
 BOOL ManyModules(HANDLE, HMODULE* m, DWORD size, DWORD* needed) {
-  for (DWORD i = 0; i < size / sizeof(HMODULE) && i < ModuleNeeded; ++i) m[i] = reinterpret_cast<HMODULE>(uintptr_t{0x10000} * (i + 1));
+  for (DWORD i = 0; i < size / sizeof(HMODULE) && i < ModuleNeeded; ++i)
+    m[i] = reinterpret_cast<HMODULE>(uintptr_t{0x10000} * (i + 1));
   *needed = ModuleNeeded * sizeof(HMODULE);
   return TRUE;
 }

@@ -47,8 +47,8 @@ TEST(AccessKeys, HowTheMarkIsRead) {
     const char* text;
     char key;
   } cases[] = {
-      {"&Close", 'c'}, {"C&hange...", 'h'}, {"E&xit", 'x'},    {"a&&b", 0},
-      {"a&&&B", 'b'},  {"CPU 0", 0},        {"trailing&", 0},  {"", 0},
+      {"&Close", 'c'}, {"C&hange...", 'h'}, {"E&xit", 'x'},   {"a&&b", 0},
+      {"a&&&B", 'b'},  {"CPU 0", 0},        {"trailing&", 0}, {"", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(AccessKey(c.text), c.key) << c.text;
 }

@@ -27,15 +27,16 @@ TEST(ListBox, SortedIgnoringCaseWithData) {
       LRESULT pos;
       DWORD data;
     } cases[] = {
-        {"/usr/bin/zsh", 0, 0x1},         {"/USR/BIN/bash", 0, 0x2}, {"/usr/bin/Python3", 1, 0x4},
-        {"/usr/bin/python3", 2, 0x8},     {"/Opt/a", 0, 0xFFFFFFFFu}, {"/usr/bin/ZZ", 5, 0x80000000u},
+        {"/usr/bin/zsh", 0, 0x1},     {"/USR/BIN/bash", 0, 0x2},  {"/usr/bin/Python3", 1, 0x4},
+        {"/usr/bin/python3", 2, 0x8}, {"/Opt/a", 0, 0xFFFFFFFFu}, {"/usr/bin/ZZ", 5, 0x80000000u},
     };
     for (const Case& c : cases) {
       LRESULT pos = add(c.text);
       EXPECT_EQ(pos, c.pos) << c.text;
       EXPECT_EQ(SendDlgItemMessageA(h, 101, LB_SETITEMDATA, pos, static_cast<LPARAM>(c.data)), TRUE);
     }
-    const char* order[] = {"/Opt/a", "/USR/BIN/bash", "/usr/bin/Python3", "/usr/bin/python3", "/usr/bin/zsh", "/usr/bin/ZZ"};
+    const char* order[] = {"/Opt/a",           "/USR/BIN/bash", "/usr/bin/Python3",
+                           "/usr/bin/python3", "/usr/bin/zsh",  "/usr/bin/ZZ"};
     DWORD data[] = {0xFFFFFFFFu, 0x2, 0x4, 0x8, 0x1, 0x80000000u};
     ASSERT_EQ(SendDlgItemMessageA(h, 101, LB_GETCOUNT, 0, 0), 6);
     for (int i = 0; i < 6; ++i) {
@@ -164,7 +165,10 @@ TEST(ListBox, HorizontalExtentAndRefill) {
     // Entries wider than the extent still scroll into view whole.
     SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     SendMessageA(list, LB_SETHORIZONTALEXTENT, 10, 0);
-    EXPECT_TRUE(WaitFor([&] { return bar->maximum() + l->viewport()->width() >= l->fontMetrics().horizontalAdvance(QString::fromStdString(wide)); }));
+    EXPECT_TRUE(WaitFor([&] {
+      return bar->maximum() + l->viewport()->width() >=
+             l->fontMetrics().horizontalAdvance(QString::fromStdString(wide));
+    }));
 
     SendMessageA(list, WM_HSCROLL, MAKEWPARAM(SB_RIGHT, 0), 0);
     EXPECT_GT(GetScrollPos(list, SB_HORZ), 0);
@@ -193,7 +197,8 @@ TEST(ListBox, UserChangesNotify) {
     EXPECT_EQ(Count(r, WM_COMMAND, MAKEWPARAM(101, LBN_SELCHANGE)), 1);
     bool fromList = false;
     for (const Msg& m : r.log)
-      if (m.msg == WM_COMMAND && m.wp == MAKEWPARAM(101, LBN_SELCHANGE)) fromList = m.lp == reinterpret_cast<LPARAM>(list);
+      if (m.msg == WM_COMMAND && m.wp == MAKEWPARAM(101, LBN_SELCHANGE))
+        fromList = m.lp == reinterpret_cast<LPARAM>(list);
     EXPECT_TRUE(fromList);
     // The keyboard: Down moves to the third.
     QTest::keyClick(lw, Qt::Key_Down);

@@ -29,14 +29,14 @@ std::vector<Expected> TemplateControls() {
   std::vector<Expected> e;
   e.push_back({65535, "button", "Available applications", cv | WS_GROUP | BS_GROUPBOX, 6, 5, 394, 118});
   e.push_back({101, "listbox", "ListBox1",
-               cv | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_HASSTRINGS, 11,
-               20, 383, 103});
+               cv | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_SORT | LBS_HASSTRINGS, 11, 20,
+               383, 103});
   e.push_back({65535, "button", "Affinity", cv | WS_GROUP | BS_GROUPBOX, 6, 125, 190, 111});
   for (int i = 0; i < 32; ++i) {
     int x = (int[]){11, 59, 107, 155}[i / 8];
     int w = i <= 3 ? 34 : i <= 7 ? 35 : 39;
-    e.push_back({200 + i, "button", "CPU " + std::to_string(i), cv | WS_TABSTOP | BS_AUTOCHECKBOX, x, 142 + 11 * (i % 8),
-                 w, 12});
+    e.push_back({200 + i, "button", "CPU " + std::to_string(i), cv | WS_TABSTOP | BS_AUTOCHECKBOX, x,
+                 142 + 11 * (i % 8), w, 12});
   }
   DWORD push = cv | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER;
   e.push_back({1, "button", "&Save", cv | WS_TABSTOP | BS_DEFPUSHBUTTON | BS_CENTER, 350, 129, 50, 14});
@@ -84,7 +84,8 @@ TEST(Template, ScriptHoldsTheDialogAsGiven) {
     EXPECT_EQ(Lower(c.cls), want[i].cls);
     EXPECT_EQ(c.text, want[i].text);
     EXPECT_EQ(c.style, want[i].style);
-    EXPECT_EQ((std::vector<int>{c.x, c.y, c.cx, c.cy}), (std::vector<int>{want[i].x, want[i].y, want[i].cx, want[i].cy}));
+    EXPECT_EQ((std::vector<int>{c.x, c.y, c.cx, c.cy}),
+              (std::vector<int>{want[i].x, want[i].y, want[i].cx, want[i].cy}));
   }
   EXPECT_EQ(qv::FindIconFile(ReadSourceScript(), "1"), "quorvane.ico");
 }
@@ -321,7 +322,7 @@ TEST(Keys, DefaultLookFollowsTheFocus) {
       int focusId;
       const char* look;
     } steps[] = {
-        {"Update", 4, "4"}, {"Close", 2, "2"},   {"a box", 205, "1"},
+        {"Update", 4, "4"}, {"Close", 2, "2"},      {"a box", 205, "1"},
         {"Exit", 3, "3"},   {"the list", 101, "1"}, {"Save", 1, "1"},
     };
     for (const Step& st : steps) {

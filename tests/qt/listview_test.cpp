@@ -116,7 +116,9 @@ void SetSelected(HWND h, int row, bool on) {
   Send(h, LVM_SETITEMSTATE, static_cast<WPARAM>(row), &it);
 }
 
-LRESULT Selected(HWND h) { return Send(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), reinterpret_cast<void*>(LVNI_SELECTED)); }
+LRESULT Selected(HWND h) {
+  return Send(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), reinterpret_cast<void*>(LVNI_SELECTED));
+}
 
 // The one list view of the rules window on the screen.
 QTreeWidget* View(HWND) {
@@ -181,14 +183,17 @@ TEST(ListView, ColumnsFitTheirTextsAndScrollAcross) {
   r.body = [](HWND h) {
     AddColumns(h, {"Program", "A rather long header", "State"});
     const std::string longName(120, 'n');
-    const std::string longState = "0 of 3 held: 1 not pinned yet, 1 another user's, 1 outside its control group's processors";
+    const std::string longState =
+        "0 of 3 held: 1 not pinned yet, 1 another user's, 1 outside its control group's processors";
     AddRow(h, {longName, "x", "1 held"}, 0);
     AddRow(h, {"p", "y", longState}, 1);
     QTreeWidget* view = View(h);
     ASSERT_NE(view, nullptr);
     QFontMetrics fm(view->font());
     auto width = [h](int c) { return static_cast<int>(Send(h, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), nullptr)); };
-    auto set = [h](int c, int how) { return Send(h, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), reinterpret_cast<void*>(static_cast<intptr_t>(how))); };
+    auto set = [h](int c, int how) {
+      return Send(h, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c), reinterpret_cast<void*>(static_cast<intptr_t>(how)));
+    };
     EXPECT_EQ(width(0), 40);
     EXPECT_EQ(set(0, LVSCW_AUTOSIZE_USEHEADER), TRUE);
     EXPECT_GE(width(0), fm.horizontalAdvance(QString::fromStdString(longName)));
@@ -272,10 +277,8 @@ TEST(ListView, HeaderPressesAreToldAndTheOwnerSorts) {
   std::vector<Notice> told;
   bool changed = false;  // the user's press is told as a change
   for (const Notice& n : r.notices)
-    if (n.code != LVN_ITEMCHANGED)
-      told.push_back(n);
-    else
-      changed = changed || n.item == 1;
+    if (n.code != LVN_ITEMCHANGED) told.push_back(n);
+    else changed = changed || n.item == 1;
   EXPECT_TRUE(changed);
   ASSERT_EQ(told.size(), 2u);
   EXPECT_EQ(told[0].code, LVN_COLUMNCLICK);

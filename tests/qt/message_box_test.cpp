@@ -52,7 +52,8 @@ TEST(MessageBox, RealBoxOverItsOwnerAnsweredByItsButtons) {
       EXPECT_TRUE(box->isVisible());
       return IDNO;
     };
-    EXPECT_EQ(IDNO, ShowBox(v, h, "Keep the \xc3\xa9 rules?", "Quorvane", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2));
+    EXPECT_EQ(IDNO,
+              ShowBox(v, h, "Keep the \xc3\xa9 rules?", "Quorvane", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2));
     EXPECT_EQ(1, v.visits);
     EXPECT_EQ(h, v.seen.owner);
     EXPECT_EQ("Keep the \xc3\xa9 rules?", v.text);

@@ -18,21 +18,17 @@ struct ErrorCase {
 };
 
 const ErrorCase kErrors[] = {
-    {"a block comment's lines count",
-     "/* one\ntwo\nthree */\nD DIALOG 0, 0, 1, 1\nSTYLE WS_BOGUS\nBEGIN\nEND\n",
+    {"a block comment's lines count", "/* one\ntwo\nthree */\nD DIALOG 0, 0, 1, 1\nSTYLE WS_BOGUS\nBEGIN\nEND\n",
      "line 5: unknown name WS_BOGUS"},
     {"preprocessor lines count, indented ones too",
      "#include <windows.h>\n  #define X 1\nD DIALOG 0, 0, 1, 1\nSTYLE WS_BOGUS\nBEGIN\nEND\n",
      "line 4: unknown name WS_BOGUS"},
     {"an escaped newline in a text is no line",
-     "D DIALOG 0, 0, 1, 1\nCAPTION \"a\\nb\\nc\"\nSTYLE WS_BOGUS\nBEGIN\nEND\n",
-     "line 3: unknown name WS_BOGUS"},
+     "D DIALOG 0, 0, 1, 1\nCAPTION \"a\\nb\\nc\"\nSTYLE WS_BOGUS\nBEGIN\nEND\n", "line 3: unknown name WS_BOGUS"},
     {"a line comment ends at its line",
-     "D DIALOG 0, 0, 1, 1 // STYLE WS_BOGUS\nSTYLE WS_POPUP | WS_OTHER\nBEGIN\nEND\n",
-     "line 2: unknown name WS_OTHER"},
+     "D DIALOG 0, 0, 1, 1 // STYLE WS_BOGUS\nSTYLE WS_POPUP | WS_OTHER\nBEGIN\nEND\n", "line 2: unknown name WS_OTHER"},
     {"a '#' inside a line is no preprocessor line",
-     "D DIALOG 0, 0, 1, 1\nSTYLE WS_POPUP\n # fine\nCAPTION # \"x\"\nBEGIN\nEND\n",
-     "line 4: text expected"},
+     "D DIALOG 0, 0, 1, 1\nSTYLE WS_POPUP\n # fine\nCAPTION # \"x\"\nBEGIN\nEND\n", "line 4: text expected"},
 };
 
 TEST(ScriptTokens, ErrorsNameTheirLine) {
@@ -58,8 +54,7 @@ const FormCase kForms[] = {
     {"escapes and doubled quotes in a text",
      "D DIALOG 0, 0, 1, 1\nCAPTION \"tab\\there \\\"q\\\" \"\"d\"\" back\\\\slash\"\nBEGIN\nEND\n",
      [](const qv::DlgTemplate& t) { EXPECT_EQ(t.caption, "tab\there \"q\" \"d\" back\\slash"); }},
-    {"comment marks inside a text are text",
-     "D DIALOG 0, 0, 1, 1\nCAPTION \"a // b /* c */\"\nBEGIN\nEND\n",
+    {"comment marks inside a text are text", "D DIALOG 0, 0, 1, 1\nCAPTION \"a // b /* c */\"\nBEGIN\nEND\n",
      [](const qv::DlgTemplate& t) { EXPECT_EQ(t.caption, "a // b /* c */"); }},
     {"a block comment between tokens of one statement",
      "D DIALOG 0, /* y\n */ 2, 3, 4\nSTYLE WS_CHILD/**/|WS_VISIBLE\nBEGIN\nEND\n",

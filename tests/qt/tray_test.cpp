@@ -32,7 +32,7 @@ TEST(Icon, LoadedFromTheEmbeddedResources) {
     QRgb centre = img.pixel(16, 16);
     EXPECT_EQ(qAlpha(centre), 255);
     EXPECT_GT(qRed(centre) + qGreen(centre) + qBlue(centre), 3 * 240);  // the white die
-    QRgb rim = img.pixel(3, 16);                                          // the package's dark rim
+    QRgb rim = img.pixel(3, 16);                                        // the package's dark rim
     EXPECT_LT(qRed(rim) + qGreen(rim) + qBlue(rim), 3 * 80);
     QRgb pin = img.pixel(1, 8);  // a pin on the left side
     EXPECT_EQ(qAlpha(pin), 255);

@@ -17,7 +17,14 @@ std::string U32(unsigned v) {
   return s;
 }
 
-const std::string kTwoItems = std::string("\x02\0\0\0" "\0" "\x02\0\0\0" "ab" "\x01\0\0\0" "c", 16);
+const std::string kTwoItems = std::string(
+    "\x02\0\0\0"
+    "\0"
+    "\x02\0\0\0"
+    "ab"
+    "\x01\0\0\0"
+    "c",
+    16);
 
 bool calledCompare = false;
 bool Spy(INDEX a, INDEX b) {
@@ -52,7 +59,13 @@ TEST_F(BinaryFile, ExactBytes) {
   } cases[] = {
       {{}, false, std::string(5, '\0')},
       {{"ab", "c"}, false, kTwoItems},
-      {{"x"}, true, std::string("\x01\0\0\0" "\x01" "\x01\0\0\0" "x", 10)},
+      {{"x"},
+       true,
+       std::string("\x01\0\0\0"
+                   "\x01"
+                   "\x01\0\0\0"
+                   "x",
+                   10)},
       {{std::string(300, 'z')}, false, U32(1) + std::string(1, '\0') + U32(300) + std::string(300, 'z')},
   };
   for (const Case& c : cases) {

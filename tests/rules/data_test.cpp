@@ -128,11 +128,10 @@ TEST(Data, CompareDef) {
     INDEX a, b;
     bool after;
   } cases[] = {
-      {I("b", 1), I("a", 1), true},         {I("a", 1), I("b", 1), false},
-      {I("ab", 2), I("a", 1), true},        {I("a", 1), I("ab", 2), false},
-      {I("a", 1), I("a", 1), false},        {I("A", 1), I("\xE9", 1), true},
-      {I("\xE9", 1), I("A", 1), false},     {I("a\0b", 3), I("a\0a", 3), true},
-      {I("", 0), I("", 0), false},          {I("x", 0), I("y", 0), false},
+      {I("b", 1), I("a", 1), true},     {I("a", 1), I("b", 1), false},      {I("ab", 2), I("a", 1), true},
+      {I("a", 1), I("ab", 2), false},   {I("a", 1), I("a", 1), false},      {I("A", 1), I("\xE9", 1), true},
+      {I("\xE9", 1), I("A", 1), false}, {I("a\0b", 3), I("a\0a", 3), true}, {I("", 0), I("", 0), false},
+      {I("x", 0), I("y", 0), false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.after, DATA::CompareDef(c.a, c.b));
 }

@@ -117,8 +117,8 @@ TEST_F(Files, MovePointer) {
     unsigned long result;
     char next;  // byte read there; 0: end of file
   } cases[] = {
-      {3, 0, 3, '3'},  {2, 1, 6, '6'},     {-1, 2, 9, '9'}, {0, 2, 10, 0},
-      {-10, 2, 0, '0'}, {20, 0, 20, 0},    {4, 7, 0xFFFFFFFFul, 0},
+      {3, 0, 3, '3'},   {2, 1, 6, '6'}, {-1, 2, 9, '9'},         {0, 2, 10, 0},
+      {-10, 2, 0, '0'}, {20, 0, 20, 0}, {4, 7, 0xFFFFFFFFul, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.distance << " from " << c.origin);
@@ -197,23 +197,40 @@ TEST_F(Files, LineReaders) {
     std::string input;
     std::vector<Yield> lee, bis, ter;
   } cases[] = {
-      {"crlf", "abc\r\n", {{"abc", true}, {"", false}}, {{"abc\r", true}, {"", false}},
+      {"crlf",
+       "abc\r\n",
+       {{"abc", true}, {"", false}},
+       {{"abc\r", true}, {"", false}},
        {{"abc", true}, {"", true}, {"", false}}},
-      {"bare lf", "abc\n", {{"ab", true}, {"", false}}, {{"abc", true}, {"", false}},
-       {{"abc", true}, {"", false}}},
+      {"bare lf", "abc\n", {{"ab", true}, {"", false}}, {{"abc", true}, {"", false}}, {{"abc", true}, {"", false}}},
       {"ab lf", "ab\n", {{"a", true}, {"", false}}, {{"ab", true}, {"", false}}, {{"ab", true}, {"", false}}},
-      {"crlf alone", "\r\n", {{"", true}, {"", false}}, {{"\r", true}, {"", false}},
+      {"crlf alone",
+       "\r\n",
+       {{"", true}, {"", false}},
+       {{"\r", true}, {"", false}},
        {{"", true}, {"", true}, {"", false}}},
       {"lf alone", "\n", {{"", true}, {"", false}}, {{"", true}, {"", false}}, {{"", true}, {"", false}}},
       {"no line end", "abc", {{"abc", false}}, {{"abc", false}}, {{"abc", false}}},
       {"empty file", "", {{"", false}}, {{"", false}}, {{"", false}}},
-      {"comment then line", ";x\r\ny\r\n", {{"y", true}, {"", false}}, {{"y\r", true}, {"", false}},
+      {"comment then line",
+       ";x\r\ny\r\n",
+       {{"y", true}, {"", false}},
+       {{"y\r", true}, {"", false}},
        {{"", true}, {"y", true}, {"", true}, {"", false}}},
-      {"comment last, no line end", "a\n;c", {{"", true}, {";c", false}}, {{"a", true}, {";c", false}},
+      {"comment last, no line end",
+       "a\n;c",
+       {{"", true}, {";c", false}},
+       {{"a", true}, {";c", false}},
        {{"a", true}, {";c", false}}},
-      {"cr only", "a\rb\rc\r", {{"a\rb\rc\r", false}}, {{"a\rb\rc\r", false}},
+      {"cr only",
+       "a\rb\rc\r",
+       {{"a\rb\rc\r", false}},
+       {{"a\rb\rc\r", false}},
        {{"a", true}, {"b", true}, {"c", true}, {"", false}}},
-      {"nul byte", std::string("a\0b\n", 4), {{"a", true}, {"", false}}, {{"a", true}, {"", false}},
+      {"nul byte",
+       std::string("a\0b\n", 4),
+       {{"a", true}, {"", false}},
+       {{"a", true}, {"", false}},
        {{"a", true}, {"", false}}},
   };
   for (const Case& c : cases) {
@@ -384,8 +401,8 @@ TEST_F(Files, LineReadersMatchOneByteReads) {
     RefStyle style;
     size_t size;
   } cases[] = {
-      {"LeeLineaN", LeeLineaN, kRefDropBefore, 520},   {"LeeLineaBisN", LeeLineaBisN, kRefDropEnd, 520},
-      {"LeeLineaTerN", LeeLineaTerN, kRefEndAtCr, 520}, {"LeeLineaBisN small", LeeLineaBisN, kRefDropEnd, 3},
+      {"LeeLineaN", LeeLineaN, kRefDropBefore, 520},        {"LeeLineaBisN", LeeLineaBisN, kRefDropEnd, 520},
+      {"LeeLineaTerN", LeeLineaTerN, kRefEndAtCr, 520},     {"LeeLineaBisN small", LeeLineaBisN, kRefDropEnd, 3},
       {"LeeLineaN huge", LeeLineaN, kRefDropBefore, 20000},
   };
   for (const Case& c : cases) {

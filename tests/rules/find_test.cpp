@@ -83,9 +83,9 @@ TEST(RuleLookup, AgreesWithThePlainSearchForEveryKindOfName) {
     const char* path;
     DWORD mask;
   } cases[] = {
-      {"/opt/@pp", 1},       {"/OPT/@PP", 1},        {"/opt/`pp", 0},     {"/opt/[x]", 2},
-      {"/opt/{x}", 0},       {"/opt/{X]", 0},        {"/OPT/\xC9T\xE9", 3}, {"/opt/\xE9t\xE9", 0},
-      {"/opt/\xC9t\xC9", 0}, {"/opt/mixed", 4},      {"/Opt/MIXED", 4},   {"", 6},
+      {"/opt/@pp", 1},       {"/OPT/@PP", 1},       {"/opt/`pp", 0},       {"/opt/[x]", 2},
+      {"/opt/{x}", 0},       {"/opt/{X]", 0},       {"/OPT/\xC9T\xE9", 3}, {"/opt/\xE9t\xE9", 0},
+      {"/opt/\xC9t\xC9", 0}, {"/opt/mixed", 4},     {"/Opt/MIXED", 4},     {"", 6},
       {"/opt/mixe", 0},      {"/opt/mixed\xC9", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.mask, n.Find(c.path)) << c.path;

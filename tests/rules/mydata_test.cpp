@@ -112,14 +112,19 @@ TEST_F(RulesFile, LoadsLines) {
       {"last separator", "a|b|3\r\n", {{"a|b", 3}}},
       {"a bar ends the name", "/x|y|\r\n|\r\n", {{"/x|y", 0}, {"", 0}}},
       {"cr inside a name refused", "a\rb|1\r\nc|2\r\n", {{"c", 2}}},
-      {"hex forms", "a|0x1A\r\nb|-1\r\nc|+f\r\nd|ffffffff\r\ne|0xg\r\nf|000000012\r\n",
+      {"hex forms",
+       "a|0x1A\r\nb|-1\r\nc|+f\r\nd|ffffffff\r\ne|0xg\r\nf|000000012\r\n",
        {{"a", 0x1a}, {"b", 0xFFFFFFFFu}, {"c", 0xf}, {"d", 0xFFFFFFFFu}, {"e", 0}, {"f", 0x12}}},
       {"mask over 32 bits skips its line", "a|100000000\r\nb|fffffffff\r\nc|5\r\n", {{"c", 5}}},
       {"only ascii letters fold", "\xC9@[`{|1\r\n", {{"\xC9@[`{", 1}}},
       {"name of 259 bytes", name259 + "|1\r\n", {{name259, 1}}},
       {"name of 260 bytes is skipped", name260 + "|1\r\nnext|2\r\n", {{"next", 2}}},
       {"nul byte ends the text", std::string("a\0|1\r\nb|2\r\n", 11), {{"b", 2}}},
-      {"nul in the mask", std::string("a|1\0" "2\r\n", 7), {{"a", 1}}},
+      {"nul in the mask",
+       std::string("a|1\0"
+                   "2\r\n",
+                   7),
+       {{"a", 1}}},
       {"cr only line ends", "a|1\rb|2\r", {}},
       {"mixed line ends", "a|1\r\nb|2\nc|3\r\r\n", {{"a", 1}, {"b", 2}, {"c", 3}}},
       {"duplicates kept", "a|1\r\na|2\r\n", {{"a", 1}, {"a", 2}}},
@@ -146,11 +151,13 @@ TEST_F(RulesFile, SaveKeepsTheLinesThatAreNoRules) {
       {"comment at the start", ";mine\r\na|1\r\n", {}, {}, ";mine\r\na|0001\r\n"},
       {"comment between rules", "a|1\r\n; b next\r\nb|2\r\n", {}, {}, "a|0001\r\n; b next\r\nb|0002\r\n"},
       {"after a removed rule", "a|1\r\nb|2\r\n;of b\r\nc|3\r\n", {"b"}, {}, "a|0001\r\n;of b\r\nc|0003\r\n"},
-      {"after a changed rule", "a|1\r\nb|2\r\n;of b\r\nc|3\r\n", {"b"}, {{"b", 9}},
+      {"after a changed rule",
+       "a|1\r\nb|2\r\n;of b\r\nc|3\r\n",
+       {"b"},
+       {{"b", 9}},
        "a|0001\r\n;of b\r\nc|0003\r\nb|0009\r\n"},
       {"after the only rule, changed", "a|1\r\n;of a\r\n", {"a"}, {{"a", 2}}, ";of a\r\na|0002\r\n"},
-      {"every rule before it removed", "a|1\r\nb|2\r\n;of b\r\nc|3\r\n", {"a", "b"}, {},
-       ";of b\r\nc|0003\r\n"},
+      {"every rule before it removed", "a|1\r\nb|2\r\n;of b\r\nc|3\r\n", {"a", "b"}, {}, ";of b\r\nc|0003\r\n"},
       {"groups meet in order", "a|1\r\n;of a\r\nb|2\r\n;of b\r\n", {"b"}, {}, "a|0001\r\n;of a\r\n;of b\r\n"},
       {"a new rule goes last", "a|1\r\n;end\r\n", {}, {{"z", 7}}, "a|0001\r\n;end\r\nz|0007\r\n"},
       {"last line without line end", "a|1\r\n;last", {}, {}, "a|0001\r\n;last\r\n"},
@@ -158,15 +165,24 @@ TEST_F(RulesFile, SaveKeepsTheLinesThatAreNoRules) {
       {"lf only line", ";lf\na|1\r\n", {}, {}, ";lf\na|0001\r\n"},
       {"rules are rewritten, lines not", "A|1\n;c\n", {}, {}, "a|0001\r\n;c\n"},
       {"empty lines", "a|1\r\n\r\n\nb|2\r\n", {}, {}, "a|0001\r\n\r\n\nb|0002\r\n"},
-      {"no separator, wide mask, cr in a name", "a|1\r\nnobar\r\nw|100000000\r\nx\ry|1\r\n", {}, {},
+      {"no separator, wide mask, cr in a name",
+       "a|1\r\nnobar\r\nw|100000000\r\nx\ry|1\r\n",
+       {},
+       {},
        "a|0001\r\nnobar\r\nw|100000000\r\nx\ry|1\r\n"},
       {"cr only line ends", "a|1\rb|2\r", {}, {}, "a|1\rb|2\r\r\n"},
       {"nul bytes", std::string("a\0|1\r\nb|2\r\n", 11), {}, {}, std::string("a\0|1\r\nb|0002\r\n", 14)},
       {"over-long line", "a|1\r\n" + longLine + "b|2\r\n", {}, {}, "a|0001\r\n" + longLine + "b|0002\r\n"},
-      {"over-long last line", "a|1\r\n" + std::string(70000, 'z'), {}, {},
+      {"over-long last line",
+       "a|1\r\n" + std::string(70000, 'z'),
+       {},
+       {},
        "a|0001\r\n" + std::string(70000, 'z') + "\r\n"},
       // Lines that load as entries of mask 0, which are no rules.
-      {"mask 0 in every form", "a|1\r\nb|0\r\nc|\r\nd|zz\r\nE|0\nf|-0 x\r\ng|0x\r\n", {}, {},
+      {"mask 0 in every form",
+       "a|1\r\nb|0\r\nc|\r\nd|zz\r\nE|0\nf|-0 x\r\ng|0x\r\n",
+       {},
+       {},
        "a|0001\r\nb|0\r\nc|\r\nd|zz\r\nE|0\nf|-0 x\r\ng|0x\r\n"},
       {"mask 0 between kept lines", ";x\r\nb|\r\n;y\r\n", {}, {}, ";x\r\nb|\r\n;y\r\n"},
       {"mask 0 after a removed rule", "a|1\r\nb|\r\nc|2\r\n", {"a"}, {}, "b|\r\nc|0002\r\n"},
@@ -294,8 +310,18 @@ TEST_F(RulesFile, HostileInputs) {
 // lines the line reader delivers, across block ends, long lines, comments,
 // NULs and a last line without its end.
 TEST_F(RulesFile, LoadTakesTheLinesTheLineReaderDelivers) {
-  const std::string pieces[] = {"\n", "\r\n", "|", ";", std::string(1, '\0'), "1f", "A", "/p", "|0003",
-                                std::string(300, 'x'), std::string(519, 'y'), std::string(70000, 'z')};
+  const std::string pieces[] = {"\n",
+                                "\r\n",
+                                "|",
+                                ";",
+                                std::string(1, '\0'),
+                                "1f",
+                                "A",
+                                "/p",
+                                "|0003",
+                                std::string(300, 'x'),
+                                std::string(519, 'y'),
+                                std::string(70000, 'z')};
   for (unsigned seed = 1; seed <= 6; ++seed) {
     unsigned state = seed;
     std::string bytes;
@@ -477,8 +503,7 @@ TEST(RuleList, FindAndDeleteOldies) {
   struct Case {
     const char* path;
     DWORD mask;
-  } finds[] = {{"C:\\A.EXE", 3}, {"c:\\b.exe", 5}, {"c:\\c.exe", 0}, {"c:\\a.ex", 0},
-               {"c:\\a.exe.bak", 0}, {"", 0}};
+  } finds[] = {{"C:\\A.EXE", 3}, {"c:\\b.exe", 5}, {"c:\\c.exe", 0}, {"c:\\a.ex", 0}, {"c:\\a.exe.bak", 0}, {"", 0}};
   for (const Case& c : finds) EXPECT_EQ(c.mask, m.Find(c.path)) << c.path;
 
   // The longest name a rule holds is still found; a longer path never is.
@@ -519,10 +544,9 @@ TEST(RuleList, Strcmpz) {
     const char* b;
     int result;
   } cases[] = {
-      {"A", "a", 0},       {"abc", "ABC", 0},     {"ab", "abc", 1},    {"", "", 0},
-      {"@", "`", 1},       {"[", "{", 1},         {"\xC9", "\xE9", 1}, {"\xE9", "\xE9", 0},
-      {"z", "Z", 0},       {"a", "b", 1},         {"C:\\X", "c:\\x", 0}, {"a", "A\x01", 1},
-      {"\x80", "\xA0", 1}, {"Zz", "zZ", 0},
+      {"A", "a", 0},         {"abc", "ABC", 0},   {"ab", "abc", 1},    {"", "", 0},     {"@", "`", 1},
+      {"[", "{", 1},         {"\xC9", "\xE9", 1}, {"\xE9", "\xE9", 0}, {"z", "Z", 0},   {"a", "b", 1},
+      {"C:\\X", "c:\\x", 0}, {"a", "A\x01", 1},   {"\x80", "\xA0", 1}, {"Zz", "zZ", 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.result, strcmpz(c.a, c.b)) << c.a << " / " << c.b;

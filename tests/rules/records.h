@@ -13,8 +13,7 @@
 
 inline std::vector<std::string> Items(const DATA& d) {
   std::vector<std::string> out;
-  for (int i = 0; i < d.count; ++i)
-    out.emplace_back(static_cast<const char*>(d.items[i].data), d.items[i].size);
+  for (int i = 0; i < d.count; ++i) out.emplace_back(static_cast<const char*>(d.items[i].data), d.items[i].size);
   return out;
 }
 

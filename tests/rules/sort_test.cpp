@@ -229,7 +229,8 @@ TEST(Printing, Print) {
       {{"abc"}, "COUNT=1 SIZE=8 USING=3 B    0 KB    0 MB\r\nabc\r\n\r\n"},
       {{"x%sy", std::string("n\0l", 3)},
        std::string("COUNT=2 SIZE=16 USING=7 B    0 KB    0 MB\r\nx%sy\r\n") + std::string("n\0l", 3) + "\r\n\r\n"},
-      {{std::string(3 << 10, 'k')}, "COUNT=1 SIZE=8 USING=3072 B    3 KB    0 MB\r\n" + std::string(3 << 10, 'k') + "\r\n\r\n"},
+      {{std::string(3 << 10, 'k')},
+       "COUNT=1 SIZE=8 USING=3072 B    3 KB    0 MB\r\n" + std::string(3 << 10, 'k') + "\r\n\r\n"},
   };
   for (const Case& c : cases) {
     DATA d;
@@ -277,10 +278,9 @@ TEST(Comparing, CompareIsUnsignedText) {
     INDEX a, b;
     bool after;
   } cases[] = {
-      {I("\xE9", 2), I("A", 2), true},    {I("A", 2), I("\xE9", 2), false},
-      {I("b", 2), I("a", 2), true},       {I("ab", 3), I("a", 2), true},
-      {I("a\0z", 3), I("a\0b", 3), false},  // sizes play no part past the zero
-      {I("abc", 3), I("abc", 3), false},  // no terminator within the size
+      {I("\xE9", 2), I("A", 2), true},   {I("A", 2), I("\xE9", 2), false},    {I("b", 2), I("a", 2), true},
+      {I("ab", 3), I("a", 2), true},     {I("a\0z", 3), I("a\0b", 3), false},  // sizes play no part past the zero
+      {I("abc", 3), I("abc", 3), false},                                       // no terminator within the size
       {I("abd", 3), I("abc", 4), true},
   };
   for (const Case& c : cases) EXPECT_EQ(c.after, Compare(c.a, c.b));

@@ -36,10 +36,8 @@ class StartAtLogin : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(0, chdir(saved_));
-    if (hadConfig_)
-      setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
+    if (hadConfig_) setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
     qvtest::RemoveTree(dir_);
   }
   // A working folder of that name under the scratch folder, entered.
@@ -72,7 +70,8 @@ class StartAtLogin : public ::testing::Test {
   static std::string Query(const std::vector<std::string>& entries) {
     HKEY key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_QUERY_VALUE,
-                      &key) != ERROR_SUCCESS || entries.size() != 1)
+                      &key) != ERROR_SUCCESS ||
+        entries.size() != 1)
       return "?";
     std::string name = entries[0].substr(0, entries[0].size() - strlen(".desktop"));
     char data[8192];
@@ -99,10 +98,12 @@ TEST_F(StartAtLogin, EntryWrittenReadBackAndRemoved) {
 
   // Exec: each argument quoted, with ", `, $ and \ escaped inside the quotes
   // and % doubled; then the value's own escapes: \ doubled, tab as \t.
-  std::string exec = "\"" + Exe() + "\" \"--dir\" \"" + dir_ + "/a \\\\\"b\\\\\" caf\xc3\xa9 \\\\$c 100%% \\\\`d\\\\` \\\\\\\\e\\tf\"";
+  std::string exec =
+      "\"" + Exe() + "\" \"--dir\" \"" + dir_ + "/a \\\\\"b\\\\\" caf\xc3\xa9 \\\\$c 100%% \\\\`d\\\\` \\\\\\\\e\\tf\"";
   std::string path = dir_ + "/a \"b\" caf\xc3\xa9 $c 100% `d` \\\\e\\tf";
-  EXPECT_EQ("[Desktop Entry]\nType=Application\nName=Quorvane (" + path + ")\nComment=Pins programs to processors by the rules in " +
-                path + "\nIcon=quorvane\nExec=" + exec + "\nPath=" + path + "\n",
+  EXPECT_EQ("[Desktop Entry]\nType=Application\nName=Quorvane (" + path +
+                ")\nComment=Pins programs to processors by the rules in " + path + "\nIcon=quorvane\nExec=" + exec +
+                "\nPath=" + path + "\n",
             Get(entries_ + "/" + entries[0]));
   struct stat st;
   ASSERT_EQ(0, stat(entries_.c_str(), &st));
@@ -111,7 +112,8 @@ TEST_F(StartAtLogin, EntryWrittenReadBackAndRemoved) {
   EXPECT_EQ(0600u, st.st_mode & 0777);
 
   // Read back as the command line it stands for.
-  EXPECT_EQ("\"" + Exe() + "\" \"--dir\" \"" + folder.substr(0, folder.find("\"")) + "\\\"b\\\" caf\xc3\xa9 $c 100% `d` \\e\tf\"",
+  EXPECT_EQ("\"" + Exe() + "\" \"--dir\" \"" + folder.substr(0, folder.find("\"")) +
+                "\\\"b\\\" caf\xc3\xa9 $c 100% `d` \\e\tf\"",
             Query(entries));
 
   ASSERT_TRUE(SetStartAtLogin(true)) << "written again in place";
@@ -231,8 +233,8 @@ TEST_F(StartAtLogin, ADesktopStartsItInTheFolderWithTheArguments) {
   HKEY key;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
                                            NULL, 0, KEY_SET_VALUE, NULL, &key, NULL));
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Quorvane-gio", 0, REG_SZ, (const BYTE*)command.c_str(),
-                                          (DWORD)command.size() + 1));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegSetValueExA(key, "Quorvane-gio", 0, REG_SZ, (const BYTE*)command.c_str(), (DWORD)command.size() + 1));
   RegCloseKey(key);
   std::string launch = "gio launch '" + entries_ + "/Quorvane-gio.desktop' </dev/null >/dev/null 2>&1";
   ASSERT_EQ(0, system(launch.c_str()));
@@ -252,10 +254,8 @@ TEST_F(StartAtLogin, DefaultFolderUnderHome) {
   bool on = SetStartAtLogin(true);
   bool seen = access((dir_ + "/.config/autostart").c_str(), F_OK) == 0 && StartAtLoginEnabled();
   bool off = SetStartAtLogin(false);
-  if (home.empty())
-    unsetenv("HOME");
-  else
-    setenv("HOME", home.c_str(), 1);
+  if (home.empty()) unsetenv("HOME");
+  else setenv("HOME", home.c_str(), 1);
   EXPECT_TRUE(on);
   EXPECT_TRUE(seen);
   EXPECT_TRUE(off);

@@ -35,11 +35,11 @@ int RuleCount() {
 // What the hooks saw, in the order they were called.
 struct Seen {
   std::mutex lock;
-  std::string calls;        // 'r' rulesRead, 'b' beforePass, 'a' afterPass
-  int rulesAtRead = -1;     // the list when rulesRead was called
-  bool ranAtRead = false;   // whether the thread ran by then
+  std::string calls;       // 'r' rulesRead, 'b' beforePass, 'a' afterPass
+  int rulesAtRead = -1;    // the list when rulesRead was called
+  bool ranAtRead = false;  // whether the thread ran by then
   int rulesAtFirstPass = -1;
-  DWORD passThread = 0;    // the thread that ran the first pass
+  DWORD passThread = 0;  // the thread that ran the first pass
   HANDLE passDone = nullptr;
 } seen;
 

@@ -62,9 +62,8 @@ pid_t StartReady(const std::string& exe, const std::vector<std::string>& args) {
   std::string got;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (got.find("ready\n") == std::string::npos) {
-    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    deadline - std::chrono::steady_clock::now())
-                                    .count());
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
     pollfd p{fds[0], POLLIN, 0};
     if (left <= 0 || poll(&p, 1, left) <= 0) break;
     char buf[64];

@@ -39,8 +39,8 @@ const char* SleeperPath() {
     std::string built = QV_SLEEPER;
     if (built.empty() || built[0] != '/') return built;
     typedef WCHAR*(CDECL * ToDos)(const char*);
-    ToDos toDos = reinterpret_cast<ToDos>(reinterpret_cast<void (*)(void)>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    ToDos toDos = reinterpret_cast<ToDos>(
+        reinterpret_cast<void (*)(void)>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
     WCHAR* dos = toDos ? toDos(built.c_str()) : nullptr;
     if (!dos) return built;
     char narrow[MAX_PATH] = "";
@@ -73,8 +73,8 @@ DWORD StartReady(const std::string& exe, const std::vector<std::string>& args) {
   PROCESS_INFORMATION pi = {};
   std::vector<char> mutableLine(line.begin(), line.end());
   mutableLine.push_back('\0');
-  BOOL started = CreateProcessA(exe.c_str(), mutableLine.data(), nullptr, nullptr, TRUE,
-                                CREATE_SUSPENDED, nullptr, nullptr, &si, &pi);
+  BOOL started = CreateProcessA(exe.c_str(), mutableLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                                nullptr, &si, &pi);
   CloseHandle(writeEnd);
   if (!started) {
     CloseHandle(readEnd);

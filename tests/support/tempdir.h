@@ -19,8 +19,7 @@ inline std::string MakeTempDir(const std::string& prefix) {
   fs::path base = fs::temp_directory_path(ec);
   if (ec) return std::string();
   std::mt19937_64 rng(std::random_device{}() ^
-                      static_cast<unsigned long long>(
-                          std::chrono::steady_clock::now().time_since_epoch().count()));
+                      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
   for (int i = 0; i < 100; ++i) {
     fs::path p = base / (prefix + std::to_string(rng()));
     if (!fs::create_directory(p, ec)) continue;

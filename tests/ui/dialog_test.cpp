@@ -64,8 +64,8 @@ using qvtest::ThreadIds;
   if (masks.empty()) return ::testing::AssertionFailure() << "process " << pid << " has no threads";
   for (size_t i = 0; i < masks.size(); i++)
     if (masks[i] != mask)
-      return ::testing::AssertionFailure() << "a thread of " << pid << " has mask " << std::hex
-                                           << masks[i] << ", not " << mask;
+      return ::testing::AssertionFailure()
+             << "a thread of " << pid << " has mask " << std::hex << masks[i] << ", not " << mask;
   return ::testing::AssertionSuccess();
 }
 
@@ -189,10 +189,8 @@ INT_PTR RunDialog(std::vector<Step> steps, bool dropIcon = true, bool lateShow =
   s.lateShow = lateShow;
   script = &s;
   INT_PTR r = DialogBoxParamA(NULL, "DIALOG", NULL, Harness, 0);
-  if (endsItself)
-    EXPECT_LT(s.at, s.steps.size()) << "the dialog did not end by itself";
-  else
-    EXPECT_EQ(s.at, s.steps.size()) << "the dialog ended before its script";
+  if (endsItself) EXPECT_LT(s.at, s.steps.size()) << "the dialog did not end by itself";
+  else EXPECT_EQ(s.at, s.steps.size()) << "the dialog ended before its script";
   script = nullptr;
   return r;
 }
@@ -225,8 +223,7 @@ DWORD Boxes(HWND dlg) {
 }
 
 void Tick(HWND dlg, DWORD mask) {
-  for (int i = 0; i < 32; i++)
-    CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
+  for (int i = 0; i < 32; i++) CheckDlgButton(dlg, IDC_CPU0 + i, (mask >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
 }
 
 // What the list box tells its dialog when the user picks an entry.
@@ -343,8 +340,7 @@ TEST_F(Dialog, ListHoldsRunningProcessesWithTheirMasks) {
     DWORD online = qvtest::OnlineMask();
     EXPECT_EQ(system_, online);
     for (int i = 0; i < 32; i++)
-      EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, IDC_CPU0 + i)) != FALSE, ((online >> i) & 1) != 0)
-          << "box " << i;
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, IDC_CPU0 + i)) != FALSE, ((online >> i) & 1) != 0) << "box " << i;
     return true;
   }});
 }
@@ -548,8 +544,8 @@ TEST_F(Dialog, WithoutPsapiTheListIsEmptyAndEveryBoxEndsTicked) {
 
 TEST_F(Dialog, TrayLeftPressTogglesAndNothingElseActs) {
   // The right release and the menu gesture open the menu (TrayMenu tests).
-  const LPARAM ignored[] = {WM_MOUSEMOVE,   WM_LBUTTONUP,   WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
-                            WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK};
+  const LPARAM ignored[] = {WM_MOUSEMOVE,     WM_LBUTTONUP,   WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+                            WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP,     WM_MBUTTONDBLCLK};
   auto others = [&](HWND dlg, bool visible) {
     for (LPARAM m : ignored) {
       SendMessageA(dlg, WM_TRAYNOTIFY, 1, m);
@@ -584,30 +580,32 @@ TEST_F(Dialog, TrayLeftPressTogglesAndNothingElseActs) {
 TEST_F(Dialog, HidesAfterStartAlsoWhenShownLate) {
   Clock::time_point start = Clock::now();
   RunDialog({
-      [&](HWND dlg) {
-        EXPECT_FALSE(IsWindowVisible(dlg));
-        // Several hide ticks have passed while the dialog was not yet shown.
-        return Clock::now() - start > std::chrono::milliseconds(400);
-      },
-      [&](HWND dlg) {
-        ShowWindow(dlg, SW_SHOW);  // the dialog manager's late first showing
-        return true;
-      },
-      [&](HWND dlg) { return !IsWindowVisible(dlg); },
-  }, true, true);
+                [&](HWND dlg) {
+                  EXPECT_FALSE(IsWindowVisible(dlg));
+                  // Several hide ticks have passed while the dialog was not yet shown.
+                  return Clock::now() - start > std::chrono::milliseconds(400);
+                },
+                [&](HWND dlg) {
+                  ShowWindow(dlg, SW_SHOW);  // the dialog manager's late first showing
+                  return true;
+                },
+                [&](HWND dlg) { return !IsWindowVisible(dlg); },
+            },
+            true, true);
 }
 
 TEST_F(Dialog, ExitRemovesTheIconAndEndsTheLoop) {
   HWND seen = NULL;
   INT_PTR r = RunDialog({[&](HWND dlg) {
-    seen = dlg;
-    // The icon is there: a further add fails.
-    EXPECT_FALSE(TrayMessage(dlg, NIM_ADD, 1, icon, "Quorvane "));
-    Command(dlg, IDC_EXIT);
-    // Gone while the window still exists: removing it again fails.
-    EXPECT_FALSE(TrayMessage(dlg, NIM_DELETE, 1, icon, "Quorvane "));
-    return true;
-  }}, false);
+                          seen = dlg;
+                          // The icon is there: a further add fails.
+                          EXPECT_FALSE(TrayMessage(dlg, NIM_ADD, 1, icon, "Quorvane "));
+                          Command(dlg, IDC_EXIT);
+                          // Gone while the window still exists: removing it again fails.
+                          EXPECT_FALSE(TrayMessage(dlg, NIM_DELETE, 1, icon, "Quorvane "));
+                          return true;
+                        }},
+                        false);
   // Reaching here means the modal loop ended.
   EXPECT_NE(r, -1);
   EXPECT_EQ(seen, ventana);
@@ -653,37 +651,38 @@ TEST_P(FailedSave, LeavesTheProcessesTellsWhyAndStaysOpen) {
 
   RunDialog({[&](HWND dlg) { return !IsWindowVisible(dlg); },
              [&](HWND dlg) {
-    SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);  // shown, as a user would have it
-    std::vector<int> at = ItemsWithText(dlg, helper);
-    EXPECT_EQ(at.size(), 1u);
-    if (at.empty()) return true;
-    UserSelects(dlg, at[0]);
-    Tick(dlg, 1);
-    MakeSaveFail((Failure)GetParam().failure);
-    Command(dlg, IDOK);
-    EXPECT_TRUE(AllThreads(a, 2)) << "a mask that was not saved is not applied";
-    EXPECT_TRUE(IsWindowVisible(dlg)) << "the dialog stays after a failed save";
-    EXPECT_EQ(seen.texts.size(), 1u);
-    if (!seen.texts.empty()) {
-      EXPECT_EQ(seen.texts[0], std::string(GetParam().action) + " " + dir_ + "/data.txt: " + GetParam().reason);
-      EXPECT_EQ(seen.owners[0], dlg);
-    }
-    return true;
-  }});
+               SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);  // shown, as a user would have it
+               std::vector<int> at = ItemsWithText(dlg, helper);
+               EXPECT_EQ(at.size(), 1u);
+               if (at.empty()) return true;
+               UserSelects(dlg, at[0]);
+               Tick(dlg, 1);
+               MakeSaveFail((Failure)GetParam().failure);
+               Command(dlg, IDOK);
+               EXPECT_TRUE(AllThreads(a, 2)) << "a mask that was not saved is not applied";
+               EXPECT_TRUE(IsWindowVisible(dlg)) << "the dialog stays after a failed save";
+               EXPECT_EQ(seen.texts.size(), 1u);
+               if (!seen.texts.empty()) {
+                 EXPECT_EQ(seen.texts[0],
+                           std::string(GetParam().action) + " " + dir_ + "/data.txt: " + GetParam().reason);
+                 EXPECT_EQ(seen.owners[0], dlg);
+               }
+               return true;
+             }});
   if (GetParam().failure == (int)Failure::kReadOnly) {
     EXPECT_EQ(ReadFile(dir_ + "/data.txt"), "/usr/bin/other|0002\r\n") << "the old file stays whole";
   }
   EXPECT_EQ(container.GetCount(), 1) << "the list is as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FailedSave,
-    ::testing::Values(SaveFailureCase{"ReadOnly", (int)Failure::kReadOnly, "Could not save the rules to",
-                                      "Permission denied."},
-                      // A change since the file was read: read again first, and that fails.
-                      SaveFailureCase{"FolderInItsPlace", (int)Failure::kFolderInItsPlace,
-                                      "Could not read the rules in", "It is a folder, not a file."}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FailedSave,
+                         ::testing::Values(SaveFailureCase{"ReadOnly", (int)Failure::kReadOnly,
+                                                           "Could not save the rules to", "Permission denied."},
+                                           // A change since the file was read: read again first, and that fails.
+                                           SaveFailureCase{"FolderInItsPlace", (int)Failure::kFolderInItsPlace,
+                                                           "Could not read the rules in",
+                                                           "It is a folder, not a file."}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The way out: a failed save is told once and gives status 1; after the
 // cause is gone, a new start of the steps saves and gives 0.
@@ -859,22 +858,22 @@ TEST_P(UnreadableRules, AreToldAtStartAndNeverReplaced) {
 
   RunDialog({[&](HWND dlg) { return !IsWindowVisible(dlg); },
              [&](HWND dlg) {
-    SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
-    std::vector<int> at = ItemsWithText(dlg, helper);
-    EXPECT_EQ(at.size(), 1u);
-    if (at.empty()) return true;
-    UserSelects(dlg, at[0]);
-    Tick(dlg, 1);
-    Command(dlg, IDOK);
-    EXPECT_TRUE(AllThreads(a, 2)) << "a mask that was not saved is not applied";
-    EXPECT_TRUE(IsWindowVisible(dlg)) << "the dialog stays after a refused save";
-    EXPECT_EQ(seen.texts.size(), 2u);
-    if (seen.texts.size() >= 2) {
-      EXPECT_EQ(seen.texts[1], told);
-      EXPECT_EQ(seen.owners[1], dlg);
-    }
-    return true;
-  }});
+               SendMessageA(dlg, WM_TRAYNOTIFY, 1, WM_LBUTTONDOWN);
+               std::vector<int> at = ItemsWithText(dlg, helper);
+               EXPECT_EQ(at.size(), 1u);
+               if (at.empty()) return true;
+               UserSelects(dlg, at[0]);
+               Tick(dlg, 1);
+               Command(dlg, IDOK);
+               EXPECT_TRUE(AllThreads(a, 2)) << "a mask that was not saved is not applied";
+               EXPECT_TRUE(IsWindowVisible(dlg)) << "the dialog stays after a refused save";
+               EXPECT_EQ(seen.texts.size(), 2u);
+               if (seen.texts.size() >= 2) {
+                 EXPECT_EQ(seen.texts[1], told);
+                 EXPECT_EQ(seen.owners[1], dlg);
+               }
+               return true;
+             }});
   EXPECT_EQ(container.GetCount(), 0) << "nothing is in force that was not saved";
   EXPECT_EQ(ExitSteps(NULL), 1) << "the refused save on the way out is a failure";
   ASSERT_EQ(seen.texts.size(), 3u);

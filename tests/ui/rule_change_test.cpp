@@ -61,8 +61,8 @@ std::string Lower(std::string s) {
   if (masks.empty()) return ::testing::AssertionFailure() << "process " << pid << " has no threads";
   for (uint32_t m : masks)
     if (m != mask)
-      return ::testing::AssertionFailure() << "a thread of " << pid << " has mask " << std::hex << m << ", not "
-                                           << mask;
+      return ::testing::AssertionFailure()
+             << "a thread of " << pid << " has mask " << std::hex << m << ", not " << mask;
   return ::testing::AssertionSuccess();
 }
 
@@ -159,8 +159,8 @@ TEST_F(RuleChange, EveryWayLeavesOneRuleOfThePathOrNone) {
   struct Case {
     const char* what;
     Way way;
-    DWORD mask;            // 0: freed, the rule gone
-    std::string balloon;   // "" when none is shown
+    DWORD mask;           // 0: freed, the rule gone
+    std::string balloon;  // "" when none is shown
   } cases[] = {
       {"the dialog's Save", Way::kSave, second, pinned + program + toSecond},
       {"the dialog's Save of no processor", Way::kSave, 0, freed + program},
@@ -203,11 +203,12 @@ TEST_F(RuleChange, EveryWayLeavesOneRuleOfThePathOrNone) {
           if (r.path == rule) of = &r;
         ASSERT_NE(of, nullptr);
         EXPECT_EQ(of->mask, second) << "the first rule of the path is shown";
-        EXPECT_EQ(RunDialog("CHANGE", ChangeDlgProc, (LPARAM)of, 0, [&](HWND dlg) {
-                    ventana = dlg;  // the icon's window, which the balloon comes from
-                    Tick(dlg, c.mask);
-                    Command(dlg, IDOK);
-                  }),
+        EXPECT_EQ(RunDialog("CHANGE", ChangeDlgProc, (LPARAM)of, 0,
+                            [&](HWND dlg) {
+                              ventana = dlg;  // the icon's window, which the balloon comes from
+                              Tick(dlg, c.mask);
+                              Command(dlg, IDOK);
+                            }),
                   IDOK);
         break;
       }

@@ -89,7 +89,9 @@ std::vector<std::string> Rows(HWND dlg) {
   return out;
 }
 
-LRESULT SelectedRow(HWND dlg) { return SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED); }
+LRESULT SelectedRow(HWND dlg) {
+  return SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
+}
 
 void Select(HWND dlg, int row) {
   LVITEMA item;
@@ -256,7 +258,8 @@ TEST_F(RulesWindow, RemoveSavesAndFreesTheRunningProgram) {
     if (row < 0) return true;
     Select(dlg, row);
     Command(dlg, IDC_REMOVE);
-    EXPECT_EQ(Rows(dlg), std::vector<std::string>{"running\t/usr/bin/not\tCPU 1\tnot running, no program at this path"});
+    EXPECT_EQ(Rows(dlg),
+              std::vector<std::string>{"running\t/usr/bin/not\tCPU 1\tnot running, no program at this path"});
     return true;
   }});
   EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/not/running|0002\r\n");
@@ -300,14 +303,13 @@ TEST_F(RulesWindow, FailedSaveIsToldAndTheRuleStays) {
 TEST_F(RulesWindow, FollowsTheFileWhenItIsReadAgain) {
   WriteRules("/usr/bin/first|0001\r\n");
   RunWindow({[](HWND dlg) {
-         EXPECT_EQ(Rows(dlg).size(), 1u);
-         std::ofstream("data.txt", std::ios::binary | std::ios::app) << "/usr/bin/added|0002\r\n";
-         ReloadRules();
-         return true;
-       },
-       [](HWND dlg) { return Rows(dlg).size() == 2; }});
+               EXPECT_EQ(Rows(dlg).size(), 1u);
+               std::ofstream("data.txt", std::ios::binary | std::ios::app) << "/usr/bin/added|0002\r\n";
+               ReloadRules();
+               return true;
+             },
+             [](HWND dlg) { return Rows(dlg).size() == 2; }});
 }
-
 
 // The state column: held, or how many are not and why; the file name and
 // folder as the running file is named, whatever the rule's case.
@@ -356,10 +358,8 @@ TEST_F(RulesWindow, FilterMatchesAnyPartOfThePath) {
     Names want;
   } cases[] = {
       {"ALPHA", {"alphabet", "alpha"}},  // sorted by path: /opt before /usr
-      {"bin/", {"alpha", "beta"}},
-      {"/usr/s", {"beta"}},
-      {"nothing like it", {}},
-      {"", {"alphabet", "alpha", "beta"}},
+      {"bin/", {"alpha", "beta"}},      {"/usr/s", {"beta"}},
+      {"nothing like it", {}},          {"", {"alphabet", "alpha", "beta"}},
   };
   RunWindow({[&](HWND dlg) {
     for (const Case& c : cases) {
@@ -417,9 +417,9 @@ TEST_F(RulesWindow, ChangeTicksTheRuleAndStoresAndGivesTheNewProcessors) {
   ASSERT_EQ(status.size(), 1u);
   struct Case {
     const char* what;
-    DWORD tick;       // boxes ticked before OK
+    DWORD tick;        // boxes ticked before OK
     std::string file;  // data.txt after
-    DWORD threads;    // the program's processors after
+    DWORD threads;     // the program's processors after
   } cases[] = {
       {"another processor", second, "", second},
       {"none: the rule goes", 0, "", all},
@@ -443,8 +443,7 @@ TEST_F(RulesWindow, ChangeTicksTheRuleAndStoresAndGivesTheNewProcessors) {
       char text[MAX_PATH + 1] = {0};
       GetWindowTextA(GetDlgItem(dlg, IDC_CHANGE_PATH), text, sizeof text);
       label = text;
-      for (int i = 0; i < 32; i++)
-        CheckDlgButton(dlg, IDC_CPU0 + i, (c.tick >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
+      for (int i = 0; i < 32; i++) CheckDlgButton(dlg, IDC_CPU0 + i, (c.tick >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
       Command(dlg, IDOK);
       return true;
     }};
@@ -497,38 +496,39 @@ TEST_F(RulesWindow, SortsByAPressOnEachHeader) {
       {3, {"alpha", "zulu", "mid"}},  // and the other way
   };
   RunWindow({[&](HWND dlg) {
-    EXPECT_EQ(Names(dlg), (Names_{"alpha", "zulu", "mid"})) << "by path at first";
-    QTreeWidget* view = ListView();
-    EXPECT_NE(view, nullptr);
-    if (!view) return true;
-    QHeaderView* header = view->header();
-    const char* headers[] = {"Program", "Folder", "Processors", "State"};
-    for (int c = 0; c < 4; c++) EXPECT_EQ(view->headerItem()->text(c).toStdString(), headers[c]);
-    Select(dlg, 1);  // zulu
-    // The README's picture, from a run under an X server.
-    if (const char* picture = getenv("QV_RULES_PICTURE")) EXPECT_TRUE(view->window()->grab().save(picture));
-    for (const Press& p : presses) {
-      SCOPED_TRACE(p.column);
-      QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                        QPoint(header->sectionViewportPosition(p.column) + header->sectionSize(p.column) / 2, header->height() / 2));
-      EXPECT_EQ(Names(dlg), p.want);
-      LRESULT sel = SelectedRow(dlg);
-      EXPECT_EQ(sel >= 0 ? Names(dlg)[(size_t)sel] : "", "zulu") << "the selection goes with its row";
-    }
-    return true;
-  },
-  // The order stays when the rows are filled again.
-  [&](HWND dlg) {
-    ReloadRules();
-    return true;
-  },
-  [&](HWND dlg) {
-    EXPECT_EQ(Names(dlg), (Names_{"alpha", "zulu", "mid"}));
-    // "&Remove" takes the selected row's rule, whatever the order.
-    Command(dlg, IDC_REMOVE);
-    EXPECT_EQ(Names(dlg), (Names_{"alpha", "mid"}));
-    return true;
-  }});
+               EXPECT_EQ(Names(dlg), (Names_{"alpha", "zulu", "mid"})) << "by path at first";
+               QTreeWidget* view = ListView();
+               EXPECT_NE(view, nullptr);
+               if (!view) return true;
+               QHeaderView* header = view->header();
+               const char* headers[] = {"Program", "Folder", "Processors", "State"};
+               for (int c = 0; c < 4; c++) EXPECT_EQ(view->headerItem()->text(c).toStdString(), headers[c]);
+               Select(dlg, 1);  // zulu
+               // The README's picture, from a run under an X server.
+               if (const char* picture = getenv("QV_RULES_PICTURE")) EXPECT_TRUE(view->window()->grab().save(picture));
+               for (const Press& p : presses) {
+                 SCOPED_TRACE(p.column);
+                 QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                   QPoint(header->sectionViewportPosition(p.column) + header->sectionSize(p.column) / 2,
+                                          header->height() / 2));
+                 EXPECT_EQ(Names(dlg), p.want);
+                 LRESULT sel = SelectedRow(dlg);
+                 EXPECT_EQ(sel >= 0 ? Names(dlg)[(size_t)sel] : "", "zulu") << "the selection goes with its row";
+               }
+               return true;
+             },
+             // The order stays when the rows are filled again.
+             [&](HWND dlg) {
+               ReloadRules();
+               return true;
+             },
+             [&](HWND dlg) {
+               EXPECT_EQ(Names(dlg), (Names_{"alpha", "zulu", "mid"}));
+               // "&Remove" takes the selected row's rule, whatever the order.
+               Command(dlg, IDC_REMOVE);
+               EXPECT_EQ(Names(dlg), (Names_{"alpha", "mid"}));
+               return true;
+             }});
   EXPECT_EQ(ReadFile("data.txt"), mid + "|0003\r\n/opt/none/alpha|0002\r\n");
 }
 
@@ -579,7 +579,7 @@ TEST_F(RulesWindow, AddsARuleForAProgramThatDoesNotRun) {
   struct Case {
     const char* what;
     std::string chosen;
-    std::string stored;   // data.txt after, "" for nothing stored
+    std::string stored;  // data.txt after, "" for nothing stored
     bool refused;
   } cases[] = {
       {"a script", script, "", true},
@@ -642,8 +642,8 @@ TEST_F(RulesWindow, AddsARuleForAProgramThatDoesNotRun) {
       continue;
     }
     EXPECT_TRUE(seen.texts.empty());
-    EXPECT_EQ(rows, std::vector<std::string>{"qvaddlater\t" + dir_ + "/later\tCPU " + std::to_string(cpu) +
-                                             "\tnot running"});
+    EXPECT_EQ(rows,
+              std::vector<std::string>{"qvaddlater\t" + dir_ + "/later\tCPU " + std::to_string(cpu) + "\tnot running"});
     EXPECT_EQ(selected, 0) << "the new rule is selected";
     // Started now: the next pass pins it.
     qvtest::Child started(program, {});

@@ -54,14 +54,14 @@ TEST_P(Tip, ShowsTheTipLessItsLastCharacter) {
 
 const std::string k100(100, 'q');
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Tip,
-    ::testing::Values(TipCase{"Program", "Quorvane ", "Quorvane"}, TipCase{"Null", nullptr, ""},
-                      TipCase{"Empty", "", ""}, TipCase{"OneCharacter", "Q", ""},
-                      TipCase{"SixtyFour", "0123456789012345678901234567890123456789012345678901234567890123",
-                              "012345678901234567890123456789012345678901234567890123456789012"},
-                      TipCase{"Longer", k100.c_str(), std::string(63, 'q')}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Tip,
+                         ::testing::Values(TipCase{"Program", "Quorvane ", "Quorvane"}, TipCase{"Null", nullptr, ""},
+                                           TipCase{"Empty", "", ""}, TipCase{"OneCharacter", "Q", ""},
+                                           TipCase{"SixtyFour",
+                                                   "0123456789012345678901234567890123456789012345678901234567890123",
+                                                   "012345678901234567890123456789012345678901234567890123456789012"},
+                                           TipCase{"Longer", k100.c_str(), std::string(63, 'q')}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrayMessage, RemovalUsesTheSameRecordAndReturnsTheShellsAnswer) {
   answer = FALSE;

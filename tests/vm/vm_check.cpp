@@ -218,8 +218,7 @@ int RunChecks(int argc, char** argv) {
   const DWORD full = GetCPUMask();
   Apply(target.c_str(), full);
   Check(AllThreadsOn(ruled.pid(), online, &saw),
-        ("(b) freeing with the dialog's full mask " + Hex(full) + " gives every thread all processors").c_str(),
-        saw);
+        ("(b) freeing with the dialog's full mask " + Hex(full) + " gives every thread all processors").c_str(), saw);
   view = GetProcessAffinity(static_cast<DWORD>(ruled.pid()));
   Check(view == 0xFFFFFFFFu, "(c) list view of the freed process: all 32 boxes", Hex(view));
 
@@ -241,8 +240,8 @@ int RunChecks(int argc, char** argv) {
   Check(view == rule, ("(c) list view of the ruled process on " + ListOf(wider) + ": boxes 0 and 2").c_str(),
         Hex(view));
   EnforcementPass();
-  Check(AllThreadsOn(ruled.pid(), wider, &saw),
-        ("(d) the pass leaves the ruled process on " + ListOf(wider)).c_str(), saw);
+  Check(AllThreadsOn(ruled.pid(), wider, &saw), ("(d) the pass leaves the ruled process on " + ListOf(wider)).c_str(),
+        saw);
 
   if (argc > 3 && strcmp(argv[3], "packages2") == 0) {
     // The map as the program reads it, against what the machine was made of.
@@ -288,10 +287,8 @@ int RunChecks(int argc, char** argv) {
             node ? Hex(mask) : why);
   }
 
-  if (failures)
-    printf("QV-VM-RESULT: FAIL (%d of %d checks failed)\n", failures, checks);
-  else
-    printf("QV-VM-RESULT: PASS (%d checks)\n", checks);
+  if (failures) printf("QV-VM-RESULT: FAIL (%d of %d checks failed)\n", failures, checks);
+  else printf("QV-VM-RESULT: PASS (%d checks)\n", checks);
   fflush(stdout);
   return failures ? 1 : 0;
 }
@@ -299,10 +296,9 @@ int RunChecks(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (getpid() != 1) return RunChecks(argc, argv);
   // The kernel hands init the words after "--" on its command line.
-  const bool mounted = mount("proc", "/proc", "proc", 0, nullptr) == 0 &&
-                       mount("sysfs", "/sys", "sysfs", 0, nullptr) == 0 &&
-                       mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr) == 0 &&
-                       mount("tmpfs", "/tmp", "tmpfs", 0, nullptr) == 0;
+  const bool mounted =
+      mount("proc", "/proc", "proc", 0, nullptr) == 0 && mount("sysfs", "/sys", "sysfs", 0, nullptr) == 0 &&
+      mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr) == 0 && mount("tmpfs", "/tmp", "tmpfs", 0, nullptr) == 0;
   if (!mounted) {
     printf("QV-VM-INIT: cannot mount /proc, /sys, /dev and /tmp: %s\n", strerror(errno));
   } else {

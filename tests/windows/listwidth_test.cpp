@@ -21,8 +21,8 @@ LONG Width(HWND list, HFONT font, const std::string& text) {
 }
 
 TEST(ListWidthOnWindows, ExtentOfTheWidestEntryInTheListsFont) {
-  HWND list = CreateWindowA("LISTBOX", "", WS_POPUP | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_HASSTRINGS, 0, 0,
-                            300, 200, NULL, NULL, GetModuleHandleA(NULL), NULL);
+  HWND list = CreateWindowA("LISTBOX", "", WS_POPUP | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_HASSTRINGS, 0, 0, 300,
+                            200, NULL, NULL, GetModuleHandleA(NULL), NULL);
   ASSERT_NE(list, nullptr);
   // A font much larger than the system's, as a dialog's may be.
   HFONT big = CreateFontA(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (l.path.empty() || l.path[0] != '/' || l.path.find('\n') != std::string::npos) abort();
     if (input.find(l.path) == std::string::npos) abort();
     char head[160];
-    snprintf(head, sizeof head, "%" PRIxPTR "-%" PRIxPTR " r-%cp 00000000 %02x:%02x %llu    ", l.start,
-             l.start, l.executable ? 'x' : '-', l.major, l.minor, l.inode);
+    snprintf(head, sizeof head, "%" PRIxPTR "-%" PRIxPTR " r-%cp 00000000 %02x:%02x %llu    ", l.start, l.start,
+             l.executable ? 'x' : '-', l.major, l.minor, l.inode);
     again += head + l.path + "\n";
   }
   std::vector<qv::MapsLine> back = qv::ReadMapsText(again.data(), again.size());

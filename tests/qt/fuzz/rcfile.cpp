@@ -32,14 +32,13 @@ std::string Style(DWORD v) {
 
 // A control's style starts as WS_CHILD | WS_VISIBLE; NOT clears those first.
 std::string Script(const qv::DlgTemplate& d) {
-  std::string s = "DIALOG DIALOG " + Number(d.x) + ", " + Number(d.y) + ", " + Number(d.cx) + ", " +
-                  Number(d.cy) + "\nSTYLE " + Style(d.style) + "\nEXSTYLE " + Style(d.exstyle) +
-                  "\nCAPTION " + Quoted(d.caption) + "\nFONT " + Number(d.pointSize) + ", " + Quoted(d.face) +
-                  "\nBEGIN\n";
+  std::string s = "DIALOG DIALOG " + Number(d.x) + ", " + Number(d.y) + ", " + Number(d.cx) + ", " + Number(d.cy) +
+                  "\nSTYLE " + Style(d.style) + "\nEXSTYLE " + Style(d.exstyle) + "\nCAPTION " + Quoted(d.caption) +
+                  "\nFONT " + Number(d.pointSize) + ", " + Quoted(d.face) + "\nBEGIN\n";
   for (const qv::DlgItem& c : d.items)
     s += "  CONTROL " + Quoted(c.text) + ", " + Number(c.id) + ", " + Quoted(c.cls) + ", NOT 0x50000000 | " +
-         Style(c.style) + ", " + Number(c.x) + ", " + Number(c.y) + ", " + Number(c.cx) + ", " + Number(c.cy) +
-         ", " + Style(c.exstyle) + "\n";
+         Style(c.style) + ", " + Number(c.x) + ", " + Number(c.y) + ", " + Number(c.cx) + ", " + Number(c.cy) + ", " +
+         Style(c.exstyle) + "\n";
   return s + "END\n";
 }
 
