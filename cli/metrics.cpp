@@ -86,8 +86,7 @@ std::string MetricsText(const std::vector<RuleStatus>& rules, const PassFacts& p
       int n = 0;
       for (const InstanceStatus& i : rules[k].instances) n += i.state == cause;
       // Every cause written, 0 too, so that an alert sees a series end at 0.
-      out += "quorvane_rule_not_held{" + labels[k] + ",state=\"" + StateKey(cause) + "\"} " + std::to_string(n) +
-             "\n";
+      out += "quorvane_rule_not_held{" + labels[k] + ",state=\"" + StateKey(cause) + "\"} " + std::to_string(n) + "\n";
     }
   }
   Head(&out, "quorvane_pass_duration_seconds", "gauge", "How long the last pass took.");

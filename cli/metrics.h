@@ -14,9 +14,9 @@ std::string MetricsLabel(const std::string& bytes, bool* lossy);
 
 // What the pass itself tells.
 struct PassFacts {
-  double seconds = 0;      // from the pass's start to its end
-  int processes = 0;       // every process the pass looked at
-  int pinned = 0;          // instances the pass left on their rule's processors
+  double seconds = 0;             // from the pass's start to its end
+  int processes = 0;              // every process the pass looked at
+  int pinned = 0;                 // instances the pass left on their rule's processors
   unsigned long long passes = 0;  // passes since the start
 };
 

@@ -155,8 +155,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   }
   if (optind < argc) return Refuse(std::string("unexpected argument '") + Shown(argv[optind]) + "'");
   if (options->json && options->action != Options::kStatus) return Refuse("--json goes with --status only");
-  if (options->metrics && options->action != Options::kHeadless)
-    return Refuse("--metrics goes with --headless only");
+  if (options->metrics && options->action != Options::kHeadless) return Refuse("--metrics goes with --headless only");
   return true;
 }
 

@@ -54,8 +54,10 @@ TEST(MetricsText, LossyPathsKeepTheirBytes) {
   EXPECT_NE(text.find("quorvane_rule_instances{rule=\"/opt/\xef\xbf\xbd\",rule_hex=\"2f6f70742fe8\"} 0\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("quorvane_rule_not_held{rule=\"/opt/\xef\xbf\xbd\",rule_hex=\"2f6f70742fe9\",state=\"other-user\"} 1\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          "quorvane_rule_not_held{rule=\"/opt/\xef\xbf\xbd\",rule_hex=\"2f6f70742fe9\",state=\"other-user\"} 1\n"),
+      std::string::npos)
       << text;
 }
 
