@@ -1,7 +1,8 @@
 # Enforcement pass and apply walk over a thousand live processes, beside the
-# floor of a bare /proc walk. Run: bench/qv_process_bench in the build folder.
+# floor of a bare /proc walk, and a pass with the metrics file beside one
+# without. Run: bench/qv_process_bench in the build folder.
 add_executable(qv_process_bench ${CMAKE_CURRENT_SOURCE_DIR}/process_bench.cpp)
-target_link_libraries(qv_process_bench PRIVATE qv_process qv_testsupport benchmark::benchmark)
+target_link_libraries(qv_process_bench PRIVATE qv_process qv_cli qv_testsupport benchmark::benchmark)
 # The same passes over 1 000, 5 000 and 20 000 processes and 1 000 of 50
 # threads; as root it raises pid_max for the run. Run: cmake --build . --target
 # qv_bench_pass_scale (QV_SCALE_SIZES="16000x1 17500x1" for other sizes)

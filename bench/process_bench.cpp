@@ -24,12 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/metrics.h"
 #include "platform/ascii.h"
 #include "platform/linux_kernel/start.h"
 #include "platform/win.h"
 #include "process/enforce.h"
 #include "process/enum.h"
+#include "process/status.h"
 #include "rules/container.h"
+#include "rules/whole_file.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -316,6 +319,47 @@ void BM_SideBySide(benchmark::State& state) {
   state.counters["few/floor"] = us(kFew) / us(kFloor);
 }
 
+// --headless --metrics: a pass, and the same pass followed by what the
+// metrics file adds (the status read, the text, the replace), side by side,
+// with one rule already held: for most processes (0), for one (1).
+void BM_PassMetrics(benchmark::State& state) {
+  World& world = TheWorld();
+  SetRuleNames({state.range(0) ? world.target : world.idlePath}, RuledMask());
+  EnforcementPass();
+  char folder[] = "/tmp/qv-bench-metrics-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string file = std::string(folder) + "/quorvane.prom";
+  double seconds[2] = {};
+  for (auto _ : state) {
+    double total = 0;
+    for (int with = 0; with < 2; ++with) {
+      auto start = std::chrono::steady_clock::now();
+      EnforcementPass();
+      if (with) {
+        std::vector<RuleStatus> rules;
+        ReadStatus(&rules);
+        PassFacts facts;
+        facts.pinned = PassHeld();
+        ReplaceWhole(file.c_str(), MetricsText(rules, facts), nullptr);
+      }
+      double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[with] += took;
+      total += took;
+    }
+    state.SetIterationTime(total);
+  }
+  unlink(file.c_str());
+  rmdir(folder);
+  SetRules(0);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["pass_ms"] = seconds[0] * 1e3 / n;
+  state.counters["with_metrics_ms"] = seconds[1] * 1e3 / n;
+  state.counters["metrics/pass"] = seconds[1] / seconds[0];
+}
+
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
@@ -327,6 +371,7 @@ BENCHMARK(BM_SideBySide)
     ->ComputeStatistics("min", Min)
     ->ComputeStatistics("max", Max)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PassMetrics)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_Pass)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(0.2);

@@ -5,7 +5,11 @@
 #include <mutex>
 #include <string>
 
+#include "cli/metrics.h"
+#include "process/enforce.h"
+#include "process/status.h"
 #include "rules/container.h"
+#include "rules/whole_file.h"
 #include "services/errors.h"
 #include "services/folder.h"
 #include "services/instance.h"
@@ -16,6 +20,9 @@ namespace {
 
 HANDLE stopEvent;
 unsigned long toldLoads;  // the reading of the rules told last
+const char* metricsFile;  // --metrics, or null
+unsigned long long passes;
+bool metricsFailed;  // told, until a write succeeds again
 
 // "3 rules from /home/u/data.txt", for the journal.
 std::string RulesRead() {
@@ -47,6 +54,30 @@ void RulesIn(BOOL read) {
   toldLoads = RulesLoads();
 }
 
+// On the enforcement thread, after each pass: the status read is the one
+// walk it adds, and --status reads the same.
+void WriteMetrics(int, int held) {
+  passes++;
+  std::vector<RuleStatus> rules;
+  if (!ReadStatus(&rules)) {
+    if (!metricsFailed) Complain(std::string("cannot write ") + metricsFile + ": " + ErrorText(GetLastError()));
+    metricsFailed = true;
+    return;
+  }
+  PassFacts pass;
+  pass.seconds = PassSeconds();
+  pass.processes = PassSeen();
+  pass.pinned = held;
+  pass.passes = passes;
+  if (ReplaceWhole(metricsFile, MetricsText(rules, pass), nullptr)) {
+    if (metricsFailed) Complain(std::string("writing ") + metricsFile + " again");
+    metricsFailed = false;
+  } else if (!metricsFailed) {
+    Complain(std::string("cannot write ") + metricsFile + ": " + ErrorText(GetLastError()));
+    metricsFailed = true;
+  }
+}
+
 BOOL WINAPI OnControl(DWORD event) {
   SetEvent(stopEvent);
   // For any event but these the system ends the process when the handler
@@ -58,7 +89,8 @@ BOOL WINAPI OnControl(DWORD event) {
 
 }  // namespace
 
-int RunHeadless() {
+int RunHeadless(const char* metrics) {
+  metricsFile = metrics;
   rulesErrorsInBox = false;
   if (AnotherCopyRuns(false)) {
     Complain("Quorvane already runs in this folder");
@@ -77,6 +109,7 @@ int RunHeadless() {
   hooks.beforePass = BeforePass;
   hooks.report = Complain;
   hooks.rulesRead = RulesIn;
+  if (metricsFile) hooks.afterPass = WriteMetrics;
   // With no enforcement there is nothing to wait for: StartResident has said why.
   if (!StartResident(hooks)) return 1;
   WaitForSingleObject(stopEvent, INFINITE);

@@ -3,4 +3,4 @@
 
 // Enforces the rules until the system asks the program to end, then saves
 // them as "&Exit" does; the program's exit status.
-int RunHeadless();
+int RunHeadless(const char* metrics = nullptr);

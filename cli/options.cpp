@@ -68,7 +68,8 @@ enum OptionCode {
   kHeadlessOpt = 'H',
   kMapOpt = 'm',
   kStatusOpt = 'S',
-  kJsonOpt = 'J'
+  kJsonOpt = 'J',
+  kMetricsOpt = 'M'
 };
 
 const option kLong[] = {
@@ -80,6 +81,7 @@ const option kLong[] = {
     {"headless", no_argument, nullptr, kHeadlessOpt},
     {"status", no_argument, nullptr, kStatusOpt},
     {"json", no_argument, nullptr, kJsonOpt},
+    {"metrics", required_argument, nullptr, kMetricsOpt},
     {"help", no_argument, nullptr, kHelpOpt},
     {"version", no_argument, nullptr, kVersionOpt},
     {nullptr, 0, nullptr, 0},
@@ -120,6 +122,10 @@ bool TakeOption(int c, int argc, char** argv, const char* given, Options* option
     case kJsonOpt:
       options->json = true;
       return true;
+    case kMetricsOpt:
+      if (!*optarg) return Refuse("--metrics needs a file");
+      options->metrics = optarg;
+      return true;
     case kRemoveOpt:
       return SetAction(options, Options::kRemove, given) && TakePath(optarg, options);
     case kSetOpt:
@@ -149,6 +155,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   }
   if (optind < argc) return Refuse(std::string("unexpected argument '") + Shown(argv[optind]) + "'");
   if (options->json && options->action != Options::kStatus) return Refuse("--json goes with --status only");
+  if (options->metrics && options->action != Options::kHeadless) return Refuse("--metrics goes with --headless only");
   return true;
 }
 
@@ -157,7 +164,7 @@ bool programHasWindows = true;
 bool PrintHelp(FILE* out) {
   fprintf(out,
           "Usage: %s [--dir FOLDER] [--list | --status [--json] | --set PATH CPUS |\n"
-          "                --remove PATH | --headless | --map]\n"
+          "                --remove PATH | --headless [--metrics FILE] | --map]\n"
           "Keeps chosen programs on chosen processors, by the rules in FOLDER/data.txt.\n"
           "%s\n"
           "\n"
@@ -223,7 +230,7 @@ int RunOptions(const Options& options) {
     case Options::kRemove:
       return SetRule(options);
     case Options::kHeadless:
-      return RunHeadless();
+      return RunHeadless(options.metrics);
     case Options::kStatus:
       return ShowStatus(options);
     case Options::kResident:

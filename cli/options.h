@@ -10,11 +10,12 @@
 struct Options {
   enum Action { kResident, kHelp, kVersion, kList, kSet, kRemove, kHeadless, kMap, kStatus };
   Action action = kResident;
-  const char* dir = nullptr;  // the working folder, as given
-  std::string path;           // --set, --remove: lower-cased, as the dialog stores it
-  std::string given;          // --set: the path as given, to find its file by
-  DWORD mask = 0;             // --set: the processors; 0 for "all"
-  bool json = false;          // --status: one JSON object a line
+  const char* dir = nullptr;      // the working folder, as given
+  std::string path;               // --set, --remove: lower-cased, as the dialog stores it
+  std::string given;              // --set: the path as given, to find its file by
+  DWORD mask = 0;                 // --set: the processors; 0 for "all"
+  bool json = false;              // --status: one JSON object a line
+  const char* metrics = nullptr;  // --headless: the metrics file, as given
 };
 
 // Reads argv (argv[0] is the program). False after one message on standard

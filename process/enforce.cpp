@@ -2,6 +2,7 @@
 // one program the processors just saved for it.
 #include "process/enforce.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "process/affinity.h"
@@ -16,21 +17,33 @@ char fname[260];
 namespace {
 // Filled by the pass on the enforcement thread alone.
 int passHeld;
+int passSeen;
+double passSeconds;
+
+int PassVisit(DWORD pid, WORD reserved, const char* path, LONG user) {
+  passSeen++;
+  return MyProcessEnumerator(pid, reserved, path, user);
+}
 // Filled by the apply walk on its caller's thread, taken by TakeSetCount.
 SetCount setCount;
 }  // namespace
 
 // The system mask is read once a pass, not for every ruled process.
 int EnforcementPass() {
+  const auto start = std::chrono::steady_clock::now();
   passHeld = 0;
+  passSeen = 0;
   const bool reporting = Thread1Report != nullptr;
   pass::PassStarts(reporting);
-  int done = EnumProcs(MyProcessEnumerator, static_cast<LONG>(GetCPUMask()));
+  int done = EnumProcs(PassVisit, static_cast<LONG>(GetCPUMask()));
   if (done) pass::ForgetUnmet(reporting);
+  passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return done;
 }
 
 int PassHeld() { return passHeld; }
+int PassSeen() { return passSeen; }
+double PassSeconds() { return passSeconds; }
 
 SetCount TakeSetCount() {
   SetCount taken = setCount;

@@ -62,6 +62,9 @@ int MyProcessEnumerator(DWORD pid, WORD reserved, const char* path, LONG user);
 // The instances the last EnforcementPass left on their rule's processors
 // (those it could not change are not among them).
 int PassHeld();
+// The processes the last EnforcementPass looked at, and how long it took.
+int PassSeen();
+double PassSeconds();
 
 // What MyProcessEnumerator_Set did since the last take: the instances it
 // found, and those that read back with the processors it gave.

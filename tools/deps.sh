@@ -9,7 +9,7 @@ if [ "${1:-run}" = test ]; then
          xvfb trayer xdotool x11-utils x11-apps imagemagick util-linux procps weston python3
          g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64 wine wine64 wine32:i386
          dpkg-dev lintian file systemd libglib2.0-bin lxqt-panel appstream nsis python3-pefile
-         qemu-system-x86 cpio gzip shellcheck strace)
+         qemu-system-x86 cpio gzip shellcheck strace prometheus prometheus-node-exporter curl)
 fi
 
 missing=()

@@ -505,7 +505,9 @@ TEST_F(RulesWindow, SortsByAPressOnEachHeader) {
                for (int c = 0; c < 4; c++) EXPECT_EQ(view->headerItem()->text(c).toStdString(), headers[c]);
                Select(dlg, 1);  // zulu
                // The README's picture, from a run under an X server.
-               if (const char* picture = getenv("QV_RULES_PICTURE")) EXPECT_TRUE(view->window()->grab().save(picture));
+               if (const char* picture = getenv("QV_RULES_PICTURE")) {
+                 EXPECT_TRUE(view->window()->grab().save(picture));
+               }
                for (const Press& p : presses) {
                  SCOPED_TRACE(p.column);
                  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -518,7 +520,7 @@ TEST_F(RulesWindow, SortsByAPressOnEachHeader) {
                return true;
              },
              // The order stays when the rows are filled again.
-             [&](HWND dlg) {
+             [&](HWND) {
                ReloadRules();
                return true;
              },

@@ -1,0 +1,101 @@
+#include "cli/metrics.h"
+
+#include <stdio.h>
+
+#include "util/utf8.h"
+
+std::string MetricsLabel(const std::string& bytes, bool* lossy) {
+  std::string out = "\"";
+  *lossy = false;
+  for (size_t at = 0; at < bytes.size();) {
+    char32_t code = 0;
+    size_t len = Utf8CharAt(bytes, at, &code);
+    if (len == 0) {
+      // The collector refuses a file with a label of no UTF-8.
+      out += "\xef\xbf\xbd";
+      *lossy = true;
+      at++;
+      continue;
+    }
+    if (code == '\\' || code == '"') {
+      out += '\\';
+      out += static_cast<char>(code);
+    } else if (code == '\n') {
+      out += "\\n";
+    } else {
+      out.append(bytes, at, len);
+    }
+    at += len;
+  }
+  return out + "\"";
+}
+
+namespace {
+
+// Every cause that keeps an instance off its rule's processors, in the
+// order --status tells them.
+const InstanceState kCauses[] = {InstanceState::kNotPinned, InstanceState::kOtherUser, InstanceState::kRefused,
+                                 InstanceState::kAbsent,    InstanceState::kConfined,  InstanceState::kDisjoint,
+                                 InstanceState::kEnded};
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// rule="..." and, for a path of no UTF-8, rule_hex="...", which keeps two
+// such rules apart.
+std::string RuleLabels(const std::string& path) {
+  bool lossy;
+  std::string out = "rule=" + MetricsLabel(path, &lossy);
+  if (lossy) out += ",rule_hex=\"" + Hex(path) + "\"";
+  return out;
+}
+
+void Head(std::string* out, const char* name, const char* type, const char* help) {
+  *out += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
+}
+
+std::string Number(double value) {
+  char text[32];
+  snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
+}  // namespace
+
+std::string MetricsText(const std::vector<RuleStatus>& rules, const PassFacts& pass) {
+  std::vector<std::string> labels;
+  labels.reserve(rules.size());
+  for (const RuleStatus& r : rules) labels.push_back(RuleLabels(r.path));
+  std::string out;
+  Head(&out, "quorvane_rule_instances", "gauge", "Running instances of the rule's program.");
+  for (size_t k = 0; k < rules.size(); k++)
+    out += "quorvane_rule_instances{" + labels[k] + "} " + std::to_string(rules[k].instances.size()) + "\n";
+  Head(&out, "quorvane_rule_held", "gauge", "Instances on the processors of their rule that this machine has.");
+  for (size_t k = 0; k < rules.size(); k++)
+    out += "quorvane_rule_held{" + labels[k] + "} " + std::to_string(rules[k].held) + "\n";
+  Head(&out, "quorvane_rule_not_held", "gauge", "Instances off their rule's processors, by cause.");
+  for (size_t k = 0; k < rules.size(); k++) {
+    for (InstanceState cause : kCauses) {
+      int n = 0;
+      for (const InstanceStatus& i : rules[k].instances) n += i.state == cause;
+      // Every cause written, 0 too, so that an alert sees a series end at 0.
+      out += "quorvane_rule_not_held{" + labels[k] + ",state=\"" + StateKey(cause) + "\"} " + std::to_string(n) + "\n";
+    }
+  }
+  Head(&out, "quorvane_pass_duration_seconds", "gauge", "How long the last pass took.");
+  out += "quorvane_pass_duration_seconds " + Number(pass.seconds) + "\n";
+  Head(&out, "quorvane_pass_processes", "gauge", "Processes the last pass looked at.");
+  out += "quorvane_pass_processes " + std::to_string(pass.processes) + "\n";
+  Head(&out, "quorvane_pass_pinned", "gauge", "Instances the last pass left on their rule's processors.");
+  out += "quorvane_pass_pinned " + std::to_string(pass.pinned) + "\n";
+  Head(&out, "quorvane_passes_total", "counter", "Passes since the program started.");
+  out += "quorvane_passes_total " + std::to_string(pass.passes) + "\n";
+  return out;
+}
