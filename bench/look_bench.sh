@@ -39,7 +39,7 @@ results="$work/results"
 : >"$results"
 as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 who=(p1000 p250 p100 own)
-declare -A pace=([p1000]=1000 [p250]=250 [p100]=100 [own]=)
+declare -A pace=([p1000]=1000 [p250]=250 [p100]=100 [own]="")
 
 cputime() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s+=$1} END {print s+0}'; }
 forks() { awk '/^processes/ {print $2}' /proc/stat; }
