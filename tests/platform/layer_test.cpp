@@ -137,6 +137,7 @@ void PinAll(uint32_t mask) {
 // given, then pauses until ended. 0 when other processes took the id first
 // (each child that missed it is ended here), -1 when no child could be made.
 pid_t ForkWithId(pid_t id, const std::function<void()>& inChild = nullptr) {
+  qvtest::AllocatorHold moving(true);  // moves it back, under the tests of the look
   for (int tries = 0; tries < 20; ++tries) {
     std::ofstream last("/proc/sys/kernel/ns_last_pid");
     last << id - 1;
@@ -1075,6 +1076,7 @@ TEST(ProgramStarts, AWaitEndsWithAStartOrWithTheStop) {
 // their threads, nor one that has come and gone. No mark yet, or more ids
 // than the room, and the caller is sent to a listing.
 TEST(ProcessesStartedSince, TellsTheProcessesStartedAndNotTheirThreads) {
+  qvtest::AllocatorHold cursor(false);  // its oracle is the allocator's cursor
   DWORD ids[4096];
   DWORD n = 99;
   ULONGLONG mark = 0;

@@ -675,6 +675,7 @@ TEST(EnforceNewThreads, ThreadStartedSinceTheLastPassIsFound) {
 // stream closed under the thread falls back to the look, which is told, and
 // goes on.
 TEST_F(Enforce, NewInstanceIsPinnedBeforeTheNextPass) {
+  qvtest::AllocatorHold cursor(false);  // its oracle is the allocator's cursor
   const bool events = geteuid() == 0;
   struct Case {
     const char* what;
@@ -759,6 +760,7 @@ TEST_F(Enforce, ByTheEventsTheThreadWaitsForNothingElse) {
 // A stream lost while a start's event waited in it: the look that follows at
 // once finds the start, with no look due for ten minutes.
 TEST_F(Enforce, ALostStreamIsFollowedByALookAtOnce) {
+  qvtest::AllocatorHold cursor(false);  // its oracle is the allocator's cursor
   if (geteuid() != 0) GTEST_SKIP() << "the kernel's exec events need CAP_NET_ADMIN";
   static Child late;
   static std::atomic<pid_t> latePid;
@@ -794,6 +796,7 @@ TEST_F(Enforce, ALostStreamIsFollowedByALookAtOnce) {
 // that follows it within the test came by the quick pace. Each of the first
 // five looks finds an instance started just before it.
 TEST_F(Enforce, TheLookIsQuickOnlyWhileStartsAreSeen) {
+  qvtest::AllocatorHold cursor(false);  // its oracle is the allocator's cursor
   struct Seen {
     int found;
     DWORD next;
@@ -849,8 +852,12 @@ TEST_F(Enforce, TheLookIsQuickOnlyWhileStartsAreSeen) {
   const std::vector<int> runs = quietRuns(looks);
   for (size_t i = 0; i < looks.size(); ++i) {
     SCOPED_TRACE("look " + std::to_string(i) + ", quiet in a row " + std::to_string(runs[i]));
-    if (i < 5) EXPECT_GT(looks[i].found, 0) << "an instance started before it went unseen";
-    if (runs[i] >= 3) EXPECT_EQ(i, looks.size() - 1) << "a look after the third quiet one";
+    if (i < 5) {
+      EXPECT_GT(looks[i].found, 0) << "an instance started before it went unseen";
+    }
+    if (runs[i] >= 3) {
+      EXPECT_EQ(i, looks.size() - 1) << "a look after the third quiet one";
+    }
     EXPECT_EQ(looks[i].next, runs[i] < 3 ? 1u : 600000u);
   }
   for (const Child& c : late) EXPECT_TRUE(AllThreads(c.pid(), a));
@@ -861,6 +868,7 @@ TEST_F(Enforce, TheLookIsQuickOnlyWhileStartsAreSeen) {
 // the kernel handed out no id after the child's can tell; a busy machine may
 // give few.
 TEST(EnforceNewIds, TheNewestIdIsAmongThoseStartedSince) {
+  qvtest::AllocatorHold cursor(false);  // its oracle is the allocator's cursor
   std::vector<DWORD> ids(4096);
   ULONGLONG mark = 0;
   DWORD count = 0;

@@ -369,6 +369,7 @@ std::vector<DWORD> ThreadsOf(DWORD pid) {
 // from a listing. A thread is never taken for a process, and a new process
 // is named once more at the next look, in case it had only been forked.
 TEST_F(Walk, LookNamesEachNewProcessWithOrWithoutAListing) {
+  qvtest::AllocatorHold cursor(false);  // its oracle is the allocator's cursor
   TheReal();
   StandIn counting({{"EnumProcesses", Export(CountingRealEnumProcesses)},
                     {"EnumProcessModules", Export(TheReal().enumModules)},

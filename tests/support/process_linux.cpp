@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,5 +193,26 @@ uint32_t OnlineMask() { return static_cast<uint32_t>(ParseList(OnlineList())); }
 uint64_t OnlineMask64() { return ParseList(OnlineList(), 64); }
 
 int OnlineCount() { return __builtin_popcount(OnlineMask()); }
+
+AllocatorHold::AllocatorHold(bool movesIt) {
+  // A fixed name, so that every run on the machine meets every other.
+  fd_ = open("/tmp/qv-tests-id-allocator", O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd_ < 0) return;
+  // Bounded: a test that hangs while it holds it fails by its own timeout,
+  // and the others go on without it rather than wait for that.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (flock(fd_, (movesIt ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= end) {
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
+    usleep(2000);
+  }
+}
+
+AllocatorHold::~AllocatorHold() {
+  if (fd_ >= 0) close(fd_);
+}
 
 }  // namespace qvtest

@@ -15,6 +15,21 @@ constexpr Pid kNoPid = -1;
 // Between two looks of PollUntil.
 constexpr int kPollStepMs = 5;
 
+// The kernel's allocator of process ids, as the tests on this machine share
+// it: a test that moves it back (a write to ns_last_pid) holds it alone; one
+// whose oracle is its cursor (the look) holds it with others of its kind.
+// Across every test program and every run of the tests at once.
+class AllocatorHold {
+ public:
+  explicit AllocatorHold(bool movesIt);
+  ~AllocatorHold();
+  AllocatorHold(const AllocatorHold&) = delete;
+  AllocatorHold& operator=(const AllocatorHold&) = delete;
+
+ private:
+  int fd_;
+};
+
 // base with folders added so that the whole path is exactly length bytes
 // (at least two more than base); made by CopyExecutable when a file goes in.
 std::string FolderOfLength(std::string base, size_t length);
