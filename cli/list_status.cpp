@@ -7,12 +7,12 @@
 #include "cli/command_steps.h"
 #include "cli/commands.h"
 #include "cli/json.h"
-#include "services/paths.h"
 #include "process/status.h"
 #include "process/topology.h"
 #include "rules/container.h"
 #include "rules/mydata.h"
 #include "services/errors.h"
+#include "services/paths.h"
 #include "util/cpulist.h"
 
 namespace {

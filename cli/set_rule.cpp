@@ -4,10 +4,10 @@
 
 #include "cli/command_steps.h"
 #include "cli/commands.h"
-#include "services/paths.h"
 #include "platform/ascii.h"
 #include "process/affinity.h"
 #include "services/errors.h"
+#include "services/paths.h"
 #include "services/rule_change.h"
 #include "util/cpulist.h"
 
