@@ -5,52 +5,29 @@
 #include "util/cpulist.h"
 #include "util/utf8.h"
 
-std::string JsonText(const std::string& text, bool* lossy) {
-  std::string out = "\"";
-  *lossy = false;
-  for (size_t at = 0; at < text.size();) {
-    char32_t code = 0;
-    size_t len = Utf8CharAt(text, at, &code);
-    if (len == 0) {
-      out += "\xef\xbf\xbd";
-      *lossy = true;
-      at++;
-      continue;
-    }
-    if (code == '"' || code == '\\') {
-      out += '\\';
-      out += static_cast<char>(code);
-    } else if (ActsOnText(code)) {
-      // Valid JSON raw too, but a terminal showing the line would act on them.
-      char esc[8];
-      snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(code));
-      out += esc;
-    } else {
-      out.append(text, at, len);
-    }
-    at += len;
-  }
-  return out + "\"";
-}
-
 namespace {
 
-std::string Hex(const std::string& text) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
+std::string JsonEscape(char32_t code) {
+  if (code == '"' || code == '\\') return std::string("\\") + static_cast<char>(code);
+  if (!ActsOnText(code)) return "";
+  // Valid JSON raw too, but a terminal showing the line would act on them.
+  char esc[8];
+  snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(code));
+  return esc;
 }
+
+}  // namespace
+
+std::string JsonText(const std::string& text, bool* lossy) { return QuotedUtf8(text, JsonEscape, lossy); }
+
+namespace {
 
 // "path" (and "path_hex" with its bytes when it is no UTF-8), then the same
 // for the running file's name.
 std::string JsonPath(const char* key, const std::string& path) {
   bool lossy;
   std::string out = std::string("\"") + key + "\":" + JsonText(path, &lossy);
-  if (lossy) out += std::string(",\"") + key + "_hex\":\"" + Hex(path) + "\"";
+  if (lossy) out += std::string(",\"") + key + "_hex\":\"" + HexOf(path) + "\"";
   return out;
 }
 

@@ -4,31 +4,18 @@
 
 #include "util/utf8.h"
 
-std::string MetricsLabel(const std::string& bytes, bool* lossy) {
-  std::string out = "\"";
-  *lossy = false;
-  for (size_t at = 0; at < bytes.size();) {
-    char32_t code = 0;
-    size_t len = Utf8CharAt(bytes, at, &code);
-    if (len == 0) {
-      // The collector refuses a file with a label of no UTF-8.
-      out += "\xef\xbf\xbd";
-      *lossy = true;
-      at++;
-      continue;
-    }
-    if (code == '\\' || code == '"') {
-      out += '\\';
-      out += static_cast<char>(code);
-    } else if (code == '\n') {
-      out += "\\n";
-    } else {
-      out.append(bytes, at, len);
-    }
-    at += len;
-  }
-  return out + "\"";
+namespace {
+
+// The collector refuses a label of no UTF-8: QuotedUtf8 puts U+FFFD in its place.
+std::string LabelEscape(char32_t code) {
+  if (code == '\\' || code == '"') return std::string("\\") + static_cast<char>(code);
+  if (code == '\n') return "\\n";
+  return "";
 }
+
+}  // namespace
+
+std::string MetricsLabel(const std::string& bytes, bool* lossy) { return QuotedUtf8(bytes, LabelEscape, lossy); }
 
 namespace {
 
@@ -38,22 +25,12 @@ const InstanceState kCauses[] = {InstanceState::kNotPinned, InstanceState::kOthe
                                  InstanceState::kAbsent,    InstanceState::kConfined,  InstanceState::kDisjoint,
                                  InstanceState::kEnded};
 
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
 // rule="..." and, for a path of no UTF-8, rule_hex="...", which keeps two
 // such rules apart.
 std::string RuleLabels(const std::string& path) {
   bool lossy;
   std::string out = "rule=" + MetricsLabel(path, &lossy);
-  if (lossy) out += ",rule_hex=\"" + Hex(path) + "\"";
+  if (lossy) out += ",rule_hex=\"" + HexOf(path) + "\"";
   return out;
 }
 

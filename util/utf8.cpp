@@ -33,3 +33,33 @@ bool ActsOnText(char32_t code) {
   return code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == 0x061c || code == 0x200e || code == 0x200f ||
          (code >= 0x2028 && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069);
 }
+
+std::string QuotedUtf8(const std::string& text, std::string (*escape)(char32_t code), bool* lossy) {
+  std::string out = "\"";
+  *lossy = false;
+  for (size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    size_t len = Utf8CharAt(text, at, &code);
+    if (len == 0) {
+      out += "\xef\xbf\xbd";
+      *lossy = true;
+      at++;
+      continue;
+    }
+    std::string escaped = escape(code);
+    if (escaped.empty()) out.append(text, at, len);
+    else out += escaped;
+    at += len;
+  }
+  return out + "\"";
+}
+
+std::string HexOf(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
