@@ -239,8 +239,10 @@ lock_all() {
   local f
   lockers=()
   for f in "$dir" "$dir"/*; do
-    # One process, the lock on its own descriptor: ended, it lets go.
-    as_nobody bash -c 'exec 9<"$2" && flock "$1" 9 && exec sleep 300' _ "$1" "$f" >/dev/null 2>&1 &
+    # One process, the lock on its own descriptor: ended, it lets go. Not
+    # through as_nobody: a function run in the background is a subshell of
+    # its own, and $! would be that subshell, not the locker.
+    setpriv --reuid=65534 --regid=65534 --clear-groups bash -c 'exec 9<"$2" && flock "$1" 9 && exec sleep 300' _ "$1" "$f" >/dev/null 2>&1 &
     lockers+=($!)
     pids+=($!)
   done
