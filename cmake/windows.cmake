@@ -10,7 +10,7 @@
 add_library(qv_kernel INTERFACE)
 target_sources(qv_kernel INTERFACE ${CMAKE_SOURCE_DIR}/platform/windows/late_imports.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/mutex.cpp ${CMAKE_SOURCE_DIR}/platform/windows/program_starts.cpp
-  ${CMAKE_SOURCE_DIR}/platform/windows/processors.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/windows/processors.cpp ${CMAKE_SOURCE_DIR}/platform/windows/ownership.cpp)
 target_include_directories(qv_kernel INTERFACE ${PROJECT_SOURCE_DIR})
 
 # User-interface side. "uxtheme.dll" is looked up at run time, so uxtheme is

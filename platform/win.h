@@ -46,6 +46,18 @@ DWORD MutexOwnerProcessId(HANDLE mutex);
 // name (Linux: from the kernel's list of locks); 0 when it cannot or nobody does.
 DWORD FileLockHolderProcessId(LPCSTR name);
 
+// Not in the system: whether this process may change other users' processes
+// (Linux: its effective user is root or it holds CAP_SYS_NICE; Windows: an
+// elevated token), so that what it reads as rules steers theirs too.
+BOOL ActsForOtherUsers(void);
+// Not in the system: whether a user other than this process's own and the
+// system's administrators may change what the name denotes (the name itself,
+// a link not followed): its owner is another, or its group (unless the
+// administrators' own) or everyone may write it. who (room bytes, cut to fit)
+// names the owner, the group and the mode. FALSE when the name cannot be
+// looked at, or the system cannot tell (ERROR_NOT_SUPPORTED on Windows).
+BOOL OthersMayWrite(LPCSTR name, BOOL* others, LPSTR who, DWORD room);
+
 // Not in the system: the processors that a process may be given, as a mask
 // of the system's (Linux: the online ones that its control group's cpuset
 // allows, where one confines it; Windows: the system mask, its group's

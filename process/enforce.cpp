@@ -2,6 +2,8 @@
 // one program the processors just saved for it.
 #include "process/enforce.h"
 
+#include <string.h>
+
 #include <chrono>
 #include <mutex>
 
@@ -9,6 +11,7 @@
 #include "process/enforce_parts.h"
 #include "process/enum.h"
 #include "rules/container.h"
+#include "rules/patterns.h"
 
 void (*Thread1Tell)(const std::string& text);
 void (*Thread1Report)(const std::string& text);
@@ -45,6 +48,18 @@ int PassHeld() { return passHeld; }
 int PassSeen() { return passSeen; }
 double PassSeconds() { return passSeconds; }
 
+namespace {
+// The programs that the rule just saved for fname is for: those of its path;
+// for a pattern, those it matches that no other rule holds now.
+bool HeldByApplied(const char* path) {
+  if (!IsPatternRule(fname)) return strcmpz(path, fname) == 0;
+  if (!MatchesPattern(fname, strlen(fname), path, strlen(path))) return false;
+  std::lock_guard<std::mutex> hold(containerLock);
+  RuleAt rule = HoldingRule(container, dirRules.rules, path);
+  return !rule || (rule.list == &container && strcmpz(rule.entry()->name, fname) == 0);
+}
+}  // namespace
+
 SetCount TakeSetCount() {
   SetCount taken = setCount;
   setCount = SetCount();
@@ -56,7 +71,8 @@ int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
   DWORD mask;
   {
     std::lock_guard<std::mutex> hold(containerLock);
-    mask = container.Find(path);
+    const ENTRY* rule = HoldingRule(container, dirRules.rules, path).entry();
+    mask = rule ? rule->mask : 0;
   }
   if (!mask) return 1;
   // A rule carried from a bigger machine gives what this one has; the
@@ -96,7 +112,7 @@ int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
 int MyProcessEnumerator_Set(DWORD pid, WORD, const char* path, LONG user) {
   // An empty fname must not match every nameless process.
   if (!path[0]) return 1;
-  if (strcmpz(path, fname) != 0) return 1;
+  if (!HeldByApplied(path)) return 1;
   // Every present processor that a box names means free: also on those no
   // box names, on a machine with more than 32.
   DWORD present = GetCPUMask();

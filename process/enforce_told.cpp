@@ -13,6 +13,7 @@
 #include "process/enforce.h"
 #include "process/enforce_parts.h"
 #include "rules/container.h"
+#include "rules/patterns.h"
 #include "util/cpulist.h"
 
 namespace pass {
@@ -41,8 +42,8 @@ std::atomic<bool> anyTold{false};
 // The rule's name as stored, which may differ in case from the process's path.
 std::string RuleName(const char* path) {
   std::lock_guard<std::mutex> hold(containerLock);
-  int at = container.IndexOf(path);
-  return at < 0 ? path : container.At(at)->name;
+  const ENTRY* rule = HoldingRule(container, dirRules.rules, path).entry();
+  return rule ? rule->name : path;
 }
 
 // What each process was reported for, by pid. A pid whose process is not met

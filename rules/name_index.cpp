@@ -83,7 +83,7 @@ class NameIndex {
       const ENTRY* e = list.At(i);
       size_t n = strnlen(e->name, sizeof e->name);
       if (n == sizeof e->name) continue;  // unterminated: equal to no path
-      Rule r{std::string(n, '\0'), 0, e};
+      Rule r{std::string(n, '\0'), 0, e, i};
       r.hash = FoldAndHash(e->name, n, &r.name[0]);
       if (Slot(r.name.data(), n, r.hash) >= 0) continue;  // a later rule of a name already held
       rules_.push_back(std::move(r));
@@ -101,12 +101,18 @@ class NameIndex {
     int at = Slot(folded, n, hash);
     return at < 0 ? nullptr : rules_[static_cast<size_t>(at)].entry;
   }
+  // Its place in the list, or -1.
+  int PlaceOf(const char* folded, size_t n, uint64_t hash) {
+    int at = Slot(folded, n, hash);
+    return at < 0 ? -1 : rules_[static_cast<size_t>(at)].at;
+  }
 
  private:
   struct Rule {
     std::string name;  // folded
     uint64_t hash;
     const ENTRY* entry;
+    int at;
   };
 
   // The rule held for the name; -1 when none, with free_ at the slot it would take.
@@ -156,6 +162,19 @@ DWORD MYDATA::Find(const char* path) {
   uint64_t hash = FoldAndHash(path, n, folded);
   const ENTRY* e = index.Lookup(folded, n, hash);
   return e ? e->mask : 0;
+}
+
+int FindIndex(MYDATA& list, const char* path) {
+  if (list.count == 0) return -1;
+  char folded[sizeof(ENTRY::name)];
+  size_t n = strnlen(path, sizeof folded);
+  if (n == sizeof folded) return -1;
+  SideTable<NameIndex>& indexes = TheNameIndexes();
+  std::lock_guard<std::mutex> hold(indexes.lock);
+  NameIndex& index = indexes.Of(&list);
+  if (!index.Current(list.items, list.count)) index.Build(list);
+  if (!index.HasLength(n)) return -1;
+  return index.PlaceOf(folded, n, FoldAndHash(path, n, folded));
 }
 
 void DropNameIndex(const MYDATA* list) {

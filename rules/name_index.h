@@ -6,5 +6,7 @@
 
 class MYDATA;
 
+// The place of the entry that MYDATA::Find takes the mask of; -1 when none.
+int FindIndex(MYDATA& list, const char* path);
 // Lets go of the list's index, for a list about to be destroyed.
 void DropNameIndex(const MYDATA* list);

@@ -17,6 +17,7 @@
 #include "rules/stamp.h"
 #include "services/errors.h"
 #include "services/folder.h"
+#include "services/rules_dir.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ BOOL LoadRules() {
   DWORD err = GetLastError();
   unread = ok ? 0 : err ? err : ERROR_ACCESS_DENIED;
   known = ok ? now : FileStamp();
+  ReadRulesDir(true);
   loads.fetch_add(1, std::memory_order_release);
   SetLastError(unread);
   return ok != 0;
@@ -217,7 +219,9 @@ void TellUnreadRules(HWND owner) {
 
 bool ReloadRules() {
   std::lock_guard<std::mutex> file(fileLock);
-  return ReloadLocked();
+  bool unreadable = ReloadLocked();
+  if (ReadRulesDir(false)) loads.fetch_add(1, std::memory_order_release);
+  return unreadable;
 }
 
 void WatchRules(HWND window) { watcher.store(window); }
