@@ -14,6 +14,7 @@
 #include "services/folder.h"
 #include "services/instance.h"
 #include "services/resident.h"
+#include "services/rules_dir.h"
 #include "services/rules_file.h"
 
 namespace {
@@ -36,7 +37,13 @@ std::string RulesRead() {
   }
   std::string file;
   if (!FullPathOf("data.txt", &file)) file = "data.txt";
-  return std::to_string(count) + (count == 1 ? " rule" : " rules") + " from " + file;
+  std::string text = std::to_string(count) + (count == 1 ? " rule" : " rules") + " from " + file;
+  int files = 0, fromDir = DirRuleCount(&files);
+  if (files == 0) return text;
+  std::string dir;
+  if (!FullPathOf("rules.d", &dir)) dir = "rules.d";
+  return text + ", " + std::to_string(fromDir) + " from " + std::to_string(files) + (files == 1 ? " file" : " files") +
+         " of " + dir;
 }
 
 // Each pass first takes in what others wrote to the file meanwhile (a

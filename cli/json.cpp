@@ -39,13 +39,16 @@ std::string StatusJson(const RuleStatus& r, const std::string& set) {
   out += ",\"cpus\":\"" + FormatCpuList(r.mask, ",") + "\",\"cpus_here\":\"" + FormatCpuList(r.given, ",") + "\"";
   if (!set.empty()) out += ",\"set\":\"" + set + "\"";
   out += std::string(",\"exists\":") + (r.exists ? "true" : "false");
+  out += "," + JsonPath("from", r.from) + std::string(",\"read_only\":") + (r.from == "data.txt" ? "false" : "true") +
+         ",\"pattern\":" + (r.pattern ? "true" : "false");
   out += ",\"instances\":" + std::to_string(r.instances.size()) + ",\"threads\":" + std::to_string(r.threads) +
          ",\"held\":" + std::to_string(r.held) + ",\"processes\":[";
   for (size_t k = 0; k < r.instances.size(); k++) {
     const InstanceStatus& i = r.instances[k];
     if (k) out += ",";
-    out += "{\"pid\":" + std::to_string(i.pid) + ",\"threads\":" + std::to_string(i.threads) + ",\"cpus\":\"" +
-           FormatCpuList(i.mask, ",") + "\",\"state\":\"" + StateKey(i.state) + "\"}";
+    out += "{\"pid\":" + std::to_string(i.pid) + (i.path.empty() ? "" : "," + JsonPath("path", i.path)) +
+           ",\"threads\":" + std::to_string(i.threads) + ",\"cpus\":\"" + FormatCpuList(i.mask, ",") +
+           "\",\"state\":\"" + StateKey(i.state) + "\"}";
   }
   return out + "]}";
 }

@@ -1,6 +1,7 @@
 // --list and --status: the rules the file holds, and how their programs run.
 #include <stdio.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,14 +26,21 @@ Topology MapOrNone() {
   return map;
 }
 
+// " (from rules.d/NAME, read-only)" for a rule that data.txt does not hold.
+std::string FromText(const RuleStatus& r) {
+  return r.from == "data.txt" ? std::string() : " (from " + OnOneLine(r.from) + ", read-only)";
+}
+
 std::string StatusText(const RuleStatus& r, const std::string& set) {
-  std::string out = OnOneLine(r.running.empty() ? r.path : r.running) + "  CPU " + FormatCpuList(r.mask, ",");
+  // A pattern is its own name: the programs it holds are on their instances' lines.
+  std::string out = OnOneLine(r.running.empty() || r.pattern ? r.path : r.running) + FromText(r) + "  CPU " +
+                    FormatCpuList(r.mask, ",");
   if (!set.empty()) out += " = " + set;
   if (r.given != r.mask) out += " (here " + (r.given ? FormatCpuList(r.given, ",") : std::string("none")) + ")";
   out += ": ";
   if (r.instances.empty()) {
     out += "not running";
-    if (!r.exists) out += "; no program at this path";
+    if (!r.exists && !r.pattern) out += "; no program at this path";
     return out + "\n";
   }
   out += std::to_string(r.instances.size()) + (r.instances.size() == 1 ? " instance, " : " instances, ") +
@@ -40,7 +48,7 @@ std::string StatusText(const RuleStatus& r, const std::string& set) {
   for (const InstanceStatus& i : r.instances)
     out += "  pid " + std::to_string(i.pid) + "  " + std::to_string(i.threads) +
            (i.threads == 1 ? " thread" : " threads") + (i.mask ? "  CPU " + FormatCpuList(i.mask, ",") : "") + "  " +
-           InstanceText(i) + "\n";
+           InstanceText(i) + (r.pattern ? "  " + OnOneLine(i.path) : std::string()) + "\n";
   return out;
 }
 
@@ -49,14 +57,20 @@ std::string StatusText(const RuleStatus& r, const std::string& set) {
 int ListRules() {
   if (!ReadRulesFile()) return 1;
   Topology map = MapOrNone();
-  for (int i = 0; i < container.count; i++) {
-    const ENTRY* e = container.At(i);
-    if (!e || !e->mask) continue;  // a mask of 0 is no rule
-    // The path first, as stored but safe to show (its tabs kept); the fields
-    // after the last tabs are ours, the set name only where the rule equals one.
-    std::string set = SetNameOf(map, e->mask);
-    printf("%s\t%s\t0x%lx%s%s\n", OnOneLine(e->name, true).c_str(), FormatCpuList(e->mask, ",").c_str(),
-           (unsigned long)e->mask, set.empty() ? "" : "\t", set.c_str());
+  std::lock_guard<std::mutex> hold(containerLock);
+  for (MYDATA* list : {&container, &dirRules.rules}) {
+    for (int i = 0; i < list->count; i++) {
+      const ENTRY* e = list->At(i);
+      if (!e || !e->mask) continue;  // a mask of 0 is no rule
+      // The path first, as stored but safe to show (its tabs kept); the fields
+      // after the last tabs are ours, the set name only where the rule equals
+      // one, and last the file of a rule that data.txt does not hold, which
+      // no set name is ("rules.d/...").
+      std::string set = SetNameOf(map, e->mask);
+      std::string from = list == &container ? std::string() : "\t" + OnOneLine(RuleSource(list, i));
+      printf("%s\t%s\t0x%lx%s%s%s\n", OnOneLine(e->name, true).c_str(), FormatCpuList(e->mask, ",").c_str(),
+             (unsigned long)e->mask, set.empty() ? "" : "\t", set.c_str(), from.c_str());
+    }
   }
   return Printed("list") ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "process/affinity.h"
 #include "process/enum.h"
 #include "rules/container.h"
+#include "rules/patterns.h"
 #include "util/cpulist.h"
 
 namespace {
@@ -20,9 +21,9 @@ const DWORD kFullAccess = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x0FFF;
 
 struct Walk {
   std::vector<RuleStatus>* rules;
-  std::map<std::string, size_t, std::less<>> byName;  // folded path: index in rules
+  // By list (0 data.txt, 1 rules.d) and folded path: index in rules.
+  std::map<std::pair<int, std::string>, size_t> byName;
   DWORD present;
-  std::string folded;  // kept from call to call
 };
 
 InstanceState Look(DWORD pid, DWORD given, DWORD* mask) {
@@ -69,14 +70,21 @@ Walk* current;
 int Visit(DWORD pid, WORD, const char* path, LONG) {
   if (!path[0]) return 1;
   Walk* walk = current;
-  walk->folded.assign(path);
-  FoldAsciiInPlace(&walk->folded[0]);
-  auto at = walk->byName.find(std::string_view(walk->folded));
-  if (at == walk->byName.end()) return 1;
+  std::pair<int, std::string> key;
+  {
+    std::lock_guard<std::mutex> hold(containerLock);
+    RuleAt held = HoldingRule(container, dirRules.rules, path);
+    if (!held) return 1;
+    key.first = held.list == &container ? 0 : 1;
+    key.second = FoldedAscii(held.entry()->name);
+  }
+  auto at = walk->byName.find(key);
+  if (at == walk->byName.end()) return 1;  // a rule read since the walk began
   RuleStatus& rule = (*walk->rules)[at->second];
   if (rule.running.empty()) rule.running = path;
   InstanceStatus instance;
   instance.pid = pid;
+  instance.path = path;
   instance.state = Look(pid, rule.given, &instance.mask);
   if (instance.state == InstanceState::kHeld) rule.held++;
   rule.instances.push_back(instance);
@@ -151,18 +159,23 @@ bool ReadStatus(std::vector<RuleStatus>* out) {
   walk.present = GetCPUMask();
   {
     std::lock_guard<std::mutex> hold(containerLock);
-    for (int i = 0; i < container.count; i++) {
-      const ENTRY* e = container.At(i);
-      if (!e || !e->mask) continue;
-      std::string name(e->name, strnlen(e->name, sizeof e->name));
-      std::string key = FoldedAscii(name);
-      // The first rule of a path is the one that holds, as for the pass.
-      if (!walk.byName.emplace(key, out->size()).second) continue;
-      RuleStatus rule;
-      rule.path = name;
-      rule.mask = e->mask;
-      rule.given = e->mask & walk.present;
-      out->push_back(rule);
+    MYDATA* lists[] = {&container, &dirRules.rules};
+    for (int l = 0; l < 2; l++) {
+      MYDATA& list = *lists[l];
+      for (int i = 0; i < list.count; i++) {
+        if (!HoldsPrograms(list, i)) continue;
+        const ENTRY* e = list.At(i);
+        std::string name(e->name, strnlen(e->name, sizeof e->name));
+        // The first rule of a path in a list is the one that holds, as for the pass.
+        if (!walk.byName.emplace(std::make_pair(l, FoldedAscii(name)), out->size()).second) continue;
+        RuleStatus rule;
+        rule.path = name;
+        rule.mask = e->mask;
+        rule.given = e->mask & walk.present;
+        rule.from = RuleSource(&list, i);
+        rule.pattern = IsPatternRule(e->name);
+        out->push_back(rule);
+      }
     }
   }
   if (out->empty()) return true;
@@ -175,7 +188,7 @@ bool ReadStatus(std::vector<RuleStatus>* out) {
   }
   CountThreads(out);
   // A running instance shows its file; the others are looked for.
-  for (RuleStatus& r : *out) r.exists = !r.running.empty() || AnyCaseExists(r.path);
+  for (RuleStatus& r : *out) r.exists = !r.running.empty() || (!r.pattern && AnyCaseExists(r.path));
   return true;
 }
 

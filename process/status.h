@@ -24,6 +24,7 @@ struct InstanceStatus {
   DWORD threads = 0;  // 0 when the snapshot did not hold it
   DWORD mask = 0;     // processors 0 to 31 it has; 0 when unread
   InstanceState state = InstanceState::kHeld;
+  std::string path;  // the program it runs, as the system names the file
 };
 
 struct RuleStatus {
@@ -35,10 +36,13 @@ struct RuleStatus {
   std::vector<InstanceStatus> instances;
   DWORD threads = 0;
   int held = 0;
+  std::string from = "data.txt";  // or "rules.d/NAME", whose rules are read-only
+  bool pattern = false;           // the path is a pattern: its instances may run several programs
 };
 
-// One walk over the processes for the rules of container (mask 0 is no
-// rule); false when the process list could not be read.
+// One walk over the processes for the rules of container and of dirRules
+// (mask 0 is no rule), each instance under the rule that holds it as the
+// pass finds it (HoldingRule); false when the process list could not be read.
 bool ReadStatus(std::vector<RuleStatus>* out);
 // True when every instance that this user may change is held.
 bool AllHeld(const std::vector<RuleStatus>& rules);

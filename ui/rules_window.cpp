@@ -39,8 +39,11 @@ int ticks;
 int sortColumn = -1;
 bool sortDown;
 
-enum Column { kProgram, kFolder, kProcessors, kState, kColumns };
-const char* const kHeaders[kColumns] = {"Program", "Folder", "Processors", "State"};
+enum Column { kProgram, kFolder, kProcessors, kState, kFrom, kColumns };
+const char* const kHeaders[kColumns] = {"Program", "Folder", "Processors", "State", "Rules file"};
+
+// The rules of rules.d belong to the tools that put them there.
+bool ReadOnly(const RuleStatus& rule) { return rule.from != "data.txt"; }
 
 bool Contains(const std::string& text, const std::string& part) {
   if (part.empty()) return true;
@@ -71,6 +74,14 @@ const RuleStatus* Selected(HWND dlg) {
   LPARAM i = ParamOf(list, (int)sel);
   if (i < 0 || (size_t)i >= rows.size()) return nullptr;
   return &rows[(size_t)i];
+}
+
+// "&Remove" and "C&hange..." act on the selected rule, when it is ours to change.
+void EnableChanges(HWND dlg) {
+  const RuleStatus* r = Selected(dlg);
+  BOOL mine = r && !ReadOnly(*r) ? TRUE : FALSE;
+  EnableWindow(GetDlgItem(dlg, IDC_REMOVE), mine);
+  EnableWindow(GetDlgItem(dlg, IDC_CHANGE), mine);
 }
 
 // A row's cells: RuleRow's columns, which no name can split.
@@ -254,8 +265,7 @@ void Fill(HWND dlg) {
   // A disabled button with the focus would leave the window deaf to its keys.
   // With a filter the typing goes on in its box.
   if (n == 0 && filter.empty()) SetFocus(GetDlgItem(dlg, IDCANCEL));
-  EnableWindow(GetDlgItem(dlg, IDC_REMOVE), n > 0 ? TRUE : FALSE);
-  EnableWindow(GetDlgItem(dlg, IDC_CHANGE), n > 0 ? TRUE : FALSE);
+  EnableChanges(dlg);
 }
 
 // As "&Save" in the main dialog; mask 0 as "&Default" then "&Save": the
@@ -269,14 +279,14 @@ bool Store(HWND owner, const std::string& path, DWORD mask) {
 
 void Remove(HWND dlg) {
   const RuleStatus* r = Selected(dlg);
-  if (!r) return;
+  if (!r || ReadOnly(*r)) return;
   Store(dlg, r->path, 0);
   Fill(dlg);
 }
 
 void Change(HWND dlg) {
   const RuleStatus* r = Selected(dlg);
-  if (!r) return;
+  if (!r || ReadOnly(*r)) return;
   RuleStatus rule = *r;
   DialogBoxParamA(HInstance, "CHANGE", dlg, ChangeDlgProc, (LPARAM)&rule);
   Fill(dlg);
@@ -349,7 +359,7 @@ std::string StateOf(const RuleStatus& rule) {
   int running = 0;
   for (const InstanceStatus& i : rule.instances)
     if (i.state != InstanceState::kEnded) by[i.state]++, running++;
-  if (!running) return rule.exists ? "not running" : "not running, no program at this path";
+  if (!running) return rule.exists || rule.pattern ? "not running" : "not running, no program at this path";
   int held = by[InstanceState::kHeld];
   std::string text = held == running ? Count(held, "held") : Count(held, "of ") + std::to_string(running) + " held:";
   if (held == running) return text;
@@ -398,12 +408,13 @@ void ShowProcessors(HWND dlg, DWORD mask) {
 
 std::string RuleRow(const RuleStatus& rule, DWORD present) {
   std::string name, folder;
-  SplitPath(rule.running.empty() ? rule.path : rule.running, &name, &folder);
+  // A pattern is its own name, whichever of its programs runs.
+  SplitPath(rule.running.empty() || rule.pattern ? rule.path : rule.running, &name, &folder);
   // A name's controls would split its columns or turn the row's direction.
   std::string row = OnOneLine(name) + "\t" + OnOneLine(folder) + "\tCPU " + FormatCpuList(rule.mask, ", ");
   // Such a rule does nothing here: the pass leaves its processes alone.
   if (rule.mask && !(rule.mask & present)) row += " (none of them on this machine)";
-  return row + "\t" + StateOf(rule);
+  return row + "\t" + StateOf(rule) + "\t" + OnOneLine(rule.from) + (ReadOnly(rule) ? " (read-only)" : "");
 }
 
 INT_PTR CALLBACK ChangeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
@@ -411,7 +422,8 @@ INT_PTR CALLBACK ChangeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_INITDIALOG:
       rule = reinterpret_cast<RuleStatus*>(lp);
-      SetWindowTextA(GetDlgItem(dlg, IDC_CHANGE_PATH), (rule->running.empty() ? rule->path : rule->running).c_str());
+      SetWindowTextA(GetDlgItem(dlg, IDC_CHANGE_PATH),
+                     (rule->running.empty() || rule->pattern ? rule->path : rule->running).c_str());
       ShowProcessors(dlg, rule->mask);
       DescribeBoxes(dlg);
       return TRUE;
@@ -470,6 +482,7 @@ INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       if (!hdr || hdr->idFrom != IDC_RULES) return FALSE;
       if (hdr->code == LVN_COLUMNCLICK) SortBy(dlg, reinterpret_cast<const NMLISTVIEW*>(lp)->iSubItem);
       if (hdr->code == NM_DBLCLK) OpenOnProgram(dlg);
+      if (hdr->code == LVN_ITEMCHANGED && window == dlg) EnableChanges(dlg);
       return TRUE;
     }
     case WM_DESTROY:

@@ -21,7 +21,8 @@ INT_PTR CALLBACK ChangeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 // The text of a rule's row, its columns (the list's) apart by tabs: the program's file
 // name and its folder (as the running file is named, where one runs), its
 // processors as a list, marked when present (the system mask) has none of
-// them, and its instances and their state.
+// them, its instances and their state, and the file it comes from ("data.txt",
+// or "rules.d/NAME (read-only)").
 std::string RuleRow(const RuleStatus& rule, DWORD present);
 // Shows the rules window, or brings the one already open to the front.
 void OpenRulesWindow();
