@@ -50,3 +50,8 @@ if(QV_UI)
     DEPENDS quorvane qv_pin_probe qv_exec_load
     USES_TERMINAL)
 endif()
+# A pass with 100 pattern rules beside one with 100 exact rules over the same
+# live processes, and the pass right after the rules changed. Run:
+# bench/qv_patterns_bench in the build folder.
+add_executable(qv_patterns_bench ${CMAKE_CURRENT_SOURCE_DIR}/patterns_bench.cpp)
+target_link_libraries(qv_patterns_bench PRIVATE qv_process qv_testsupport benchmark::benchmark)
