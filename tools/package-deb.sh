@@ -290,6 +290,29 @@ done <<EOF
 0644|65534:0||1|owner nobody 65534, group root 0, mode 644) does not belong to root
 |0:0|1|1|is a link to elsewhere
 EOF
+$sudo rm -f "$rules_root/data.txt" "$rules_root/elsewhere"
+# rules.d beside it: root's folder, and each rules file as data.txt.
+$sudo install -d -m 0755 -o 0 -g 0 "$rules_root/rules.d"
+$sudo install -m 0644 -o 0 -g 0 /dev/null "$rules_root/rules.d/base.txt"
+$check "$rules_root" || fail "check-folder refused a rules.d of root's own"
+# WHAT|the step that spoils it|text of the refusal
+while IFS='|' read -r what spoil text; do
+  $sudo sh -c "$spoil"
+  if msg=$($check "$rules_root" 2>&1); then
+    fail "check-folder accepted $what"
+  else
+    [[ "$msg" == *"$rules_root/rules.d"*"$text"* ]] || fail "check-folder on $what said: $msg"
+    echo "check-folder refuses $what: $msg"
+  fi
+  $sudo chmod 0755 "$rules_root/rules.d"
+  $sudo rm -f "$rules_root/rules.d/other.txt"
+done <<SPOILS
+a rules.d that others may write|chmod 0777 '$rules_root/rules.d'|is writable by others (mode 777)
+a rules file that others may write|install -m 0646 /dev/null '$rules_root/rules.d/other.txt'|mode 646) is writable by others
+a rules file of another user|install -m 0644 -o 65534 /dev/null '$rules_root/rules.d/other.txt'|does not belong to root
+a rules file that is a link|ln -s base.txt '$rules_root/rules.d/other.txt'|is a link to base.txt
+SPOILS
+$sudo rm -rf "$rules_root/rules.d"
 
 # The system unit's capabilities are enough: root holding only those (and no
 # new privileges) pins another user's process, run from a copy of sleep of
