@@ -658,3 +658,66 @@ TEST_F(RulesWindow, AddsARuleForAProgramThatDoesNotRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press on the row, as the user selects it.
+void ClickRow(int row) {
+  QTreeWidget* view = ListView();
+  ASSERT_NE(view, nullptr);
+  QTreeWidgetItem* item = view->topLevelItem(row);
+  ASSERT_NE(item, nullptr);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualItemRect(item).center());
+}
+
+// The rules of rules.d beside data.txt's: each row says its file, those of
+// rules.d marked read-only, and neither "C&hange..." nor "&Remove" acts on them.
+TEST_F(RulesWindow, ShowsTheRulesOfRulesDAsReadOnly) {
+  ASSERT_EQ(mkdir("rules.d", 0755), 0);
+  const std::string fleet = "/usr/bin/fleet|0001\r\n/opt/*/app|0002\r\n";
+  std::ofstream("rules.d/10-fleet.txt", std::ios::binary) << fleet;
+  WriteRules("/usr/bin/mine|0001\r\n");
+  RunWindow({[](HWND dlg) {
+               const std::string from = "\trules.d/10-fleet.txt (read-only)";
+               std::vector<std::string> want = {
+                   "app\t/opt/*\tCPU 1\tnot running" + from,
+                   "fleet\t/usr/bin\tCPU 0\tnot running, no program at this path" + from,
+                   "mine\t/usr/bin\tCPU 0\tnot running, no program at this path\tdata.txt"};
+               std::vector<std::string> rows;
+               LRESULT n = SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETITEMCOUNT, 0, 0);
+               for (LRESULT i = 0; i < n; i++) {
+                 std::string row;
+                 for (int c = 0; c < 5; c++) row += (c ? "\t" : "") + Cell(dlg, (int)i, c);
+                 rows.push_back(row);
+               }
+               EXPECT_EQ(rows, want);
+               // The first row, selected as the window opens, is read-only.
+               EXPECT_EQ(SelectedRow(dlg), 0);
+               EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_REMOVE)));
+               EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_CHANGE)));
+               Command(dlg, IDC_REMOVE);
+               ClickRow(2);
+               return true;
+             },
+             [](HWND dlg) {
+               EXPECT_EQ(SelectedRow(dlg), 2);
+               EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_REMOVE)));
+               EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_CHANGE)));
+               ClickRow(1);
+               return true;
+             },
+             [](HWND dlg) {
+               EXPECT_EQ(SelectedRow(dlg), 1);
+               EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_REMOVE)));
+               Command(dlg, IDC_REMOVE);
+               EXPECT_EQ(SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETITEMCOUNT, 0, 0), 3);
+               return true;
+             }});
+  EXPECT_EQ(ReadFile("data.txt"), "/usr/bin/mine|0001\r\n");
+  EXPECT_EQ(ReadFile("rules.d/10-fleet.txt"), fleet);
+  unlink("rules.d/10-fleet.txt");
+  rmdir("rules.d");
+  ReloadRules();
+}
+
+}  // namespace
