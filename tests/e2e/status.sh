@@ -74,7 +74,7 @@ check 'len(lines) == 3' \
   "r['$(lower "$work/Bin/Held")']['running_path'] == '$work/Bin/Held'" \
   "r['$(lower "$work/Bin/Held")']['instances'] == 1 and r['$(lower "$work/Bin/Held")']['held'] == 1" \
   "r['$(lower "$work/Bin/Held")']['threads'] == $n" \
-  "r['$(lower "$work/Bin/Held")']['processes'] == [{'pid': $held, 'threads': $n, 'cpus': '0', 'state': 'held'}]" \
+  "r['$(lower "$work/Bin/Held")']['processes'] == [{'pid': $held, 'path': '$work/Bin/Held', 'threads': $n, 'cpus': '0', 'state': 'held'}]" \
   "r['$idle']['instances'] == 0 and r['$idle']['exists'] is True" \
   "r['$missing']['exists'] is False and r['$missing']['cpus'] == '1'"
 json='' status 0
