@@ -5,6 +5,7 @@
 #include "platform/ascii.h"
 #include "platform/win.h"
 #include "rules/mydata.h"
+#include "rules/patterns.h"
 #include "services/errors.h"
 
 namespace {
@@ -87,6 +88,12 @@ Target LookAt(const std::string& given) {
     t.why = why;
     return t;
   };
+  // A pattern names no one file: nothing is there to look at, and a file of
+  // that very name would be matched by it anyway.
+  if (IsPatternRule(given.c_str())) {
+    t.note = given + " is a pattern: the rule holds every program whose path it matches";
+    return t;
+  }
   const std::string folder = given + " is a folder: a rule is for a program's file";
   // No access: only to learn what the name is, whoever may read it; the
   // system opens no device and waits on no FIFO for it.

@@ -98,6 +98,14 @@ after=$(cd "$rules" && for f in *; do stat -c '%n %i %s %Y %y' "$f" && md5sum <"
 (cd "$work/folder" && "$QV" --remove "$work/Bin/Alpha" >/dev/null 2>"$work/set.err") || fail "--remove: $(cat "$work/set.err")"
 held "$pid_a" 1 "the pattern of rules.d again once data.txt's rule went"
 
+note "a pattern of data.txt with a longer literal start: given at once, and taken back"
+(cd "$work/folder" && "$QV" --set "$work/Bin/Alph?" 1 >"$work/set.out" 2>&1) || fail "--set of a pattern: $(cat "$work/set.out")"
+all_threads "$pid_a" 2 || fail "--set of a pattern did not give Alpha its processors: $(masks_of "$pid_a" | tr '\n' ' ')"
+grep -q "is a pattern: the rule holds every program whose path it matches" "$work/set.out" ||
+  fail "--set of a pattern said: $(cat "$work/set.out")"
+(cd "$work/folder" && "$QV" --remove "$work/Bin/Alph?" >/dev/null 2>"$work/set.err") || fail "--remove of a pattern: $(cat "$work/set.err")"
+held "$pid_a" 1 "the pattern of rules.d again once data.txt's pattern went"
+
 if [ "$(id -u)" -eq 0 ]; then
   note "as root: a file another user owns is refused and told, and read once it is root's"
   start Beta
