@@ -1,14 +1,10 @@
 // Stand-ins for the wide calls until the layer's own land: 64 processors.
 #include "process/affinity.h"
 
-namespace {
-const DWORD kFullAccess = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x0FFF;
-}
-
 CpuSet GetSystemProcessors() {
-  DWORD_PTR own = 0, system = 0;
-  if (!GetProcessAffinityMask(GetCurrentProcess(), &own, &system)) return CpuSet();
-  return CpuSet::FromMask(own);
+  CpuSet out;
+  if (!GetProcessProcessors(GetCurrentProcessId(), &out)) return CpuSet();
+  return out;
 }
 
 bool GetProcessProcessors(DWORD pid, CpuSet* out) {
@@ -22,11 +18,6 @@ bool GetProcessProcessors(DWORD pid, CpuSet* out) {
 }
 
 DWORD TrySetProcessProcessors(int pid, const CpuSet& processors) {
-  HANDLE process = OpenProcess(kFullAccess, FALSE, static_cast<DWORD>(pid));
-  if (!process) return GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
-  DWORD err = 0;
-  if (!SetProcessAffinityMask(process, static_cast<DWORD_PTR>(processors.Word(0))))
-    err = GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER;
-  CloseHandle(process);
-  return err;
+  if (processors.Words() > 1 || processors.Low32() != processors.Word(0)) return ERROR_INVALID_PARAMETER;
+  return TrySetProcessAffinity(pid, processors.Low32());
 }

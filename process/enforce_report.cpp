@@ -48,7 +48,8 @@ void ReportLine(DWORD pid, const char* path, unsigned cause, DWORD err, const st
   std::string what = std::string("pid ") + std::to_string(pid) + " (" + path + ")";
   if (cause == kPinned) Thread1Report("pinned " + what + " to CPU " + given);
   else if (cause == kOtherUser)
-    Thread1Report("cannot pin " + what + " to CPU " + given + ": another user's process, which this user may not change");
+    Thread1Report("cannot pin " + what + " to CPU " + given +
+                  ": another user's process, which this user may not change");
   else if (cause == kConfined)
     Thread1Report("pinned " + what + " to CPU " + got + " of its rule's " + given +
                   ": its control group confines it to CPU " + allowed);

@@ -22,14 +22,13 @@ const DWORD kFullAccess = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x0FFF;
 struct Walk {
   std::vector<RuleStatus>* rules;
   std::map<std::string, size_t, std::less<>> byName;  // folded path: index in rules
-  std::string folded;  // kept from call to call
+  std::string folded;                                 // kept from call to call
 };
 
 // An "@" rule holds where the process has exactly the processors it gives
 // here; a mask rule, as the pass compares, on processors 0 to 31 alone.
 bool Holds(const RuleStatus& rule, const InstanceStatus& i) {
-  return rule.at.empty() ? rule.given && i.mask == rule.given
-                         : !rule.set.here.Empty() && i.processors == rule.set.here;
+  return rule.at.empty() ? rule.given && i.mask == rule.given : !rule.set.here.Empty() && i.processors == rule.set.here;
 }
 
 InstanceState Look(const RuleStatus& rule, InstanceStatus* i) {
@@ -56,8 +55,8 @@ InstanceState Look(const RuleStatus& rule, InstanceStatus* i) {
   }
   i->mask = i->processors.Low32();
   const bool none = rule.at.empty() ? !rule.given : rule.set.here.Empty();
-  InstanceState state = !ok     ? (err == ERROR_INVALID_PARAMETER ? InstanceState::kEnded : InstanceState::kRefused)
-                        : none  ? InstanceState::kAbsent
+  InstanceState state = !ok    ? (err == ERROR_INVALID_PARAMETER ? InstanceState::kEnded : InstanceState::kRefused)
+                        : none ? InstanceState::kAbsent
                         : Holds(rule, *i) ? InstanceState::kHeld
                                           : InstanceState::kNotPinned;
   DWORD_PTR allowedMask = 0;
