@@ -34,12 +34,13 @@ bool HasWord(const std::string& text) {
 }
 
 // A load of the rules changes a record array; so may a writer's change of
-// one rule. Either resolves every text again, against the map kept.
+// one rule. Either resolves every text again, against the map as it is then.
 void LookAgain(Sets& sets) {
   sets.lookDue = false;
   const unsigned long long changes = DataChanges();
   if (changes != sets.changes) {
     sets.changes = changes;
+    sets.mapRead = false;
     sets.byText.clear();
   }
   CpuSet now = GetSystemProcessors();

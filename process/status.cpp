@@ -253,7 +253,7 @@ const char* StateText(InstanceState state) {
 
 std::string InstanceText(const InstanceStatus& instance) {
   if (instance.state == InstanceState::kConfined)
-    return "not held: confined to CPU " + FormatCpuList(instance.mask, ",") + " by its control group";
+    return "not held: confined to CPU " + FormatCpuSet(instance.processors) + " by its control group";
   return StateText(instance.state);
 }
 
