@@ -8,6 +8,7 @@
 #include "process/affinity.h"
 #include "process/enforce_parts.h"
 #include "process/enum.h"
+#include "rules/at_rule.h"
 #include "rules/container.h"
 
 void (*Thread1Tell)(const std::string& text);
@@ -20,6 +21,36 @@ namespace {
 int passHeld;
 int passSeen;
 double passSeconds;
+
+// A rule of an "@" text: what it gives here, at any width. Beside the mask
+// rules' way, which stays as it was.
+int EnforceAt(DWORD pid, const char* path, const std::string& text) {
+  const ResolvedSet& set = pass::ResolvedAt(text);
+  pass::TellAt(path, text, set);
+  const CpuSet& given = set.here;
+  if (given.Empty()) return 1;
+  CpuSet now;
+  const bool read = GetProcessProcessors(pid, &now);
+  if (read && now == given) {
+    passHeld++;
+    if (Thread1Report) pass::StillThere(pid);
+    return 1;
+  }
+  if (read && pass::StillConfined(pid, given, now)) {
+    if (Thread1Report) pass::StillThere(pid);
+    return 1;
+  }
+  pass::WideOutcome o;
+  o.err = TrySetProcessProcessors(static_cast<int>(pid), given);
+  // The set tells nothing of what the system gave: only a read shows it.
+  if (!GetProcessProcessors(pid, &o.got)) o.got = CpuSet();
+  if (o.got == given) passHeld++;
+  pass::Classify(pid, given, &o);
+  if (o.cause == pass::kConfined || o.cause == pass::kDisjoint)
+    pass::RememberConfined(pid, given, o.cause == pass::kConfined ? o.got : now, o.allowed);
+  if (Thread1Report && o.cause) pass::Report(pid, path, given, o);
+  return 1;
+}
 
 int PassVisit(DWORD pid, WORD reserved, const char* path, LONG user) {
   passSeen++;
@@ -39,6 +70,7 @@ int EnforcementPass() {
   passSeen = 0;
   const bool reporting = Thread1Report != nullptr;
   pass::PassStarts(reporting);
+  pass::SetsPassStarts();
   int done = EnumProcs(PassVisit, static_cast<LONG>(GetCPUMask()));
   if (done) pass::ForgetUnmet(reporting);
   passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -58,10 +90,15 @@ SetCount TakeSetCount() {
 int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
   if (!path[0]) return 1;
   DWORD mask;
+  // Kept from call to call: a pass copies a rule's text with no allocation.
+  static thread_local std::string text;
+  bool at = false;
   {
     std::lock_guard<std::mutex> hold(containerLock);
     mask = container.Find(path);
+    if (!mask) at = FindAtText(container, path, &text);
   }
+  if (at) return EnforceAt(pid, path, text);
   if (!mask) return 1;
   // A rule carried from a bigger machine gives what this one has; the
   // system would refuse the whole mask.
