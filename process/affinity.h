@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/win.h"
-#include "util/cpuset.h"
 
 int GetCPUCount();
 // The system mask: a bit for each processor present, cut to processors 0 to
@@ -25,10 +24,3 @@ void FreeProcessAffinity(int pid);
 // as '1', any character but '0' as '1'. Texts and lengths above 39 are cut to
 // 39; positions from 32 on add nothing.
 DWORD GetMask(const char* text, int length);
-
-// Every processor this copy may give a process (online, within its own confinement).
-CpuSet GetSystemProcessors();
-// Where the process's threads may run, across groups; false when it cannot be read.
-bool GetProcessProcessors(DWORD pid, CpuSet* out);
-// 0 when set, else the system's error (ERROR_ACCESS_DENIED: not this user's to change).
-DWORD TrySetProcessProcessors(int pid, const CpuSet& processors);
