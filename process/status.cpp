@@ -40,8 +40,17 @@ InstanceState Look(const RuleStatus& rule, InstanceStatus* i) {
     if (err != ERROR_ACCESS_DENIED)
       return err == ERROR_INVALID_PARAMETER ? InstanceState::kEnded : InstanceState::kRefused;
     // Not ours to change, but its processors may be read: someone else may
-    // have given it the rule's.
-    if (!GetProcessProcessors(pid, &i->processors)) return InstanceState::kOtherUser;
+    // have given it the rule's. The wide read asks for the right to change
+    // it; the mask, all one group holds, needs only the right to query.
+    if (!GetProcessProcessors(pid, &i->processors)) {
+      process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+      if (!process) return InstanceState::kOtherUser;
+      DWORD_PTR own = 0, system = 0;
+      const BOOL read = GetProcessAffinityMask(process, &own, &system);
+      CloseHandle(process);
+      if (!read) return InstanceState::kOtherUser;
+      i->processors = CpuSet::FromMask(own);
+    }
     i->mask = i->processors.Low32();
     return Holds(rule, *i) ? InstanceState::kHeld : InstanceState::kOtherUser;
   }
