@@ -39,10 +39,12 @@ std::string HereNote(const std::string& stored, const std::string& at) {
 }  // namespace
 
 int SetRule(const Options& options) {
-  const bool remove = options.action == Options::kRemove || (options.at.empty() && options.processors.Empty());
+  // A caller that gives the mask alone gives processors 0 to 31.
+  const CpuSet processors = options.processors.Empty() ? CpuSet::FromMask(options.mask) : options.processors;
+  const bool remove = options.action == Options::kRemove || (options.at.empty() && processors.Empty());
   const CpuSet present = GetSystemProcessors();
   if (!remove && options.at.empty()) {
-    CpuSet absent = options.processors;
+    CpuSet absent = processors;
     absent.Without(present);
     if (!absent.Empty()) {
       Complain("processors " + FormatCpuSet(absent) + " are not on this system (it has " + FormatCpuSet(present) + ")");
@@ -61,9 +63,8 @@ int SetRule(const Options& options) {
   // copy's save since the reading above is not undone; every processor is
   // no rule, as with "&Default" and "&Save". Only a stored rule is applied:
   // a command that failed changes nothing.
-  RuleChange done = !options.at.empty()
-                        ? ChangeRuleAt(NULL, target.file.c_str(), options.at, true)
-                        : ChangeRule(NULL, target.file.c_str(), remove ? CpuSet() : options.processors, true);
+  RuleChange done = !options.at.empty() ? ChangeRuleAt(NULL, target.file.c_str(), options.at, true)
+                                        : ChangeRule(NULL, target.file.c_str(), remove ? CpuSet() : processors, true);
   std::string stored = target.file;
   FoldAsciiInPlace(&stored[0]);
   if (!done.saved) {
