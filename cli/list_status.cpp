@@ -8,8 +8,10 @@
 #include "cli/command_steps.h"
 #include "cli/commands.h"
 #include "cli/json.h"
+#include "process/affinity.h"
 #include "process/status.h"
 #include "process/topology.h"
+#include "rules/at_rule.h"
 #include "rules/container.h"
 #include "rules/mydata.h"
 #include "services/errors.h"
@@ -33,10 +35,19 @@ std::string FromText(const RuleStatus& r) {
 
 std::string StatusText(const RuleStatus& r, const std::string& set) {
   // A pattern is its own name: the programs it holds are on their instances' lines.
-  std::string out = OnOneLine(r.running.empty() || r.pattern ? r.path : r.running) + FromText(r) + "  CPU " +
-                    FormatCpuList(r.mask, ",");
-  if (!set.empty()) out += " = " + set;
-  if (r.given != r.mask) out += " (here " + (r.given ? FormatCpuList(r.given, ",") : std::string("none")) + ")";
+  std::string out = OnOneLine(r.running.empty() || r.pattern ? r.path : r.running) + FromText(r);
+  if (r.at.empty()) {
+    out += "  CPU " + FormatCpuList(r.mask, ",");
+    if (!set.empty()) out += " = " + set;
+    if (r.given != r.mask) out += " (here " + (r.given ? FormatCpuList(r.given, ",") : std::string("none")) + ")";
+  } else {
+    // The rule as written, then what it comes to here.
+    out += "  @" + OnOneLine(r.at) + "  CPU " + (r.set.named.Empty() ? "none" : FormatCpuSet(r.set.named));
+    if (!set.empty()) out += " = " + set;
+    if (r.set.state != SetState::kHere)
+      out += " (here " + (r.set.here.Empty() ? std::string("none") : FormatCpuSet(r.set.here)) + ": " +
+             OnOneLine(r.set.why) + ")";
+  }
   out += ": ";
   if (r.instances.empty()) {
     out += "not running";
@@ -47,8 +58,9 @@ std::string StatusText(const RuleStatus& r, const std::string& set) {
          std::to_string(r.threads) + (r.threads == 1 ? " thread, " : " threads, ") + std::to_string(r.held) + " held\n";
   for (const InstanceStatus& i : r.instances)
     out += "  pid " + std::to_string(i.pid) + "  " + std::to_string(i.threads) +
-           (i.threads == 1 ? " thread" : " threads") + (i.mask ? "  CPU " + FormatCpuList(i.mask, ",") : "") + "  " +
-           InstanceText(i) + (r.pattern ? "  " + OnOneLine(i.path) : std::string()) + "\n";
+           (i.threads == 1 ? " thread" : " threads") +
+           (i.processors.Empty() ? "" : "  CPU " + FormatCpuSet(i.processors)) + "  " + InstanceText(i) +
+           (r.pattern ? "  " + OnOneLine(i.path) : std::string()) + "\n";
   return out;
 }
 
@@ -57,19 +69,31 @@ std::string StatusText(const RuleStatus& r, const std::string& set) {
 int ListRules() {
   if (!ReadRulesFile()) return 1;
   Topology map = MapOrNone();
+  const CpuSet system = GetSystemProcessors();
   std::lock_guard<std::mutex> hold(containerLock);
   for (MYDATA* list : {&container, &dirRules.rules}) {
     for (int i = 0; i < list->count; i++) {
       const ENTRY* e = list->At(i);
-      if (!e || !e->mask) continue;  // a mask of 0 is no rule
+      std::string at;
+      // A mask of 0 is no rule, but for an "@" rule's line.
+      if (!e || (!e->mask && !AtTextAt(*list, i, &at))) continue;
       // The path first, as stored but safe to show (its tabs kept); the fields
-      // after the last tabs are ours, the set name only where the rule equals
-      // one, and last the file of a rule that data.txt does not hold, which
-      // no set name is ("rules.d/...").
-      std::string set = SetNameOf(map, e->mask);
+      // after the last tabs are ours: the processors it names, its value as
+      // stored, the set name only where the rule equals one over every
+      // processor, and last the file of a rule that data.txt does not hold,
+      // which no set name is ("rules.d/...").
       std::string from = list == &container ? std::string() : "\t" + OnOneLine(RuleSource(list, i));
-      printf("%s\t%s\t0x%lx%s%s%s\n", OnOneLine(e->name, true).c_str(), FormatCpuList(e->mask, ",").c_str(),
-             (unsigned long)e->mask, set.empty() ? "" : "\t", set.c_str(), from.c_str());
+      if (e->mask) {
+        std::string set = SetNameOf(map, CpuSet::FromMask(e->mask));
+        printf("%s\t%s\t0x%lx%s%s%s\n", OnOneLine(e->name, true).c_str(), FormatCpuList(e->mask, ",").c_str(),
+               (unsigned long)e->mask, set.empty() ? "" : "\t", set.c_str(), from.c_str());
+        continue;
+      }
+      const ResolvedSet resolved = ResolveAtText(at, map, system);
+      std::string set = resolved.named.Empty() ? "" : SetNameOf(map, resolved.named);
+      printf("%s\t%s\t@%s%s%s%s\n", OnOneLine(e->name, true).c_str(),
+             resolved.named.Empty() ? "-" : FormatCpuSet(resolved.named).c_str(), OnOneLine(at, true).c_str(),
+             set.empty() ? "" : "\t", set.c_str(), from.c_str());
     }
   }
   return Printed("list") ? 0 : 1;
@@ -78,13 +102,13 @@ int ListRules() {
 int ShowStatus(const Options& options) {
   if (!ReadRulesFile()) return 1;
   std::vector<RuleStatus> rules;
-  if (!ReadStatus(&rules)) {
+  Topology map = MapOrNone();
+  if (!ReadStatus(&rules, &map)) {
     Complain("cannot read the running processes: " + ErrorText(GetLastError()));
     return 1;
   }
-  Topology map = MapOrNone();
   for (const RuleStatus& r : rules) {
-    std::string set = SetNameOf(map, r.mask);
+    std::string set = r.set.named.Empty() ? "" : SetNameOf(map, r.set.named);
     std::string line = options.json ? StatusJson(r, set) + "\n" : StatusText(r, set);
     fputs(line.c_str(), stdout);
   }

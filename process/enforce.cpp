@@ -10,12 +10,14 @@
 #include "process/affinity.h"
 #include "process/enforce_parts.h"
 #include "process/enum.h"
+#include "rules/at_rule.h"
 #include "rules/container.h"
 #include "rules/patterns.h"
 
 void (*Thread1Tell)(const std::string& text);
 void (*Thread1Report)(const std::string& text);
 char fname[260];
+CpuSet fprocessors;
 
 namespace {
 // Filled by the pass on the enforcement thread alone.
@@ -23,12 +25,56 @@ int passHeld;
 int passSeen;
 double passSeconds;
 
+// A rule of an "@" text: what it gives here, at any width. Beside the mask
+// rules' way, which stays as it was.
+int EnforceAt(DWORD pid, const char* path, const std::string& text) {
+  const ResolvedSet& set = pass::ResolvedAt(text);
+  pass::TellAt(path, text, set);
+  const CpuSet& given = set.here;
+  if (given.Empty()) return 1;
+  CpuSet now;
+  const bool read = GetProcessProcessors(pid, &now);
+  if (read && now == given) {
+    passHeld++;
+    if (Thread1Report) pass::StillThere(pid);
+    return 1;
+  }
+  if (read && pass::StillConfined(pid, given, now)) {
+    if (Thread1Report) pass::StillThere(pid);
+    return 1;
+  }
+  pass::WideOutcome o;
+  o.err = TrySetProcessProcessors(static_cast<int>(pid), given);
+  // The set tells nothing of what the system gave: only a read shows it.
+  if (!GetProcessProcessors(pid, &o.got)) o.got = CpuSet();
+  if (o.got == given) passHeld++;
+  pass::Classify(pid, given, &o);
+  if (o.cause == pass::kConfined || o.cause == pass::kDisjoint)
+    pass::RememberConfined(pid, given, o.cause == pass::kConfined ? o.got : now, o.allowed);
+  if (Thread1Report && o.cause) pass::Report(pid, path, given, o);
+  return 1;
+}
+
 int PassVisit(DWORD pid, WORD reserved, const char* path, LONG user) {
   passSeen++;
   return MyProcessEnumerator(pid, reserved, path, user);
 }
 // Filled by the apply walk on its caller's thread, taken by TakeSetCount.
 SetCount setCount;
+
+// The apply walk of a set of processors (fprocessors), at any width: those
+// of it the system gives, every one of them meaning free, as for a mask.
+int SetProcessors(DWORD pid) {
+  const CpuSet present = GetSystemProcessors();
+  const CpuSet given = fprocessors & present;
+  if (given.Empty()) return 1;
+  setCount.matched++;
+  if (given == present) FreeProcessAffinity(static_cast<int>(pid));
+  else TrySetProcessProcessors(static_cast<int>(pid), given);
+  CpuSet now;
+  if (GetProcessProcessors(pid, &now) && now == given) setCount.held++;
+  return 1;
+}
 }  // namespace
 
 // The system mask is read once a pass, not for every ruled process.
@@ -38,6 +84,7 @@ int EnforcementPass() {
   passSeen = 0;
   const bool reporting = Thread1Report != nullptr;
   pass::PassStarts(reporting);
+  pass::SetsPassStarts();
   int done = EnumProcs(PassVisit, static_cast<LONG>(GetCPUMask()));
   if (done) pass::ForgetUnmet(reporting);
   passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -69,11 +116,16 @@ SetCount TakeSetCount() {
 int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
   if (!path[0]) return 1;
   DWORD mask;
+  // Kept from call to call: a pass copies a rule's text with no allocation.
+  static thread_local std::string text;
+  bool at = false;
   {
     std::lock_guard<std::mutex> hold(containerLock);
-    const ENTRY* rule = HoldingRule(container, dirRules.rules, path).entry();
-    mask = rule ? rule->mask : 0;
+    RuleAt held = HoldingRule(container, dirRules.rules, path);
+    mask = held ? held.entry()->mask : 0;
+    if (held && !mask) at = AtTextAt(*held.list, held.at, &text);
   }
+  if (at) return EnforceAt(pid, path, text);
   if (!mask) return 1;
   // A rule carried from a bigger machine gives what this one has; the
   // system would refuse the whole mask.
@@ -113,6 +165,7 @@ int MyProcessEnumerator_Set(DWORD pid, WORD, const char* path, LONG user) {
   // An empty fname must not match every nameless process.
   if (!path[0]) return 1;
   if (!HeldByApplied(path)) return 1;
+  if (!fprocessors.Empty()) return SetProcessors(pid);
   // Every present processor that a box names means free: also on those no
   // box names, on a machine with more than 32.
   DWORD present = GetCPUMask();

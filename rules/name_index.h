@@ -5,6 +5,11 @@
 #pragma once
 
 class MYDATA;
+struct ENTRY;
+
+// The first entry of the path (any case), mask 0 or not, as MYDATA::Find
+// sees it; null when none.
+const ENTRY* FindEntry(MYDATA& list, const char* path);
 
 // The place of the entry that MYDATA::Find takes the mask of; -1 when none.
 int FindIndex(MYDATA& list, const char* path);

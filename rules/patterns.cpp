@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "rules/at_rule.h"
 #include "rules/name_index.h"
 #include "rules/side_table.h"
 
@@ -213,7 +214,7 @@ bool MatchesPattern(const char* p, size_t pn, const char* s, size_t n) {
 bool HoldsPrograms(const MYDATA& list, int at) {
   if (at < 0 || at >= list.count || !list.items[at].data || list.items[at].size < sizeof(ENTRY)) return false;
   const ENTRY* e = list.At(at);
-  return memchr(e->name, '\0', sizeof e->name) && e->mask != 0;
+  return memchr(e->name, '\0', sizeof e->name) && (e->mask != 0 || AtTextAt(list, at, nullptr));
 }
 
 RuleAt HoldingRule(MYDATA& first, MYDATA& second, const char* path) {

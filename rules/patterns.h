@@ -21,7 +21,7 @@ size_t LiteralPrefix(const char* pattern, size_t n);
 bool MatchesPattern(const char* pattern, size_t patternLength, const char* path, size_t length);
 
 // Whether the entry at is a rule that can hold a program (a record of a whole
-// entry, its name terminated, a mask other than 0).
+// entry, its name terminated, a mask other than 0 or an "@" text).
 bool HoldsPrograms(const MYDATA& list, int at);
 
 // A rule found: its list and its place there; no list when none holds.

@@ -1,0 +1,2 @@
+# Empty dependencies file for qv_exec_reference.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,2 @@
+# Empty compiler generated dependencies file for qv_cli_commands_test.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,2 @@
+# Empty dependencies file for qv_cli_metrics_test.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,2 @@
+# Empty dependencies file for process_enforce_wide_test.
+# This may be replaced when dependencies are built.

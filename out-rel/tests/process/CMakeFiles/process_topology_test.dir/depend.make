@@ -1,0 +1,2 @@
+# Empty dependencies file for process_topology_test.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,27 @@
+
+# Consider dependencies only in project.
+set(CMAKE_DEPENDS_IN_PROJECT_ONLY OFF)
+
+# The set of languages for which implicit dependencies are needed:
+set(CMAKE_DEPENDS_LANGUAGES
+  )
+
+# The set of dependency files which are needed:
+set(CMAKE_DEPENDS_DEPENDENCY_FILES
+  "/work/scratch/wide-sets/tests/qt/controls_test.cpp" "tests/qt/CMakeFiles/qt_dialog_test.dir/controls_test.cpp.o" "gcc" "tests/qt/CMakeFiles/qt_dialog_test.dir/controls_test.cpp.o.d"
+  "/work/scratch/wide-sets/tests/qt/dialog_test.cpp" "tests/qt/CMakeFiles/qt_dialog_test.dir/dialog_test.cpp.o" "gcc" "tests/qt/CMakeFiles/qt_dialog_test.dir/dialog_test.cpp.o.d"
+  "/work/scratch/wide-sets/tests/qt/listview_test.cpp" "tests/qt/CMakeFiles/qt_dialog_test.dir/listview_test.cpp.o" "gcc" "tests/qt/CMakeFiles/qt_dialog_test.dir/listview_test.cpp.o.d"
+  "/work/scratch/wide-sets/tests/qt/message_box_test.cpp" "tests/qt/CMakeFiles/qt_dialog_test.dir/message_box_test.cpp.o" "gcc" "tests/qt/CMakeFiles/qt_dialog_test.dir/message_box_test.cpp.o.d"
+  "/work/scratch/wide-sets/tests/qt/text_test.cpp" "tests/qt/CMakeFiles/qt_dialog_test.dir/text_test.cpp.o" "gcc" "tests/qt/CMakeFiles/qt_dialog_test.dir/text_test.cpp.o.d"
+  "/work/scratch/wide-sets/tests/qt/timers_test.cpp" "tests/qt/CMakeFiles/qt_dialog_test.dir/timers_test.cpp.o" "gcc" "tests/qt/CMakeFiles/qt_dialog_test.dir/timers_test.cpp.o.d"
+  "/work/scratch/wide-sets/tests/qt/tray_test.cpp" "tests/qt/CMakeFiles/qt_dialog_test.dir/tray_test.cpp.o" "gcc" "tests/qt/CMakeFiles/qt_dialog_test.dir/tray_test.cpp.o.d"
+  )
+
+# Targets to which this target links.
+set(CMAKE_TARGET_LINKED_INFO_FILES
+  "/work/scratch/wide-sets/out-rel/platform/qt/CMakeFiles/qv_user.dir/DependInfo.cmake"
+  "/work/scratch/wide-sets/out-rel/platform/CMakeFiles/qv_kernel.dir/DependInfo.cmake"
+  )
+
+# Fortran module output directory.
+set(CMAKE_Fortran_TARGET_MODULE_DIR "")

@@ -1,0 +1,11 @@
+file(REMOVE_RECURSE
+  "CMakeFiles/rules_stamp_test.dir/stamp_test.cpp.o"
+  "CMakeFiles/rules_stamp_test.dir/stamp_test.cpp.o.d"
+  "rules_stamp_test"
+  "rules_stamp_test.pdb"
+)
+
+# Per-language clean rules from dependency scanning.
+foreach(lang CXX)
+  include(CMakeFiles/rules_stamp_test.dir/cmake_clean_${lang}.cmake OPTIONAL)
+endforeach()

@@ -1,0 +1,2 @@
+# Empty dependencies file for qv_ui_rule_change_test.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,2 @@
+# Empty compiler generated dependencies file for util_cpuset_test.
+# This may be replaced when dependencies are built.
