@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/win.h"
 #include "rules/mydata.h"
+#include "rules/at_rule.h"
 #include "rules/patterns.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -172,6 +175,43 @@ TEST(Patterns, ManyPathsEachGetTheirOwnMatch) {
       ASSERT_TRUE(held) << path;
       ASSERT_EQ(held.entry()->mask, i % 2 ? 2u : 1u) << path;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A rule of an "@" text (an entry of mask 0 with its line kept) holds
+// programs as any rule does, exact or a pattern; a line of mask 0 holds none.
+TEST(Patterns, AtRulesHoldAsAnyRule) {
+  const std::string dir = qvtest::MakeTempDir("qv-patterns-");
+  ASSERT_FALSE(dir.empty());
+  const std::string file = dir + "/data.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "/opt/v1/*|0\r\n/opt/*/app|@0-1\r\n/usr/bin/make|@performance\r\n";
+  }
+  MYDATA data, none;
+  ASSERT_TRUE(data.Load(file.c_str()));
+  struct Case {
+    const char* path;
+    const char* rule;  // the name of the entry that holds it, "" for none
+  };
+  const Case cases[] = {
+      {"/opt/v1/app", "/opt/*/app"},  // the longer pattern of mask 0 holds nothing
+      {"/opt/v2/app", "/opt/*/app"},
+      {"/usr/bin/make", "/usr/bin/make"},
+      {"/opt/v1/tool", ""},
+  };
+  for (const Case& c : cases) {
+    RuleAt held = HoldingRule(data, none, c.path);
+    EXPECT_EQ(held ? std::string(held.entry()->name) : std::string(), c.rule) << c.path;
+    if (held) {
+      std::string text;
+      EXPECT_TRUE(AtTextAt(data, held.at, &text)) << c.path;
+    }
+  }
+  qvtest::RemoveTree(dir);
 }
 
 }  // namespace
