@@ -130,7 +130,8 @@ void TellAfterPass() {
   int rules;
   {
     std::lock_guard<std::mutex> hold(containerLock);
-    rules = container.RuleCount();  // as --list counts them: a line of mask 0 is none
+    // As --list counts them, rules.d's too: a line of mask 0 is none.
+    rules = container.RuleCount() + dirRules.rules.RuleCount();
   }
   Thread1AfterPass(rules, PassHeld());
 }
