@@ -51,7 +51,7 @@ std::string StatusJson(const RuleStatus& r, const std::string& set) {
   }
   out += std::string(",\"exists\":") + (r.exists ? "true" : "false");
   out += "," + JsonPath("from", r.from) + std::string(",\"read_only\":") + (r.from == "data.txt" ? "false" : "true") +
-         ",\"pattern\":" + (r.pattern ? "true" : "false");
+         ",\"pattern\":" + (r.pattern ? "true" : "false") + ",\"overridden\":" + (r.overridden ? "true" : "false");
   out += ",\"instances\":" + std::to_string(r.instances.size()) + ",\"threads\":" + std::to_string(r.threads) +
          ",\"held\":" + std::to_string(r.held) + ",\"processes\":[";
   for (size_t k = 0; k < r.instances.size(); k++) {

@@ -49,6 +49,7 @@ std::string StatusText(const RuleStatus& r, const std::string& set) {
              OnOneLine(r.set.why) + ")";
   }
   out += ": ";
+  if (r.instances.empty() && r.overridden) return out + "overridden by the rule of data.txt for this path\n";
   if (r.instances.empty()) {
     out += "not running";
     if (!r.exists && !r.pattern) out += "; no program at this path";

@@ -208,6 +208,7 @@ bool ReadStatus(std::vector<RuleStatus>* out, const Topology* given) {
         rule.at = at;
         rule.from = RuleSource(&list, i);
         rule.pattern = IsPatternRule(e->name);
+        rule.overridden = l == 1 && walk.byName.count(std::make_pair(0, FoldedAscii(name))) != 0;
         out->push_back(rule);
       }
     }

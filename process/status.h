@@ -68,6 +68,7 @@ struct RuleStatus {
   int held = 0;
   std::string from = "data.txt";  // or "rules.d/NAME", whose rules are read-only
   bool pattern = false;           // the path is a pattern: its instances may run several programs
+  bool overridden = false;        // a rule of rules.d whose path data.txt has a rule of: it holds nothing
 };
 
 // One walk over the processes for the rules of container and of dirRules

@@ -359,6 +359,7 @@ std::string StateOf(const RuleStatus& rule) {
   int running = 0;
   for (const InstanceStatus& i : rule.instances)
     if (i.state != InstanceState::kEnded) by[i.state]++, running++;
+  if (!running && rule.overridden) return "overridden by data.txt";
   if (!running) return rule.exists || rule.pattern ? "not running" : "not running, no program at this path";
   int held = by[InstanceState::kHeld];
   std::string text = held == running ? Count(held, "held") : Count(held, "of ") + std::to_string(running) + " held:";

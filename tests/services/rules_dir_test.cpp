@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "process/status.h"
 #include "rules/container.h"
 #include "rules/patterns.h"
 #include "services/errors.h"
@@ -165,6 +166,14 @@ TEST_F(RulesDir, DataTxtWinsAndASaveNeverTouchesRulesD) {
   EXPECT_EQ(MaskFor("/opt/app"), 8u);
   EXPECT_EQ(MaskFor("/opt/fleet"), 2u);
   EXPECT_EQ(MaskFor("/opt/other"), 4u);
+  // --status and the window say which of rules.d's rules data.txt overrides.
+  std::vector<RuleStatus> status;
+  ASSERT_TRUE(ReadStatus(&status));
+  std::vector<std::string> seen;
+  for (const RuleStatus& r : status)
+    seen.push_back(r.path + " " + r.from + (r.overridden ? " overridden" : "") + (r.pattern ? " pattern" : ""));
+  EXPECT_EQ(seen, (std::vector<std::string>{"/opt/app data.txt", "/opt/app rules.d/fleet.txt overridden",
+                                            "/opt/fleet rules.d/fleet.txt", "/opt/* rules.d/fleet.txt pattern"}));
 
   ENTRY e;
   memset(&e, 0, sizeof e);
