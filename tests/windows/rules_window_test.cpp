@@ -94,9 +94,9 @@ TEST_F(RulesWindowOnWindows, HeadersAndLongValuesShownWhole) {
     HWND list = List(dlg);
     HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
     ASSERT_NE(header, nullptr);
-    ASSERT_EQ(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0), 4);
-    const char* want[] = {"Program", "Folder", "Processors", "State"};
-    for (int c = 0; c < 4; c++) {
+    ASSERT_EQ(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0), 5);
+    const char* want[] = {"Program", "Folder", "Processors", "State", "Rules file"};
+    for (int c = 0; c < 5; c++) {
       char text[64] = {0};
       HDITEMA item;
       memset(&item, 0, sizeof item);
@@ -107,7 +107,7 @@ TEST_F(RulesWindowOnWindows, HeadersAndLongValuesShownWhole) {
       EXPECT_STREQ(text, want[c]);
     }
     // No header cut short: each column wider than its header's text.
-    for (int c = 0; c < 4; c++) {
+    for (int c = 0; c < 5; c++) {
       int width = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, (WPARAM)c, 0);
       int text = (int)SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)want[c]);
       EXPECT_GE(width, text + 12) << want[c];  // the header's margins, 6 pixels a side
@@ -118,7 +118,7 @@ TEST_F(RulesWindowOnWindows, HeadersAndLongValuesShownWhole) {
     EXPECT_EQ(Cell(list, row, 3), "not running, no program at this path");
     // Each column at least as wide as its widest text in the list's font.
     int total = 0;
-    for (int c = 0; c < 4; c++) {
+    for (int c = 0; c < 5; c++) {
       int width = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, (WPARAM)c, 0);
       total += width;
       for (int r = 0; r < 2; r++) {
