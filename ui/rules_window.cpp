@@ -174,8 +174,9 @@ void FitColumns(HWND list) {
   SendMessageA(list, LVM_SETCOLUMNWIDTH, kColumns - 1, LVSCW_AUTOSIZE_USEHEADER);
   LRESULT toEdge = SendMessageA(list, LVM_GETCOLUMNWIDTH, kColumns - 1, 0);
   SendMessageA(list, LVM_SETCOLUMNWIDTH, kColumns - 1, LVSCW_AUTOSIZE);
-  if (SendMessageA(list, LVM_GETCOLUMNWIDTH, kColumns - 1, 0) < toEdge)
-    SendMessageA(list, LVM_SETCOLUMNWIDTH, kColumns - 1, toEdge);
+  LRESULT least = std::max(toEdge, SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)kHeaders[kColumns - 1]) + margin);
+  if (SendMessageA(list, LVM_GETCOLUMNWIDTH, kColumns - 1, 0) < least)
+    SendMessageA(list, LVM_SETCOLUMNWIDTH, kColumns - 1, least);
 }
 
 void SelectRow(HWND list, int row) {

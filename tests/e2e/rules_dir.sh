@@ -78,8 +78,8 @@ list=$(cd "$work/folder" && "$QV" --list 2>&1)
 json=$(cd "$work/folder" && "$QV" --status --json 2>&1)
 # The pattern's line holds Alpha's instance with its program's path.
 broad=$(grep -F "\"path\":\"$(lower "$work/Bin")/*\"" <<<"$json")
-[[ "$broad" == *'"from":"rules.d/20-broad.txt","read_only":true,"pattern":true,"instances":1'* ]] ||
-  fail "--status --json of the pattern: $json"
+[[ "$broad" == *'"from":"rules.d/20-broad.txt","read_only":true,"pattern":true,"overridden":false,'* &&
+  "$broad" == *'"instances":1,'* ]] || fail "--status --json of the pattern: $json"
 [[ "$broad" == *"{\"pid\":$pid_a,\"path\":\"$work/Bin/Alpha\""* ]] || fail "--status --json of Alpha's instance: $json"
 text=$(cd "$work/folder" && "$QV" --status 2>&1)
 grep -qF "$(lower "$work/Bin")/* (from rules.d/20-broad.txt, read-only)  CPU 0: 1 instance" <<<"$text" ||
