@@ -416,6 +416,36 @@ void BM_WideSideBySide(benchmark::State& state) {
   state.counters["load_named/load_mask_few"] = loadUs(kNamedFew) / loadUs(kMaskFew);
 }
 
+// One read of a process's processors, as the pass makes for each ruled
+// process: the mask (one group, what a wide rule here is held by) beside the
+// read across groups (what holds it on a machine of more than 64), side by
+// side over the same live processes.
+void BM_ReadProcessors(benchmark::State& state) {
+  TheWorld();
+  std::vector<DWORD> pids;
+  for (const qvtest::Child& c : TheWorld().children) pids.push_back(static_cast<DWORD>(c.pid()));
+  double seconds[2] = {};
+  for (auto _ : state) {
+    double total = 0;
+    for (int wide = 0; wide < 2; ++wide) {
+      auto start = std::chrono::steady_clock::now();
+      CpuSet set;
+      for (DWORD pid : pids) {
+        if (wide) benchmark::DoNotOptimize(GetProcessProcessors(pid, &set));
+        else benchmark::DoNotOptimize(GetProcessAffinity(pid));
+      }
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[wide] += took;
+      total += took;
+    }
+    state.SetIterationTime(total);
+  }
+  const double reads = static_cast<double>(state.iterations()) * static_cast<double>(pids.size());
+  state.counters["mask_us"] = seconds[0] * 1e6 / reads;
+  state.counters["groups_us"] = seconds[1] * 1e6 / reads;
+  state.counters["groups/mask"] = seconds[1] / seconds[0];
+}
+
 // --headless --metrics: a pass, and the same pass followed by what the
 // metrics file adds (the status read, the text, the replace), side by side,
 // with one rule already held: for most processes (0), for one (1).
@@ -473,6 +503,14 @@ BENCHMARK(BM_WideSideBySide)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->Repetitions(7)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadProcessors)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
     ->ComputeStatistics("min", Min)
     ->ComputeStatistics("max", Max)
     ->ReportAggregatesOnly(true);
