@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <string.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -139,6 +140,25 @@ BOOL MapOfTree(LOGICAL_PROCESSOR_RELATIONSHIP relation, PSYSTEM_LOGICAL_PROCESSO
   return QvLogicalProcessorInformationAt(machineRoot.c_str(), relation, buf, length);
 }
 
+// The system's CPU sets with one processor taken from this copy (as a
+// confinement that narrows would), while hidden is not -1.
+typedef BOOL(WINAPI* CpuSetsFn)(PSYSTEM_CPU_SET_INFORMATION, ULONG, PULONG, HANDLE, ULONG);
+CpuSetsFn realCpuSets;
+std::atomic<int> hidden{-1};
+
+BOOL CpuSetsHiding(PSYSTEM_CPU_SET_INFORMATION buf, ULONG length, PULONG returned, HANDLE process, ULONG flags) {
+  if (!realCpuSets(buf, length, returned, process, flags)) return FALSE;
+  BYTE* bytes = reinterpret_cast<BYTE*>(buf);
+  for (ULONG at = 0; at + sizeof(SYSTEM_CPU_SET_INFORMATION) <= *returned;) {
+    auto* s = reinterpret_cast<SYSTEM_CPU_SET_INFORMATION*>(bytes + at);
+    if (!s->Size) break;
+    if (s->Type == CpuSetInformation && s->CpuSet.Group * 64 + s->CpuSet.LogicalProcessorIndex == hidden)
+      s->CpuSet.AllFlags |= SYSTEM_CPU_SET_INFORMATION_ALLOCATED;
+    at += s->Size;
+  }
+  return TRUE;
+}
+
 // Kernel32 with the map of the tree, every other call of it the layer's own.
 void StandInMap() {
   static const char* const kForwarded[] = {
@@ -156,6 +176,11 @@ void StandInMap() {
   }
   if (real) FreeLibrary(real);
   exports.push_back({"GetLogicalProcessorInformationEx", Export(MapOfTree)});
+  for (QvExport& e : exports)
+    if (!strcmp(e.name, "GetSystemCpuSetInformation")) {
+      realCpuSets = reinterpret_cast<CpuSetsFn>(e.proc);
+      e.proc = Export(CpuSetsHiding);
+    }
   QvStandInModule("Kernel32.dll", exports.data(), exports.size());
 }
 
@@ -187,6 +212,7 @@ class EnforceWide : public ::testing::Test {
   }
   void TearDown() override {
     Thread1Tell = nullptr;
+    hidden = -1;
     QvClearStandIn("Kernel32.dll");
     ClearRules();
     instances_.clear();
@@ -338,6 +364,29 @@ TEST_F(EnforceWide, NamedRuleIsResolvedAtLoadsNotAtEachPass) {
   AddAt(rule_, "performance");
   ASSERT_EQ(EnforcementPass(), 1);
   EXPECT_TRUE(TargetsOn(Of({0, 1, 2, 3, 4, 5}))) << "not resolved again at the load: " << Targets();
+}
+
+// When the processors this copy may give change, the rule is resolved again
+// on the map as it is then, with no load of the rules.
+TEST_F(EnforceWide, NamedRuleIsResolvedAgainWhenTheProcessorsChange) {
+  if (p_.size() < 8) GTEST_SKIP() << "needs eight processors";
+  WriteMachine(machineRoot, p_, 4);
+  StandInMap();
+  if (!realCpuSets) GTEST_SKIP() << "the layer gives no CPU sets to narrow";
+  AddAt(rule_, "performance");
+  ASSERT_EQ(EnforcementPass(), 1);
+  ASSERT_TRUE(TargetsOn(Of({0, 1, 2, 3}))) << Targets();
+  WriteMachine(machineRoot, p_, 6);
+  hidden = p_.back();
+  // The layer reads the system's sets again within a tenth of a second.
+  const bool moved = qvtest::PollUntil(
+      [&] {
+        EnforcementPass();
+        return TargetsOn(Of({0, 1, 2, 3, 4, 5}));
+      },
+      10000);
+  EXPECT_TRUE(moved) << "not resolved again: " << Targets();
+  EXPECT_FALSE(GetSystemProcessors().Has(p_.back()));
 }
 
 // --status's view: each rule's state, what it gives here, each instance's
