@@ -24,7 +24,7 @@ bool AtTextOfLine(const char* line, size_t n, std::string* text) {
   if (!n || line[0] == ';') return false;
   size_t bar = n;
   while (bar > 0 && line[bar - 1] != '|') --bar;
-  if (bar == 0 || bar == 1 || bar >= n || line[bar] != '@') return false;
+  if (bar == 0 || bar >= n || line[bar] != '@') return false;
   if (text) text->assign(line + bar + 1, n - bar - 1);
   return true;
 }
@@ -69,7 +69,7 @@ int AddAtRule(MYDATA& list, const char* path, const std::string& text) {
   size_t n = strlen(path);
   memcpy(e.name, path, n);
   FoldAsciiInPlace(e.name);
-  // Read back as this same rule: a line the reader would cut is none.
+  // Read back as this same rule: a line the reader would keep whole is none.
   std::string line;
   try {
     line.reserve(n + text.size() + 4);
@@ -80,7 +80,7 @@ int AddAtRule(MYDATA& list, const char* path, const std::string& text) {
   } catch (const std::bad_alloc&) {
     return -1;
   }
-  if (line.size() - 1 >= kLineBytes) return -1;
+  if (line.size() - 1 >= kAtLineBytes) return -1;
   int at = list.Add(&e, sizeof e);
   if (at < 0) return -1;
   try {
