@@ -10,3 +10,5 @@ add_test([=[qv_cli_escape_test]=] "/work/scratch/wide-sets/out-rel/tests/cli/qv_
 set_tests_properties([=[qv_cli_escape_test]=] PROPERTIES  _BACKTRACE_TRIPLES "/work/scratch/wide-sets/tests/CMakeLists.txt;12;add_test;/work/scratch/wide-sets/tests/cli/CMakeLists.txt;8;qv_gtest;/work/scratch/wide-sets/tests/cli/CMakeLists.txt;0;")
 add_test([=[qv_cli_metrics_test]=] "/work/scratch/wide-sets/out-rel/tests/cli/qv_cli_metrics_test")
 set_tests_properties([=[qv_cli_metrics_test]=] PROPERTIES  _BACKTRACE_TRIPLES "/work/scratch/wide-sets/tests/CMakeLists.txt;12;add_test;/work/scratch/wide-sets/tests/cli/CMakeLists.txt;12;qv_gtest;/work/scratch/wide-sets/tests/cli/CMakeLists.txt;0;")
+add_test([=[qv_cli_set_options_test]=] "/work/scratch/wide-sets/out-rel/tests/cli/qv_cli_set_options_test")
+set_tests_properties([=[qv_cli_set_options_test]=] PROPERTIES  _BACKTRACE_TRIPLES "/work/scratch/wide-sets/tests/CMakeLists.txt;12;add_test;/work/scratch/wide-sets/tests/cli/CMakeLists.txt;16;qv_gtest;/work/scratch/wide-sets/tests/cli/CMakeLists.txt;0;")

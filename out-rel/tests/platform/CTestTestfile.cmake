@@ -20,5 +20,7 @@ add_test([=[platform_console_test]=] "/work/scratch/wide-sets/out-rel/tests/plat
 set_tests_properties([=[platform_console_test]=] PROPERTIES  _BACKTRACE_TRIPLES "/work/scratch/wide-sets/tests/CMakeLists.txt;12;add_test;/work/scratch/wide-sets/tests/platform/CMakeLists.txt;9;qv_gtest;/work/scratch/wide-sets/tests/platform/CMakeLists.txt;0;")
 add_test([=[platform_layer_test]=] "/work/scratch/wide-sets/out-rel/tests/platform/platform_layer_test")
 set_tests_properties([=[platform_layer_test]=] PROPERTIES  TIMEOUT "180" _BACKTRACE_TRIPLES "/work/scratch/wide-sets/tests/CMakeLists.txt;12;add_test;/work/scratch/wide-sets/tests/platform/CMakeLists.txt;11;qv_gtest;/work/scratch/wide-sets/tests/platform/CMakeLists.txt;0;")
+add_test([=[platform_groups_test]=] "/work/scratch/wide-sets/out-rel/tests/platform/platform_groups_test")
+set_tests_properties([=[platform_groups_test]=] PROPERTIES  TIMEOUT "120" _BACKTRACE_TRIPLES "/work/scratch/wide-sets/tests/CMakeLists.txt;12;add_test;/work/scratch/wide-sets/tests/platform/CMakeLists.txt;13;qv_gtest;/work/scratch/wide-sets/tests/platform/CMakeLists.txt;0;")
 add_test([=[platform_wsprintf_test]=] "/work/scratch/wide-sets/out-rel/tests/platform/platform_wsprintf_test")
-set_tests_properties([=[platform_wsprintf_test]=] PROPERTIES  _BACKTRACE_TRIPLES "/work/scratch/wide-sets/tests/CMakeLists.txt;12;add_test;/work/scratch/wide-sets/tests/platform/CMakeLists.txt;26;qv_gtest;/work/scratch/wide-sets/tests/platform/CMakeLists.txt;0;")
+set_tests_properties([=[platform_wsprintf_test]=] PROPERTIES  _BACKTRACE_TRIPLES "/work/scratch/wide-sets/tests/CMakeLists.txt;12;add_test;/work/scratch/wide-sets/tests/platform/CMakeLists.txt;28;qv_gtest;/work/scratch/wide-sets/tests/platform/CMakeLists.txt;0;")

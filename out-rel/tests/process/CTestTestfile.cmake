@@ -14,3 +14,5 @@ add_test([=[process_enforce_test]=] "/work/scratch/wide-sets/out-rel/tests/proce
 set_tests_properties([=[process_enforce_test]=] PROPERTIES  TIMEOUT "300" _BACKTRACE_TRIPLES "/work/scratch/wide-sets/tests/CMakeLists.txt;12;add_test;/work/scratch/wide-sets/tests/process/CMakeLists.txt;9;qv_gtest;/work/scratch/wide-sets/tests/process/CMakeLists.txt;0;")
 add_test([=[process_enforce_wide_test]=] "/work/scratch/wide-sets/out-rel/tests/process/process_enforce_wide_test")
 set_tests_properties([=[process_enforce_wide_test]=] PROPERTIES  TIMEOUT "300" _BACKTRACE_TRIPLES "/work/scratch/wide-sets/tests/CMakeLists.txt;12;add_test;/work/scratch/wide-sets/tests/process/CMakeLists.txt;11;qv_gtest;/work/scratch/wide-sets/tests/process/CMakeLists.txt;0;")
+add_test([=[process_affinity_wide_test]=] "/work/scratch/wide-sets/out-rel/tests/process/process_affinity_wide_test")
+set_tests_properties([=[process_affinity_wide_test]=] PROPERTIES  TIMEOUT "120" _BACKTRACE_TRIPLES "/work/scratch/wide-sets/tests/CMakeLists.txt;12;add_test;/work/scratch/wide-sets/tests/process/CMakeLists.txt;13;qv_gtest;/work/scratch/wide-sets/tests/process/CMakeLists.txt;0;")

@@ -126,10 +126,9 @@ cli/CMakeFiles/qv_cli.dir/list_status.cpp.o: \
  /work/scratch/wide-sets/platform/linux/types.h \
  /work/scratch/wide-sets/platform/linux/kernel.h \
  /work/scratch/wide-sets/platform/linux/user.h \
- /work/scratch/wide-sets/cli/json.h \
+ /work/scratch/wide-sets/util/cpuset.h /work/scratch/wide-sets/cli/json.h \
  /work/scratch/wide-sets/process/status.h \
  /work/scratch/wide-sets/process/topology.h \
- /work/scratch/wide-sets/util/cpuset.h \
  /work/scratch/wide-sets/rules/mydata.h \
  /work/scratch/wide-sets/rules/data.h \
  /work/scratch/wide-sets/rules/stamp.h \

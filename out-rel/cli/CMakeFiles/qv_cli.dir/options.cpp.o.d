@@ -118,20 +118,22 @@ cli/CMakeFiles/qv_cli.dir/options.cpp.o: \
  /work/scratch/wide-sets/platform/win.h \
  /work/scratch/wide-sets/platform/linux/types.h \
  /work/scratch/wide-sets/platform/linux/kernel.h \
- /work/scratch/wide-sets/platform/linux/user.h /usr/include/getopt.h \
+ /work/scratch/wide-sets/platform/linux/user.h \
+ /work/scratch/wide-sets/util/cpuset.h /usr/include/c++/12/vector \
+ /usr/include/c++/12/bits/stl_uninitialized.h \
+ /usr/include/c++/12/bits/stl_vector.h \
+ /usr/include/c++/12/bits/stl_bvector.h \
+ /usr/include/c++/12/bits/vector.tcc /usr/include/getopt.h \
  /usr/include/x86_64-linux-gnu/bits/getopt_core.h \
  /usr/include/x86_64-linux-gnu/bits/getopt_ext.h /usr/include/string.h \
  /usr/include/strings.h /work/scratch/wide-sets/cli/commands.h \
  /work/scratch/wide-sets/cli/headless.h \
  /work/scratch/wide-sets/platform/ascii.h \
- /work/scratch/wide-sets/process/topology.h /usr/include/c++/12/vector \
- /usr/include/c++/12/bits/stl_uninitialized.h \
- /usr/include/c++/12/bits/stl_vector.h \
- /usr/include/c++/12/bits/stl_bvector.h \
- /usr/include/c++/12/bits/vector.tcc \
- /work/scratch/wide-sets/util/cpuset.h \
+ /work/scratch/wide-sets/process/status.h \
+ /work/scratch/wide-sets/process/topology.h \
  /work/scratch/wide-sets/rules/mydata.h \
  /work/scratch/wide-sets/rules/data.h \
  /work/scratch/wide-sets/rules/stamp.h \
+ /work/scratch/wide-sets/rules/at_rule.h \
  /work/scratch/wide-sets/services/errors.h \
  /work/scratch/wide-sets/services/folder.h

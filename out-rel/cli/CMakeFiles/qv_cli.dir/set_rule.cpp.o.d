@@ -114,7 +114,11 @@ cli/CMakeFiles/qv_cli.dir/set_rule.cpp.o: \
  /usr/include/asm-generic/errno.h /usr/include/asm-generic/errno-base.h \
  /usr/include/x86_64-linux-gnu/bits/types/error_t.h \
  /usr/include/c++/12/bits/charconv.h \
- /usr/include/c++/12/bits/basic_string.tcc \
+ /usr/include/c++/12/bits/basic_string.tcc /usr/include/c++/12/vector \
+ /usr/include/c++/12/bits/stl_uninitialized.h \
+ /usr/include/c++/12/bits/stl_vector.h \
+ /usr/include/c++/12/bits/stl_bvector.h \
+ /usr/include/c++/12/bits/vector.tcc \
  /work/scratch/wide-sets/cli/command_steps.h \
  /work/scratch/wide-sets/cli/commands.h \
  /work/scratch/wide-sets/cli/options.h \
@@ -122,15 +126,15 @@ cli/CMakeFiles/qv_cli.dir/set_rule.cpp.o: \
  /work/scratch/wide-sets/platform/linux/types.h \
  /work/scratch/wide-sets/platform/linux/kernel.h \
  /work/scratch/wide-sets/platform/linux/user.h \
+ /work/scratch/wide-sets/util/cpuset.h \
  /work/scratch/wide-sets/platform/ascii.h \
  /work/scratch/wide-sets/process/affinity.h \
- /work/scratch/wide-sets/util/cpuset.h /usr/include/c++/12/vector \
- /usr/include/c++/12/bits/stl_uninitialized.h \
- /usr/include/c++/12/bits/stl_vector.h \
- /usr/include/c++/12/bits/stl_bvector.h \
- /usr/include/c++/12/bits/vector.tcc \
+ /work/scratch/wide-sets/process/status.h \
+ /work/scratch/wide-sets/process/topology.h \
+ /work/scratch/wide-sets/rules/mydata.h \
+ /work/scratch/wide-sets/rules/data.h \
+ /work/scratch/wide-sets/rules/stamp.h \
  /work/scratch/wide-sets/services/errors.h \
  /work/scratch/wide-sets/services/paths.h \
  /work/scratch/wide-sets/services/rule_change.h \
- /work/scratch/wide-sets/process/enforce.h \
- /work/scratch/wide-sets/util/cpulist.h
+ /work/scratch/wide-sets/process/enforce.h

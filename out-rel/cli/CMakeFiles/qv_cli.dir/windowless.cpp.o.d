@@ -120,10 +120,10 @@ cli/CMakeFiles/qv_cli.dir/windowless.cpp.o: \
  /work/scratch/wide-sets/platform/linux/types.h \
  /work/scratch/wide-sets/platform/linux/kernel.h \
  /work/scratch/wide-sets/platform/linux/user.h \
- /work/scratch/wide-sets/process/enforce.h \
  /work/scratch/wide-sets/util/cpuset.h /usr/include/c++/12/vector \
  /usr/include/c++/12/bits/stl_uninitialized.h \
  /usr/include/c++/12/bits/stl_vector.h \
  /usr/include/c++/12/bits/stl_bvector.h \
  /usr/include/c++/12/bits/vector.tcc \
+ /work/scratch/wide-sets/process/enforce.h \
  /work/scratch/wide-sets/services/errors.h

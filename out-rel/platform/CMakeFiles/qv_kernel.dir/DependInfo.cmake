@@ -14,6 +14,7 @@ set(CMAKE_DEPENDS_DEPENDENCY_FILES
   "/work/scratch/wide-sets/platform/linux_kernel/exe_name.cpp" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/exe_name.cpp.o" "gcc" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/exe_name.cpp.o.d"
   "/work/scratch/wide-sets/platform/linux_kernel/files.cpp" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/files.cpp.o" "gcc" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/files.cpp.o.d"
   "/work/scratch/wide-sets/platform/linux_kernel/find.cpp" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/find.cpp.o" "gcc" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/find.cpp.o.d"
+  "/work/scratch/wide-sets/platform/linux_kernel/groups.cpp" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o" "gcc" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o.d"
   "/work/scratch/wide-sets/platform/linux_kernel/handles.cpp" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o" "gcc" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o.d"
   "/work/scratch/wide-sets/platform/linux_kernel/heap.cpp" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o" "gcc" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o.d"
   "/work/scratch/wide-sets/platform/linux_kernel/kernel32.cpp" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.o" "gcc" "platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.o.d"

@@ -153,10 +153,24 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/find.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/qv_kernel.dir/linux_kernel/find.cpp.s"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/scratch/wide-sets/platform/linux_kernel/find.cpp -o CMakeFiles/qv_kernel.dir/linux_kernel/find.cpp.s
 
+platform/CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
+platform/CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/groups.cpp
+platform/CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_7) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o"
+	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/groups.cpp
+
+platform/CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.i"
+	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/scratch/wide-sets/platform/linux_kernel/groups.cpp > CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.i
+
+platform/CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.s"
+	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/scratch/wide-sets/platform/linux_kernel/groups.cpp -o CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.s
+
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/handles.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_7) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/handles.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.i: cmake_force
@@ -170,7 +184,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/heap.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_8) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/heap.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.i: cmake_force
@@ -184,7 +198,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/kernel32.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_9) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_10) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/kernel32.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.i: cmake_force
@@ -198,7 +212,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel_threads.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel_threads.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/kernel_threads.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel_threads.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_10) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel_threads.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_11) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel_threads.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel_threads.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/kernel_threads.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/kernel_threads.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/kernel_threads.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel_threads.cpp.i: cmake_force
@@ -212,7 +226,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel_threads.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/memory.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/memory.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/memory.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/memory.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_11) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/memory.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_12) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/memory.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/memory.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/memory.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/memory.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/memory.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/memory.cpp.i: cmake_force
@@ -226,7 +240,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/memory.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/messages.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/messages.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/messages.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/messages.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_12) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/messages.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_13) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/messages.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/messages.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/messages.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/messages.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/messages.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/messages.cpp.i: cmake_force
@@ -240,7 +254,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/messages.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/modules.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/modules.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/modules.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/modules.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_13) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/modules.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/modules.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/modules.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/modules.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/modules.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/modules.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/modules.cpp.i: cmake_force
@@ -254,7 +268,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/modules.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/mutex.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/mutex.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/mutex.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/mutex.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_14) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/mutex.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_15) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/mutex.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/mutex.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/mutex.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/mutex.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/mutex.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/mutex.cpp.i: cmake_force
@@ -268,7 +282,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/mutex.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/new_ids.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/new_ids.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/new_ids.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/new_ids.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_15) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/new_ids.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_16) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/new_ids.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/new_ids.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/new_ids.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/new_ids.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/new_ids.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/new_ids.cpp.i: cmake_force
@@ -282,7 +296,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/new_ids.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/paths.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/paths.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/paths.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/paths.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_16) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/paths.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_17) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/paths.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/paths.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/paths.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/paths.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/paths.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/paths.cpp.i: cmake_force
@@ -296,7 +310,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/paths.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_files.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_files.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/proc_files.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_files.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_17) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_files.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_18) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_files.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_files.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/proc_files.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/proc_files.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/proc_files.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_files.cpp.i: cmake_force
@@ -310,7 +324,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_files.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_text.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_text.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/proc_text.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_text.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_18) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_text.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_19) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_text.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_text.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/proc_text.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/proc_text.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/proc_text.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_text.cpp.i: cmake_force
@@ -324,7 +338,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/proc_text.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/process.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/process.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/process.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/process.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_19) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/process.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_20) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/process.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/process.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/process.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/process.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/process.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/process.cpp.i: cmake_force
@@ -338,7 +352,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/process.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/process_object.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/process_object.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/process_object.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/process_object.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_20) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/process_object.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_21) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/process_object.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/process_object.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/process_object.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/process_object.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/process_object.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/process_object.cpp.i: cmake_force
@@ -352,7 +366,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/process_object.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/processors.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/processors.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/processors.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/processors.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_21) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/processors.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_22) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/processors.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/processors.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/processors.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/processors.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/processors.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/processors.cpp.i: cmake_force
@@ -366,7 +380,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/processors.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/program_starts.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/program_starts.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/program_starts.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/program_starts.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_22) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/program_starts.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_23) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/program_starts.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/program_starts.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/program_starts.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/program_starts.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/program_starts.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/program_starts.cpp.i: cmake_force
@@ -380,7 +394,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/program_starts.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/psapi.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/psapi.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/psapi.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/psapi.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_23) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/psapi.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_24) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/psapi.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/psapi.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/psapi.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/psapi.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/psapi.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/psapi.cpp.i: cmake_force
@@ -394,7 +408,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/psapi.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/registry.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/registry.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/registry.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/registry.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_24) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/registry.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_25) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/registry.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/registry.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/registry.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/registry.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/registry.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/registry.cpp.i: cmake_force
@@ -408,7 +422,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/registry.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/rights.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/rights.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/rights.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/rights.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_25) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/rights.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_26) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/rights.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/rights.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/rights.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/rights.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/rights.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/rights.cpp.i: cmake_force
@@ -422,7 +436,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/rights.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/runtime.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/runtime.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/runtime.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/runtime.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_26) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/runtime.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_27) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/runtime.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/runtime.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/runtime.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/runtime.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/runtime.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/runtime.cpp.i: cmake_force
@@ -436,7 +450,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/runtime.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/start.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/start.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/start.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/start.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_27) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/start.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_28) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/start.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/start.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/start.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/start.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/start.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/start.cpp.i: cmake_force
@@ -450,7 +464,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/start.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/system.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/system.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/system.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/system.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_28) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/system.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_29) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/system.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/system.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/system.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/system.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/system.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/system.cpp.i: cmake_force
@@ -464,7 +478,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/system.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/text.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/text.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/text.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/text.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_29) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/text.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_30) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/text.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/text.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/text.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/text.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/text.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/text.cpp.i: cmake_force
@@ -478,7 +492,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/text.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/thread_cache.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/thread_cache.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/thread_cache.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/thread_cache.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_30) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/thread_cache.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_31) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/thread_cache.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/thread_cache.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/thread_cache.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/thread_cache.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/thread_cache.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/thread_cache.cpp.i: cmake_force
@@ -492,7 +506,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/thread_cache.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/threads.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/threads.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/threads.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/threads.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_31) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/threads.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_32) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/threads.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/threads.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/threads.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/threads.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/threads.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/threads.cpp.i: cmake_force
@@ -506,7 +520,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/threads.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/toolhelp.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/toolhelp.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/toolhelp.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/toolhelp.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_32) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/toolhelp.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_33) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/toolhelp.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/toolhelp.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/toolhelp.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/toolhelp.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/toolhelp.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/toolhelp.cpp.i: cmake_force
@@ -520,7 +534,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/toolhelp.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/topology.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/topology.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/topology.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/topology.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_33) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/topology.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_34) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/topology.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/topology.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/topology.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/topology.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/topology.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/topology.cpp.i: cmake_force
@@ -534,7 +548,7 @@ platform/CMakeFiles/qv_kernel.dir/linux_kernel/topology.cpp.s: cmake_force
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/virtual.cpp.o: platform/CMakeFiles/qv_kernel.dir/flags.make
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/virtual.cpp.o: /work/scratch/wide-sets/platform/linux_kernel/virtual.cpp
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/virtual.cpp.o: platform/CMakeFiles/qv_kernel.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_34) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/virtual.cpp.o"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_35) "Building CXX object platform/CMakeFiles/qv_kernel.dir/linux_kernel/virtual.cpp.o"
 	cd /work/scratch/wide-sets/out-rel/platform && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT platform/CMakeFiles/qv_kernel.dir/linux_kernel/virtual.cpp.o -MF CMakeFiles/qv_kernel.dir/linux_kernel/virtual.cpp.o.d -o CMakeFiles/qv_kernel.dir/linux_kernel/virtual.cpp.o -c /work/scratch/wide-sets/platform/linux_kernel/virtual.cpp
 
 platform/CMakeFiles/qv_kernel.dir/linux_kernel/virtual.cpp.i: cmake_force
@@ -553,6 +567,7 @@ qv_kernel_OBJECTS = \
 "CMakeFiles/qv_kernel.dir/linux_kernel/exe_name.cpp.o" \
 "CMakeFiles/qv_kernel.dir/linux_kernel/files.cpp.o" \
 "CMakeFiles/qv_kernel.dir/linux_kernel/find.cpp.o" \
+"CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o" \
 "CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o" \
 "CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o" \
 "CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.o" \
@@ -591,6 +606,7 @@ platform/libqv_kernel.a: platform/CMakeFiles/qv_kernel.dir/linux_kernel/errors.c
 platform/libqv_kernel.a: platform/CMakeFiles/qv_kernel.dir/linux_kernel/exe_name.cpp.o
 platform/libqv_kernel.a: platform/CMakeFiles/qv_kernel.dir/linux_kernel/files.cpp.o
 platform/libqv_kernel.a: platform/CMakeFiles/qv_kernel.dir/linux_kernel/find.cpp.o
+platform/libqv_kernel.a: platform/CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o
 platform/libqv_kernel.a: platform/CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o
 platform/libqv_kernel.a: platform/CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o
 platform/libqv_kernel.a: platform/CMakeFiles/qv_kernel.dir/linux_kernel/kernel32.cpp.o
@@ -621,7 +637,7 @@ platform/libqv_kernel.a: platform/CMakeFiles/qv_kernel.dir/linux_kernel/topology
 platform/libqv_kernel.a: platform/CMakeFiles/qv_kernel.dir/linux_kernel/virtual.cpp.o
 platform/libqv_kernel.a: platform/CMakeFiles/qv_kernel.dir/build.make
 platform/libqv_kernel.a: platform/CMakeFiles/qv_kernel.dir/link.txt
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_35) "Linking CXX static library libqv_kernel.a"
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --bold --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_36) "Linking CXX static library libqv_kernel.a"
 	cd /work/scratch/wide-sets/out-rel/platform && $(CMAKE_COMMAND) -P CMakeFiles/qv_kernel.dir/cmake_clean_target.cmake
 	cd /work/scratch/wide-sets/out-rel/platform && $(CMAKE_COMMAND) -E cmake_link_script CMakeFiles/qv_kernel.dir/link.txt --verbose=$(VERBOSE)
 

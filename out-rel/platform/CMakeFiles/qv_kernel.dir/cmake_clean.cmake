@@ -11,6 +11,8 @@ file(REMOVE_RECURSE
   "CMakeFiles/qv_kernel.dir/linux_kernel/files.cpp.o.d"
   "CMakeFiles/qv_kernel.dir/linux_kernel/find.cpp.o"
   "CMakeFiles/qv_kernel.dir/linux_kernel/find.cpp.o.d"
+  "CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o"
+  "CMakeFiles/qv_kernel.dir/linux_kernel/groups.cpp.o.d"
   "CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o"
   "CMakeFiles/qv_kernel.dir/linux_kernel/handles.cpp.o.d"
   "CMakeFiles/qv_kernel.dir/linux_kernel/heap.cpp.o"

@@ -9,7 +9,7 @@ set(CMAKE_DEPENDS_LANGUAGES
 # The set of dependency files which are needed:
 set(CMAKE_DEPENDS_DEPENDENCY_FILES
   "/work/scratch/wide-sets/process/affinity.cpp" "process/CMakeFiles/qv_process.dir/affinity.cpp.o" "gcc" "process/CMakeFiles/qv_process.dir/affinity.cpp.o.d"
-  "/work/scratch/wide-sets/process/affinity_pending.cpp" "process/CMakeFiles/qv_process.dir/affinity_pending.cpp.o" "gcc" "process/CMakeFiles/qv_process.dir/affinity_pending.cpp.o.d"
+  "/work/scratch/wide-sets/process/affinity_wide.cpp" "process/CMakeFiles/qv_process.dir/affinity_wide.cpp.o" "gcc" "process/CMakeFiles/qv_process.dir/affinity_wide.cpp.o.d"
   "/work/scratch/wide-sets/process/enforce.cpp" "process/CMakeFiles/qv_process.dir/enforce.cpp.o" "gcc" "process/CMakeFiles/qv_process.dir/enforce.cpp.o.d"
   "/work/scratch/wide-sets/process/enforce_report.cpp" "process/CMakeFiles/qv_process.dir/enforce_report.cpp.o" "gcc" "process/CMakeFiles/qv_process.dir/enforce_report.cpp.o.d"
   "/work/scratch/wide-sets/process/enforce_sets.cpp" "process/CMakeFiles/qv_process.dir/enforce_sets.cpp.o" "gcc" "process/CMakeFiles/qv_process.dir/enforce_sets.cpp.o.d"

@@ -83,19 +83,19 @@ process/CMakeFiles/qv_process.dir/affinity.cpp.s: cmake_force
 	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/qv_process.dir/affinity.cpp.s"
 	cd /work/scratch/wide-sets/out-rel/process && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/scratch/wide-sets/process/affinity.cpp -o CMakeFiles/qv_process.dir/affinity.cpp.s
 
-process/CMakeFiles/qv_process.dir/affinity_pending.cpp.o: process/CMakeFiles/qv_process.dir/flags.make
-process/CMakeFiles/qv_process.dir/affinity_pending.cpp.o: /work/scratch/wide-sets/process/affinity_pending.cpp
-process/CMakeFiles/qv_process.dir/affinity_pending.cpp.o: process/CMakeFiles/qv_process.dir/compiler_depend.ts
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object process/CMakeFiles/qv_process.dir/affinity_pending.cpp.o"
-	cd /work/scratch/wide-sets/out-rel/process && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT process/CMakeFiles/qv_process.dir/affinity_pending.cpp.o -MF CMakeFiles/qv_process.dir/affinity_pending.cpp.o.d -o CMakeFiles/qv_process.dir/affinity_pending.cpp.o -c /work/scratch/wide-sets/process/affinity_pending.cpp
+process/CMakeFiles/qv_process.dir/affinity_wide.cpp.o: process/CMakeFiles/qv_process.dir/flags.make
+process/CMakeFiles/qv_process.dir/affinity_wide.cpp.o: /work/scratch/wide-sets/process/affinity_wide.cpp
+process/CMakeFiles/qv_process.dir/affinity_wide.cpp.o: process/CMakeFiles/qv_process.dir/compiler_depend.ts
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green --progress-dir=/work/scratch/wide-sets/out-rel/CMakeFiles --progress-num=$(CMAKE_PROGRESS_2) "Building CXX object process/CMakeFiles/qv_process.dir/affinity_wide.cpp.o"
+	cd /work/scratch/wide-sets/out-rel/process && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -MD -MT process/CMakeFiles/qv_process.dir/affinity_wide.cpp.o -MF CMakeFiles/qv_process.dir/affinity_wide.cpp.o.d -o CMakeFiles/qv_process.dir/affinity_wide.cpp.o -c /work/scratch/wide-sets/process/affinity_wide.cpp
 
-process/CMakeFiles/qv_process.dir/affinity_pending.cpp.i: cmake_force
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/qv_process.dir/affinity_pending.cpp.i"
-	cd /work/scratch/wide-sets/out-rel/process && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/scratch/wide-sets/process/affinity_pending.cpp > CMakeFiles/qv_process.dir/affinity_pending.cpp.i
+process/CMakeFiles/qv_process.dir/affinity_wide.cpp.i: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Preprocessing CXX source to CMakeFiles/qv_process.dir/affinity_wide.cpp.i"
+	cd /work/scratch/wide-sets/out-rel/process && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -E /work/scratch/wide-sets/process/affinity_wide.cpp > CMakeFiles/qv_process.dir/affinity_wide.cpp.i
 
-process/CMakeFiles/qv_process.dir/affinity_pending.cpp.s: cmake_force
-	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/qv_process.dir/affinity_pending.cpp.s"
-	cd /work/scratch/wide-sets/out-rel/process && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/scratch/wide-sets/process/affinity_pending.cpp -o CMakeFiles/qv_process.dir/affinity_pending.cpp.s
+process/CMakeFiles/qv_process.dir/affinity_wide.cpp.s: cmake_force
+	@$(CMAKE_COMMAND) -E cmake_echo_color --switch=$(COLOR) --green "Compiling CXX source to assembly CMakeFiles/qv_process.dir/affinity_wide.cpp.s"
+	cd /work/scratch/wide-sets/out-rel/process && /usr/bin/c++ $(CXX_DEFINES) $(CXX_INCLUDES) $(CXX_FLAGS) -S /work/scratch/wide-sets/process/affinity_wide.cpp -o CMakeFiles/qv_process.dir/affinity_wide.cpp.s
 
 process/CMakeFiles/qv_process.dir/enforce.cpp.o: process/CMakeFiles/qv_process.dir/flags.make
 process/CMakeFiles/qv_process.dir/enforce.cpp.o: /work/scratch/wide-sets/process/enforce.cpp
@@ -268,7 +268,7 @@ process/CMakeFiles/qv_process.dir/topology_text.cpp.s: cmake_force
 # Object files for target qv_process
 qv_process_OBJECTS = \
 "CMakeFiles/qv_process.dir/affinity.cpp.o" \
-"CMakeFiles/qv_process.dir/affinity_pending.cpp.o" \
+"CMakeFiles/qv_process.dir/affinity_wide.cpp.o" \
 "CMakeFiles/qv_process.dir/enforce.cpp.o" \
 "CMakeFiles/qv_process.dir/enforce_report.cpp.o" \
 "CMakeFiles/qv_process.dir/enforce_sets.cpp.o" \
@@ -286,7 +286,7 @@ qv_process_OBJECTS = \
 qv_process_EXTERNAL_OBJECTS =
 
 process/libqv_process.a: process/CMakeFiles/qv_process.dir/affinity.cpp.o
-process/libqv_process.a: process/CMakeFiles/qv_process.dir/affinity_pending.cpp.o
+process/libqv_process.a: process/CMakeFiles/qv_process.dir/affinity_wide.cpp.o
 process/libqv_process.a: process/CMakeFiles/qv_process.dir/enforce.cpp.o
 process/libqv_process.a: process/CMakeFiles/qv_process.dir/enforce_report.cpp.o
 process/libqv_process.a: process/CMakeFiles/qv_process.dir/enforce_sets.cpp.o

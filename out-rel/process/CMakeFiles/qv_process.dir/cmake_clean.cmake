@@ -1,8 +1,8 @@
 file(REMOVE_RECURSE
   "CMakeFiles/qv_process.dir/affinity.cpp.o"
   "CMakeFiles/qv_process.dir/affinity.cpp.o.d"
-  "CMakeFiles/qv_process.dir/affinity_pending.cpp.o"
-  "CMakeFiles/qv_process.dir/affinity_pending.cpp.o.d"
+  "CMakeFiles/qv_process.dir/affinity_wide.cpp.o"
+  "CMakeFiles/qv_process.dir/affinity_wide.cpp.o.d"
   "CMakeFiles/qv_process.dir/enforce.cpp.o"
   "CMakeFiles/qv_process.dir/enforce.cpp.o.d"
   "CMakeFiles/qv_process.dir/enforce_report.cpp.o"

@@ -130,10 +130,12 @@ services/CMakeFiles/qv_services.dir/rule_change.cpp.o: \
  /usr/include/strings.h /work/scratch/wide-sets/platform/ascii.h \
  /work/scratch/wide-sets/process/affinity.h \
  /work/scratch/wide-sets/process/enum.h \
- /work/scratch/wide-sets/rules/at_rule.h \
+ /work/scratch/wide-sets/process/status.h \
+ /work/scratch/wide-sets/process/topology.h \
  /work/scratch/wide-sets/rules/mydata.h \
  /work/scratch/wide-sets/rules/data.h \
  /work/scratch/wide-sets/rules/stamp.h \
+ /work/scratch/wide-sets/rules/at_rule.h \
  /work/scratch/wide-sets/services/rules_file.h \
  /usr/include/c++/12/functional /usr/include/c++/12/tuple \
  /usr/include/c++/12/bits/uses_allocator.h \
