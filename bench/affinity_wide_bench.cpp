@@ -6,11 +6,14 @@
 // processor sets (GetProcessProcessors, TrySetProcessProcessors); a rule that
 // names processors above 63 (1-31,64-127,1000-1023,8000-8191: what this
 // machine has of it is what is set, as a pass gives a rule from a bigger
-// machine); and that wide rule with the layer's sets sized for a kernel of
-// 8 192 processor ids, as Debian's. "held": the processes already right (a
-// pass that only reads); "moved": each pass moves them between two sets.
-// On a machine of 64 processors or fewer the processors above 63 exist only
-// in the rule and in the sets' width, not in what is set.
+// machine); and that wide rule as on a machine of several groups (a stand-in
+// count of two groups over the layer's own calls, so that it goes through
+// the CPU sets), also with the layer's sets sized for a kernel of 8 192
+// processor ids, as Debian's. "held": the processes already right (a pass
+// that only reads); "moved": each pass moves them between two sets. On a
+// machine of 64 processors or fewer the processors above 63 exist only in
+// the rule, in the sets' width and in the path through the groups, not in
+// what is set.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -28,6 +31,8 @@
 #include "util/cpuset.h"
 
 namespace {
+
+WORD WINAPI TwoGroups() { return 2; }
 
 int Ruled() {
   const char* v = getenv("QV_BENCH_RULED");
@@ -78,7 +83,7 @@ double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v
 void BM_WideSideBySide(benchmark::State& state) {
   World& world = TheWorld();
   const bool moved = state.range(0) != 0;
-  enum { kMask, kSet, kWide, kWide8192, kKinds };
+  enum { kMask, kSet, kWide, kGroups, kGroups8192, kKinds };
   const CpuSet system = GetSystemProcessors();
   // All but the first: a rule that frees a process is the rare one.
   const CpuSet low = Parsed("1-31") & system;
@@ -91,7 +96,16 @@ void BM_WideSideBySide(benchmark::State& state) {
   CpuSet first;
   first.Add(system.Lowest());
   double seconds[kKinds] = {};
-  int order[kKinds] = {kMask, kSet, kWide, kWide8192};
+  int order[kKinds] = {kMask, kSet, kWide, kGroups, kGroups8192};
+  HMODULE kernel = LoadLibraryA("Kernel32.dll");
+  FARPROC setMask = GetProcAddress(kernel, "SetProcessAffinityMask");
+  FreeLibrary(kernel);
+  const QvExport groups[] = {{"SetProcessAffinityMask", setMask},
+                             {"GetActiveProcessorGroupCount", Export(TwoGroups)},
+                             {"GetProcessGroupAffinity", Export(GetProcessGroupAffinity)},
+                             {"GetSystemCpuSetInformation", Export(GetSystemCpuSetInformation)},
+                             {"GetProcessDefaultCpuSets", Export(GetProcessDefaultCpuSets)},
+                             {"SetProcessDefaultCpuSets", Export(SetProcessDefaultCpuSets)}};
   std::mt19937 shuffle(20270103);
   long passes = 0;
   for (auto _ : state) {
@@ -101,7 +115,13 @@ void BM_WideSideBySide(benchmark::State& state) {
       if (moved) {  // every process off the rule, untimed
         for (const qvtest::Child& c : world.children) TrySetProcessProcessors(c.pid(), first);
       }
-      if (kind == kWide8192) QvSetKernelProcessorIds(8192);
+      // Held for the pass, as the system's module is: a stand-in's loading is no cost of the pass.
+      HMODULE standIn = nullptr;
+      if (kind >= kGroups) {
+        QvStandInModule("Kernel32.dll", groups, sizeof groups / sizeof groups[0]);
+        standIn = LoadLibraryA("Kernel32.dll");
+      }
+      if (kind == kGroups8192) QvSetKernelProcessorIds(8192);
       const auto start = std::chrono::steady_clock::now();
       switch (kind) {
         case kMask:
@@ -114,7 +134,9 @@ void BM_WideSideBySide(benchmark::State& state) {
           SetPass(wide);
       }
       const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (kind == kWide8192) QvSetKernelProcessorIds(-1);
+      if (kind == kGroups8192) QvSetKernelProcessorIds(-1);
+      if (standIn) FreeLibrary(standIn);
+      if (kind >= kGroups) QvClearStandIn("Kernel32.dll");
       seconds[kind] += took;
       total += took;
     }
@@ -127,11 +149,13 @@ void BM_WideSideBySide(benchmark::State& state) {
   state.counters["mask031_us"] = us(kMask);
   state.counters["set031_us"] = us(kSet);
   state.counters["wide_us"] = us(kWide);
-  state.counters["wide8192_us"] = us(kWide8192);
+  state.counters["groups_us"] = us(kGroups);
+  state.counters["groups8192_us"] = us(kGroups8192);
   state.counters["set031/mask031"] = us(kSet) / us(kMask);
   state.counters["wide/mask031"] = us(kWide) / us(kMask);
   state.counters["wide/set031"] = us(kWide) / us(kSet);
-  state.counters["wide8192/mask031"] = us(kWide8192) / us(kMask);
+  state.counters["groups/mask031"] = us(kGroups) / us(kMask);
+  state.counters["groups8192/mask031"] = us(kGroups8192) / us(kMask);
 }
 
 BENCHMARK(BM_WideSideBySide)
