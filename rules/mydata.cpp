@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "rules/at_rule.h"
 #include "rules/files.h"
 #include "rules/kept_lines.h"
 #include "rules/name_index.h"
@@ -240,17 +239,10 @@ int MYDATA::IndexOf(const char* path, int from) {
 }
 
 int MYDATA::RuleCount() {
-  int n = 0, zero = 0;
+  int n = 0;
   for (int i = 0; i < count; ++i) {
     const ENTRY* e = At(i);
-    if (!e || items[i].size < sizeof(ENTRY)) continue;
-    if (e->mask) ++n;
-    else ++zero;
-  }
-  // An entry of mask 0 is a rule when its line is "name|@...".
-  if (zero) {
-    std::string text;
-    for (int i = 0; i < count; ++i) n += AtTextAt(*this, i, &text);
+    if (e && items[i].size >= sizeof(ENTRY) && e->mask) ++n;
   }
   return n;
 }

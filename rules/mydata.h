@@ -51,8 +51,8 @@ class MYDATA : public DATA {
   // The place of the first entry from `from` on whose name equals the path
   // by strcmpz, mask 0 or not, as Find and DeleteOldies take it; -1 when none.
   int IndexOf(const char* path, int from = 0);
-  // The entries that are rules, of a mask other than 0 or "@" lines
-  // (rules/at_rule.h), each line of a path counted as --list lists it.
+  // The entries that are rules, of a mask other than 0, each line of a path
+  // counted as --list lists it.
   int RuleCount();
   // What TakeOut took: each entry with its place, and what the kept lines
   // knew of it: the line it is written back as (mask 0), and where the

@@ -140,7 +140,6 @@ TEST_F(AtRules, LinesOfRulesByName) {
 // the path, in any case.
 TEST_F(AtRules, FindAtTextSeesTheFirstEntryOfThePath) {
   MYDATA* m = LoadBytes("/a|\r\n/a|@64\r\n/b|@cache:1\r\n/c|5\r\n/D|@node:1\r\n");
-  EXPECT_EQ(4, m->RuleCount()) << "each line of an @ rule counted, as --list lists them";
   std::string text;
   EXPECT_FALSE(FindAtText(*m, "/a", &text)) << "the first entry of /a is a plain mask 0";
   ASSERT_TRUE(FindAtText(*m, "/B", &text));
