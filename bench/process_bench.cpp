@@ -416,6 +416,69 @@ void BM_WideSideBySide(benchmark::State& state) {
   state.counters["load_named/load_mask_few"] = loadUs(kNamedFew) / loadUs(kMaskFew);
 }
 
+// The look-up of a pass for each process, mask rules alone in the list:
+// Find, beside Find and the look for an "@" rule's text where Find gives no
+// mask (what each process without a rule now costs), over the live paths.
+void BM_LookupsAt(benchmark::State& state) {
+  TheWorld();
+  livePaths.clear();
+  EnumProcs(KeepPath, 0);
+  SetRules(100);
+  double seconds[2] = {};
+  std::string text;
+  for (auto _ : state) {
+    double total = 0;
+    for (int at = 0; at < 2; ++at) {
+      auto start = std::chrono::steady_clock::now();
+      for (const std::string& p : livePaths) {
+        std::lock_guard<std::mutex> hold(containerLock);
+        const DWORD mask = container.Find(p.c_str());
+        benchmark::DoNotOptimize(mask);
+        if (at && !mask) benchmark::DoNotOptimize(FindAtText(container, p.c_str(), &text));
+      }
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[at] += took;
+      total += took;
+    }
+    state.SetIterationTime(total);
+  }
+  SetRules(0);
+  const double looks = static_cast<double>(state.iterations()) * static_cast<double>(livePaths.size());
+  state.counters["find_ns"] = seconds[0] * 1e9 / looks;
+  state.counters["find_and_at_ns"] = seconds[1] * 1e9 / looks;
+  state.counters["with_at/find"] = seconds[1] / seconds[0];
+}
+
+// One read of a process's processors, as the pass makes for each ruled
+// process: the mask (one group, what a wide rule here is held by) beside the
+// read across groups (what holds it on a machine of more than 64), side by
+// side over the same live processes.
+void BM_ReadProcessors(benchmark::State& state) {
+  TheWorld();
+  std::vector<DWORD> pids;
+  for (const qvtest::Child& c : TheWorld().children) pids.push_back(static_cast<DWORD>(c.pid()));
+  double seconds[2] = {};
+  for (auto _ : state) {
+    double total = 0;
+    for (int wide = 0; wide < 2; ++wide) {
+      auto start = std::chrono::steady_clock::now();
+      CpuSet set;
+      for (DWORD pid : pids) {
+        if (wide) benchmark::DoNotOptimize(GetProcessProcessors(pid, &set));
+        else benchmark::DoNotOptimize(GetProcessAffinity(pid));
+      }
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[wide] += took;
+      total += took;
+    }
+    state.SetIterationTime(total);
+  }
+  const double reads = static_cast<double>(state.iterations()) * static_cast<double>(pids.size());
+  state.counters["mask_us"] = seconds[0] * 1e6 / reads;
+  state.counters["groups_us"] = seconds[1] * 1e6 / reads;
+  state.counters["groups/mask"] = seconds[1] / seconds[0];
+}
+
 // --headless --metrics: a pass, and the same pass followed by what the
 // metrics file adds (the status read, the text, the replace), side by side,
 // with one rule already held: for most processes (0), for one (1).
@@ -473,6 +536,22 @@ BENCHMARK(BM_WideSideBySide)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->Repetitions(7)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LookupsAt)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadProcessors)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
     ->ComputeStatistics("min", Min)
     ->ComputeStatistics("max", Max)
     ->ReportAggregatesOnly(true);

@@ -16,8 +16,8 @@ constexpr size_t kLineBytes = 520;
 
 // A line of a rule "name|@text" may be longer, up to this many bytes: a list
 // of scattered processors of a big machine does not fit in kLineBytes. A
-// reader of that buffer cuts such a line into pieces that are no rules (the
-// first has no number after its "|", the others no "|" at all).
+// reader of that buffer takes no rule from it: what it reads of the line has
+// no number after its "|", and any rest of it no "|" at all.
 constexpr size_t kAtLineBytes = 1 << 16;
 
 // What ReadRuleLine answers for a line that is no rule.
