@@ -47,7 +47,8 @@ std::string FullName(const std::string& name) {
   return full;
 }
 
-// Told once for each name and reason; "" forgets the name's reason.
+// Told once for each name and reason, noted in now: a reason not noted in
+// this look is forgotten, so that it is told again should it come back.
 void Tell(std::map<std::string, std::string>* now, const std::string& name, const std::string& why) {
   if (why.empty()) return;
   (*now)[name] = why;

@@ -13,7 +13,8 @@
 
 // Reads data.txt into container; FALSE when the file is there but could not
 // be read, with GetLastError saying why. Then, until it is read again, every save is refused, so that rules
-// this run could not read are never replaced.
+// this run could not read are never replaced. rules.d is read too (ReadRulesDir),
+// whatever data.txt gave.
 BOOL LoadRules();
 // Tells the user, over owner, when the file could not be read last time.
 void TellUnreadRules(HWND owner);
@@ -21,13 +22,14 @@ void TellUnreadRules(HWND owner);
 // edit, a replace) or could not be read last time: its rules replace
 // container, swapped under containerLock. One that cannot be read, or has
 // been taken away, keeps the rules held. True only when it has just become
-// unreadable, for the user to be told once.
+// unreadable, for the user to be told once. rules.d is read again when one of
+// its files came, went or changed (ReadRulesDir).
 bool ReloadRules();
 // The enforcement thread's step before each pass: ReloadRules, telling the
 // window of WatchRules (WM_RULESUNREAD) when the file has become unreadable.
 void RulesBeforePass();
 void WatchRules(HWND window);
-// Counts the lists that replaced container, so that a window showing the
+// Counts the lists that replaced container or dirRules, so that a window showing the
 // rules can tell it must fill again.
 unsigned long RulesLoads();
 // Writes container to data.txt, read again first; when it cannot (or may
