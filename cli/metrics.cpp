@@ -26,11 +26,13 @@ const InstanceState kCauses[] = {InstanceState::kNotPinned, InstanceState::kOthe
                                  InstanceState::kEnded};
 
 // rule="..." and, for a path of no UTF-8, rule_hex="...", which keeps two
-// such rules apart.
-std::string RuleLabels(const std::string& path) {
+// such rules apart; from="rules.d/NAME" for a rule of rules.d, which keeps
+// it apart from data.txt's of the same path.
+std::string RuleLabels(const RuleStatus& r) {
   bool lossy;
-  std::string out = "rule=" + MetricsLabel(path, &lossy);
-  if (lossy) out += ",rule_hex=\"" + HexOf(path) + "\"";
+  std::string out = "rule=" + MetricsLabel(r.path, &lossy);
+  if (lossy) out += ",rule_hex=\"" + HexOf(r.path) + "\"";
+  if (r.from != "data.txt") out += ",from=" + MetricsLabel(r.from, &lossy);
   return out;
 }
 
@@ -49,7 +51,7 @@ std::string Number(double value) {
 std::string MetricsText(const std::vector<RuleStatus>& rules, const PassFacts& pass) {
   std::vector<std::string> labels;
   labels.reserve(rules.size());
-  for (const RuleStatus& r : rules) labels.push_back(RuleLabels(r.path));
+  for (const RuleStatus& r : rules) labels.push_back(RuleLabels(r));
   std::string out;
   Head(&out, "quorvane_rule_instances", "gauge", "Running instances of the rule's program.");
   for (size_t k = 0; k < rules.size(); k++)

@@ -62,3 +62,22 @@ TEST(MetricsText, LossyPathsKeepTheirBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rule of rules.d and one of data.txt for the same path stay two series.
+TEST(MetricsText, RulesOfRulesDKeepTheirFile) {
+  RuleStatus mine, fleet;
+  mine.path = fleet.path = "/opt/app";
+  fleet.from = "rules.d/10-fleet.txt";
+  fleet.overridden = true;
+  mine.instances = {InstanceStatus()};
+  mine.held = 1;
+  const std::string text = MetricsText({mine, fleet}, PassFacts());
+  EXPECT_NE(text.find("quorvane_rule_instances{rule=\"/opt/app\"} 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("quorvane_rule_instances{rule=\"/opt/app\",from=\"rules.d/10-fleet.txt\"} 0\n"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
