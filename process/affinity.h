@@ -33,5 +33,7 @@ CpuSet GetSystemProcessors();
 bool GetProcessProcessors(DWORD pid, CpuSet* out);
 // 0 when set, else the system's error (ERROR_ACCESS_DENIED: not this user's to
 // change; ERROR_INVALID_PARAMETER: an empty set, or one naming a processor
-// that GetSystemProcessors does not give, which is never set in part).
+// that GetSystemProcessors does not give, which is never set in part;
+// ERROR_NOT_SUPPORTED: a system of several groups without CPU sets that it
+// can read back, where no one mask reaches them).
 DWORD TrySetProcessProcessors(int pid, const CpuSet& processors);
