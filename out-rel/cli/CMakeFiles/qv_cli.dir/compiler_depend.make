@@ -699,10 +699,10 @@ cli/CMakeFiles/qv_cli.dir/list_status.cpp.o: /work/scratch/wide-sets/cli/list_st
   /work/scratch/wide-sets/platform/linux/types.h \
   /work/scratch/wide-sets/platform/linux/kernel.h \
   /work/scratch/wide-sets/platform/linux/user.h \
+  /work/scratch/wide-sets/util/cpuset.h \
   /work/scratch/wide-sets/cli/json.h \
   /work/scratch/wide-sets/process/status.h \
   /work/scratch/wide-sets/process/topology.h \
-  /work/scratch/wide-sets/util/cpuset.h \
   /work/scratch/wide-sets/rules/mydata.h \
   /work/scratch/wide-sets/rules/data.h \
   /work/scratch/wide-sets/rules/stamp.h \
@@ -894,13 +894,13 @@ cli/CMakeFiles/qv_cli.dir/map.cpp.o: /work/scratch/wide-sets/cli/map.cpp \
   /work/scratch/wide-sets/platform/linux/types.h \
   /work/scratch/wide-sets/platform/linux/kernel.h \
   /work/scratch/wide-sets/platform/linux/user.h \
-  /work/scratch/wide-sets/process/topology.h \
+  /work/scratch/wide-sets/util/cpuset.h \
   /usr/include/c++/12/vector \
   /usr/include/c++/12/bits/stl_uninitialized.h \
   /usr/include/c++/12/bits/stl_vector.h \
   /usr/include/c++/12/bits/stl_bvector.h \
   /usr/include/c++/12/bits/vector.tcc \
-  /work/scratch/wide-sets/util/cpuset.h \
+  /work/scratch/wide-sets/process/topology.h \
   /work/scratch/wide-sets/services/errors.h
 
 cli/CMakeFiles/qv_cli.dir/metrics.cpp.o: /work/scratch/wide-sets/cli/metrics.cpp \
@@ -1202,6 +1202,12 @@ cli/CMakeFiles/qv_cli.dir/options.cpp.o: /work/scratch/wide-sets/cli/options.cpp
   /work/scratch/wide-sets/platform/linux/types.h \
   /work/scratch/wide-sets/platform/linux/kernel.h \
   /work/scratch/wide-sets/platform/linux/user.h \
+  /work/scratch/wide-sets/util/cpuset.h \
+  /usr/include/c++/12/vector \
+  /usr/include/c++/12/bits/stl_uninitialized.h \
+  /usr/include/c++/12/bits/stl_vector.h \
+  /usr/include/c++/12/bits/stl_bvector.h \
+  /usr/include/c++/12/bits/vector.tcc \
   /usr/include/getopt.h \
   /usr/include/x86_64-linux-gnu/bits/getopt_core.h \
   /usr/include/x86_64-linux-gnu/bits/getopt_ext.h \
@@ -1210,16 +1216,12 @@ cli/CMakeFiles/qv_cli.dir/options.cpp.o: /work/scratch/wide-sets/cli/options.cpp
   /work/scratch/wide-sets/cli/commands.h \
   /work/scratch/wide-sets/cli/headless.h \
   /work/scratch/wide-sets/platform/ascii.h \
+  /work/scratch/wide-sets/process/status.h \
   /work/scratch/wide-sets/process/topology.h \
-  /usr/include/c++/12/vector \
-  /usr/include/c++/12/bits/stl_uninitialized.h \
-  /usr/include/c++/12/bits/stl_vector.h \
-  /usr/include/c++/12/bits/stl_bvector.h \
-  /usr/include/c++/12/bits/vector.tcc \
-  /work/scratch/wide-sets/util/cpuset.h \
   /work/scratch/wide-sets/rules/mydata.h \
   /work/scratch/wide-sets/rules/data.h \
   /work/scratch/wide-sets/rules/stamp.h \
+  /work/scratch/wide-sets/rules/at_rule.h \
   /work/scratch/wide-sets/services/errors.h \
   /work/scratch/wide-sets/services/folder.h
 
@@ -1361,6 +1363,11 @@ cli/CMakeFiles/qv_cli.dir/set_rule.cpp.o: /work/scratch/wide-sets/cli/set_rule.c
   /usr/include/x86_64-linux-gnu/bits/types/error_t.h \
   /usr/include/c++/12/bits/charconv.h \
   /usr/include/c++/12/bits/basic_string.tcc \
+  /usr/include/c++/12/vector \
+  /usr/include/c++/12/bits/stl_uninitialized.h \
+  /usr/include/c++/12/bits/stl_vector.h \
+  /usr/include/c++/12/bits/stl_bvector.h \
+  /usr/include/c++/12/bits/vector.tcc \
   /work/scratch/wide-sets/cli/command_steps.h \
   /work/scratch/wide-sets/cli/commands.h \
   /work/scratch/wide-sets/cli/options.h \
@@ -1368,19 +1375,18 @@ cli/CMakeFiles/qv_cli.dir/set_rule.cpp.o: /work/scratch/wide-sets/cli/set_rule.c
   /work/scratch/wide-sets/platform/linux/types.h \
   /work/scratch/wide-sets/platform/linux/kernel.h \
   /work/scratch/wide-sets/platform/linux/user.h \
+  /work/scratch/wide-sets/util/cpuset.h \
   /work/scratch/wide-sets/platform/ascii.h \
   /work/scratch/wide-sets/process/affinity.h \
-  /work/scratch/wide-sets/util/cpuset.h \
-  /usr/include/c++/12/vector \
-  /usr/include/c++/12/bits/stl_uninitialized.h \
-  /usr/include/c++/12/bits/stl_vector.h \
-  /usr/include/c++/12/bits/stl_bvector.h \
-  /usr/include/c++/12/bits/vector.tcc \
+  /work/scratch/wide-sets/process/status.h \
+  /work/scratch/wide-sets/process/topology.h \
+  /work/scratch/wide-sets/rules/mydata.h \
+  /work/scratch/wide-sets/rules/data.h \
+  /work/scratch/wide-sets/rules/stamp.h \
   /work/scratch/wide-sets/services/errors.h \
   /work/scratch/wide-sets/services/paths.h \
   /work/scratch/wide-sets/services/rule_change.h \
-  /work/scratch/wide-sets/process/enforce.h \
-  /work/scratch/wide-sets/util/cpulist.h
+  /work/scratch/wide-sets/process/enforce.h
 
 cli/CMakeFiles/qv_cli.dir/windowless.cpp.o: /work/scratch/wide-sets/cli/windowless.cpp \
   /usr/include/stdc-predef.h \
@@ -1526,13 +1532,13 @@ cli/CMakeFiles/qv_cli.dir/windowless.cpp.o: /work/scratch/wide-sets/cli/windowle
   /work/scratch/wide-sets/platform/linux/types.h \
   /work/scratch/wide-sets/platform/linux/kernel.h \
   /work/scratch/wide-sets/platform/linux/user.h \
-  /work/scratch/wide-sets/process/enforce.h \
   /work/scratch/wide-sets/util/cpuset.h \
   /usr/include/c++/12/vector \
   /usr/include/c++/12/bits/stl_uninitialized.h \
   /usr/include/c++/12/bits/stl_vector.h \
   /usr/include/c++/12/bits/stl_bvector.h \
   /usr/include/c++/12/bits/vector.tcc \
+  /work/scratch/wide-sets/process/enforce.h \
   /work/scratch/wide-sets/services/errors.h
 
 

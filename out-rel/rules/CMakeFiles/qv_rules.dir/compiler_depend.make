@@ -1381,7 +1381,9 @@ rules/CMakeFiles/qv_rules.dir/rule_line.cpp.o: /work/scratch/wide-sets/rules/rul
   /work/scratch/wide-sets/platform/linux/types.h \
   /work/scratch/wide-sets/platform/linux/kernel.h \
   /work/scratch/wide-sets/platform/linux/user.h \
-  /work/scratch/wide-sets/rules/stamp.h
+  /work/scratch/wide-sets/rules/stamp.h \
+  /work/scratch/wide-sets/rules/at_rule.h \
+  /work/scratch/wide-sets/util/cpuset.h
 
 rules/CMakeFiles/qv_rules.dir/sort.cpp.o: /work/scratch/wide-sets/rules/sort.cpp \
   /usr/include/stdc-predef.h \

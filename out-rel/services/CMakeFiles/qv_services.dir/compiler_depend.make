@@ -1092,10 +1092,12 @@ services/CMakeFiles/qv_services.dir/rule_change.cpp.o: /work/scratch/wide-sets/s
   /work/scratch/wide-sets/platform/ascii.h \
   /work/scratch/wide-sets/process/affinity.h \
   /work/scratch/wide-sets/process/enum.h \
-  /work/scratch/wide-sets/rules/at_rule.h \
+  /work/scratch/wide-sets/process/status.h \
+  /work/scratch/wide-sets/process/topology.h \
   /work/scratch/wide-sets/rules/mydata.h \
   /work/scratch/wide-sets/rules/data.h \
   /work/scratch/wide-sets/rules/stamp.h \
+  /work/scratch/wide-sets/rules/at_rule.h \
   /work/scratch/wide-sets/services/rules_file.h \
   /usr/include/c++/12/functional \
   /usr/include/c++/12/tuple \
@@ -1423,6 +1425,8 @@ services/CMakeFiles/qv_services.dir/rules_file.cpp.o: /work/scratch/wide-sets/se
 
 /work/scratch/wide-sets/rules/data.h:
 
+/work/scratch/wide-sets/process/topology.h:
+
 /work/scratch/wide-sets/rules/mydata.h:
 
 /work/scratch/wide-sets/services/paths.cpp:
@@ -1490,6 +1494,8 @@ services/CMakeFiles/qv_services.dir/rules_file.cpp.o: /work/scratch/wide-sets/se
 /usr/include/stdint.h:
 
 /usr/include/c++/12/bits/stringfwd.h:
+
+/work/scratch/wide-sets/process/status.h:
 
 /usr/include/x86_64-linux-gnu/gnu/stubs-64.h:
 
