@@ -1,8 +1,0 @@
-file(REMOVE_RECURSE
-  "CMakeFiles/qv_bench_instant"
-)
-
-# Per-language clean rules from dependency scanning.
-foreach(lang )
-  include(CMakeFiles/qv_bench_instant.dir/cmake_clean_${lang}.cmake OPTIONAL)
-endforeach()

@@ -1,2 +1,0 @@
-# Empty dependencies file for qv_exec_load.
-# This may be replaced when dependencies are built.

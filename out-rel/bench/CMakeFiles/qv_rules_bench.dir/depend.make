@@ -1,2 +1,0 @@
-# Empty dependencies file for qv_rules_bench.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty dependencies file for qv_rules_link_check.
-# This may be replaced when dependencies are built.

@@ -1,6 +1,0 @@
-# CMake generated Testfile for 
-# Source directory: /work/scratch/wide-sets/rules
-# Build directory: /work/scratch/wide-sets/out-rel/rules
-# 
-# This file includes the relevant testing commands required for 
-# testing this directory and lists subdirectories to be tested as well.

@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libqv_services.a"
-)

@@ -1,2 +1,0 @@
-# Empty dependencies file for qv_cli_commands_test.
-# This may be replaced when dependencies are built.

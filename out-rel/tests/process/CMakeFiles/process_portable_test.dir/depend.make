@@ -1,2 +1,0 @@
-# Empty dependencies file for process_portable_test.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty dependencies file for qt_access_keys_test.
-# This may be replaced when dependencies are built.

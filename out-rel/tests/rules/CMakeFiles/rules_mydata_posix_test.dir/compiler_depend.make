@@ -1,2 +1,0 @@
-# Empty compiler generated dependencies file for rules_mydata_posix_test.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty dependencies file for rules_stamp_posix_test.
-# This may be replaced when dependencies are built.

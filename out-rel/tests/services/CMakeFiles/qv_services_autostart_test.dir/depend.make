@@ -1,2 +1,0 @@
-# Empty dependencies file for qv_services_autostart_test.
-# This may be replaced when dependencies are built.

@@ -1,2 +1,0 @@
-# Empty compiler generated dependencies file for qv_ui_rule_change_test.
-# This may be replaced when dependencies are built.

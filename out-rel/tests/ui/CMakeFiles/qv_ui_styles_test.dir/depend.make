@@ -1,2 +1,0 @@
-# Empty dependencies file for qv_ui_styles_test.
-# This may be replaced when dependencies are built.
