@@ -9,7 +9,8 @@
 // the save puts back in place. BM_Load100k loads 100 000 rules of processors
 // 0 to 31 alone, with the memory each costs once loaded and once looked up
 // (bench/rules_compare.sh runs it beside the same bench built from another
-// commit, for the ratio of the two loads).
+// commit, for the ratio of the two loads, so this file builds against
+// the rule list as it was).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
