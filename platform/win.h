@@ -24,6 +24,52 @@
 // the loader's pointers of the same names.
 typedef HANDLE HTHEME;
 
+// The CPU-set calls of Windows 10, as documented, where this toolchain's
+// headers lack them (cmake/windows.cmake asks). Like the group calls, they
+// are reached through late import slots (platform/windows/group_imports.cpp):
+// the exe still starts on a system without them, where they fail with
+// ERROR_CALL_NOT_IMPLEMENTED.
+#ifndef QV_SYSTEM_HAS_CPU_SETS
+typedef enum _CPU_SET_INFORMATION_TYPE { CpuSetInformation } CPU_SET_INFORMATION_TYPE;
+typedef struct _SYSTEM_CPU_SET_INFORMATION {
+  DWORD Size;
+  CPU_SET_INFORMATION_TYPE Type;
+  union {
+    struct {
+      DWORD Id;
+      WORD Group;
+      BYTE LogicalProcessorIndex;
+      BYTE CoreIndex;
+      BYTE LastLevelCacheIndex;
+      BYTE NumaNodeIndex;
+      BYTE EfficiencyClass;
+      union {
+        BYTE AllFlags;
+        struct {
+          BYTE Parked : 1;
+          BYTE Allocated : 1;
+          BYTE AllocatedToTargetProcess : 1;
+          BYTE RealTime : 1;
+          BYTE ReservedFlags : 4;
+        };
+      };
+      union {
+        DWORD Reserved;
+        BYTE SchedulingClass;
+      };
+      DWORD64 AllocationTag;
+    } CpuSet;
+  };
+} SYSTEM_CPU_SET_INFORMATION, *PSYSTEM_CPU_SET_INFORMATION;
+extern "C" {
+WINBASEAPI BOOL WINAPI GetSystemCpuSetInformation(PSYSTEM_CPU_SET_INFORMATION Information, ULONG BufferLength,
+                                                  PULONG ReturnedLength, HANDLE Process, ULONG Flags);
+WINBASEAPI BOOL WINAPI GetProcessDefaultCpuSets(HANDLE Process, PULONG CpuSetIds, ULONG CpuSetIdCount,
+                                                PULONG RequiredIdCount);
+WINBASEAPI BOOL WINAPI SetProcessDefaultCpuSets(HANDLE Process, const ULONG* CpuSetIds, ULONG CpuSetIdCount);
+}
+#endif
+
 #else
 
 #include "platform/linux/types.h"
