@@ -15,14 +15,6 @@ target_sources(qv_kernel INTERFACE ${CMAKE_SOURCE_DIR}/platform/windows/late_imp
   ${CMAKE_SOURCE_DIR}/platform/windows/mutex.cpp ${CMAKE_SOURCE_DIR}/platform/windows/program_starts.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/processors.cpp)
 target_include_directories(qv_kernel INTERFACE ${PROJECT_SOURCE_DIR})
-# Older MinGW-w64 headers have the group calls but not the CPU-set ones, which
-# platform/win.h then declares itself.
-include(CheckCXXSourceCompiles)
-check_cxx_source_compiles("#include <windows.h>
-int main() { SYSTEM_CPU_SET_INFORMATION i; (void)i; return GetSystemCpuSetInformation != 0; }" QV_SYSTEM_HAS_CPU_SETS)
-if(QV_SYSTEM_HAS_CPU_SETS)
-  target_compile_definitions(qv_kernel INTERFACE QV_SYSTEM_HAS_CPU_SETS)
-endif()
 
 # The stand-in system of several processor groups that the Windows tests put
 # in place of the group and CPU-set calls (Wine has one group).

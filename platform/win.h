@@ -24,13 +24,16 @@
 // the loader's pointers of the same names.
 typedef HANDLE HTHEME;
 
-// The CPU-set calls of Windows 10, as documented, where this toolchain's
-// headers lack them (cmake/windows.cmake asks). Like the group calls, they
-// are reached through late import slots (platform/windows/group_imports.cpp):
-// the exe still starts on a system without them, where they fail with
-// ERROR_CALL_NOT_IMPLEMENTED.
-#ifndef QV_SYSTEM_HAS_CPU_SETS
-typedef enum _CPU_SET_INFORMATION_TYPE { CpuSetInformation } CPU_SET_INFORMATION_TYPE;
+// CPU sets (Windows 10 on), which MinGW's headers lack. The calls, like the
+// group calls of Windows 7, go through late import slots
+// (platform/windows/group_imports.cpp): the exe still starts on a system
+// without them, where a call fails with ERROR_CALL_NOT_IMPLEMENTED.
+#ifndef SYSTEM_CPU_SET_INFORMATION_PARKED
+typedef enum _CPU_SET_INFORMATION_TYPE { CpuSetInformation } CPU_SET_INFORMATION_TYPE, *PCPU_SET_INFORMATION_TYPE;
+#define SYSTEM_CPU_SET_INFORMATION_PARKED 0x1
+#define SYSTEM_CPU_SET_INFORMATION_ALLOCATED 0x2
+#define SYSTEM_CPU_SET_INFORMATION_ALLOCATED_TO_TARGET_PROCESS 0x4
+#define SYSTEM_CPU_SET_INFORMATION_REALTIME 0x8
 typedef struct _SYSTEM_CPU_SET_INFORMATION {
   DWORD Size;
   CPU_SET_INFORMATION_TYPE Type;
