@@ -64,6 +64,9 @@ typedef struct _SYSTEM_CPU_SET_INFORMATION {
     } CpuSet;
   };
 } SYSTEM_CPU_SET_INFORMATION, *PSYSTEM_CPU_SET_INFORMATION;
+#ifndef PROCESS_SET_LIMITED_INFORMATION
+#define PROCESS_SET_LIMITED_INFORMATION 0x2000
+#endif
 extern "C" {
 WINBASEAPI BOOL WINAPI GetSystemCpuSetInformation(PSYSTEM_CPU_SET_INFORMATION Information, ULONG BufferLength,
                                                   PULONG ReturnedLength, HANDLE Process, ULONG Flags);

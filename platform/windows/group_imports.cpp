@@ -87,8 +87,8 @@ BOOL WINAPI LateSetThreadGroupAffinity(HANDLE thread, const GROUP_AFFINITY* affi
 
 BOOL WINAPI LateGetSystemCpuSetInformation(PSYSTEM_CPU_SET_INFORMATION info, ULONG length, PULONG returned,
                                            HANDLE process, ULONG flags) {
-  auto f = Late<BOOL(WINAPI*)(PSYSTEM_CPU_SET_INFORMATION, ULONG, PULONG, HANDLE, ULONG)>(
-      "GetSystemCpuSetInformation", &cpuSetInformation);
+  auto f = Late<BOOL(WINAPI*)(PSYSTEM_CPU_SET_INFORMATION, ULONG, PULONG, HANDLE, ULONG)>("GetSystemCpuSetInformation",
+                                                                                          &cpuSetInformation);
   return f ? f(info, length, returned, process, flags) : FALSE;
 }
 

@@ -77,8 +77,7 @@ BOOL WINAPI SetThreadGroup(HANDLE thread, const GROUP_AFFINITY* want, PGROUP_AFF
   std::lock_guard<std::mutex> hold(s.lock);
   for (WORD r : want->Reserved)
     if (r) return Fail(ERROR_INVALID_PARAMETER);
-  if (want->Group >= s.counts.size() || !want->Mask ||
-      (static_cast<ULONGLONG>(want->Mask) & ~s.Whole(want->Group)))
+  if (want->Group >= s.counts.size() || !want->Mask || (static_cast<ULONGLONG>(want->Mask) & ~s.Whole(want->Group)))
     return Fail(ERROR_INVALID_PARAMETER);
   QvStandInGroups::Affinity before = s.Of(tid, pid);
   if (previous) {
@@ -87,7 +86,7 @@ BOOL WINAPI SetThreadGroup(HANDLE thread, const GROUP_AFFINITY* want, PGROUP_AFF
     previous->Mask = Shown(before.mask);
   }
   s.threads[tid] = {want->Group, static_cast<ULONGLONG>(want->Mask)};
-  s.changes++;
+  s.threadSets++;
   return TRUE;
 }
 
@@ -114,8 +113,8 @@ BOOL WINAPI ProcessGroups(HANDLE process, PUSHORT count, PUSHORT groups) {
   return TRUE;
 }
 
-BOOL WINAPI CpuSetInformation(PSYSTEM_CPU_SET_INFORMATION info, ULONG length, PULONG returned, HANDLE process,
-                              ULONG flags) {
+BOOL WINAPI StandInCpuSets(PSYSTEM_CPU_SET_INFORMATION info, ULONG length, PULONG returned, HANDLE process,
+                           ULONG flags) {
   (void)process;
   if (flags || !returned) return Fail(ERROR_INVALID_PARAMETER);
   QvStandInGroups& s = Sys();
@@ -171,14 +170,13 @@ BOOL WINAPI SetProcessCpuSets(HANDLE process, const ULONG* ids, ULONG count) {
   std::sort(set.begin(), set.end());
   set.erase(std::unique(set.begin(), set.end()), set.end());
   s.defaults[pid] = set;
-  s.changes++;
   return TRUE;
 }
 
 // Records as Windows 10 lays them out: each group's processors one core
 // each, one node per group, and the group record.
-BOOL WINAPI ProcessorInformation(LOGICAL_PROCESSOR_RELATIONSHIP relation, PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX buf,
-                                 PDWORD length) {
+BOOL WINAPI StandInProcessorRecords(LOGICAL_PROCESSOR_RELATIONSHIP relation,
+                                    PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX buf, PDWORD length) {
   if (!length) return Fail(ERROR_INVALID_PARAMETER);
   QvStandInGroups& s = Sys();
   std::vector<BYTE> out;
@@ -198,8 +196,8 @@ BOOL WINAPI ProcessorInformation(LOGICAL_PROCESSOR_RELATIONSHIP relation, PSYSTE
   if (all || relation == RelationProcessorCore)
     for (size_t g = 0; g < s.counts.size(); ++g)
       for (int i = 0; i < s.counts[g] && i < kMaskBits; ++i) {
-        size_t at = start(RelationProcessorCore,
-                          offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor) + sizeof(PROCESSOR_RELATIONSHIP));
+        size_t at = start(RelationProcessorCore, offsetof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, Processor) +
+                                                     sizeof(PROCESSOR_RELATIONSHIP));
         record(at)->Processor.GroupCount = 1;
         record(at)->Processor.GroupMask[0].Group = static_cast<WORD>(g);
         record(at)->Processor.GroupMask[0].Mask = static_cast<KAFFINITY>(1) << i;
@@ -247,8 +245,8 @@ QvStandInGroups::QvStandInGroups(std::vector<int> groupCounts, bool withCpuSets)
       {"GetThreadGroupAffinity", Export(ThreadGroup)},
       {"SetThreadGroupAffinity", Export(SetThreadGroup)},
       {"GetProcessGroupAffinity", Export(ProcessGroups)},
-      {"GetLogicalProcessorInformationEx", Export(ProcessorInformation)},
-      {"GetSystemCpuSetInformation", cpuSets ? Export(CpuSetInformation) : nullptr},
+      {"GetLogicalProcessorInformationEx", Export(StandInProcessorRecords)},
+      {"GetSystemCpuSetInformation", cpuSets ? Export(StandInCpuSets) : nullptr},
       {"GetProcessDefaultCpuSets", cpuSets ? Export(ProcessCpuSets) : nullptr},
       {"SetProcessDefaultCpuSets", cpuSets ? Export(SetProcessCpuSets) : nullptr},
   };
@@ -279,7 +277,7 @@ ULONG QvStandInGroups::IdOf(int cpu) const {
   return id + static_cast<ULONG>(index);
 }
 
-int QvStandInGroups::Changes() const { return changes; }
+int QvStandInGroups::ThreadSets() const { return threadSets; }
 
 QvStandInGroups::Affinity QvStandInGroups::Of(DWORD tid, DWORD pid) {
   auto t = threads.find(tid);

@@ -11,7 +11,9 @@
 //   GetProcessDefaultCpuSets, SetProcessDefaultCpuSets.
 // Not stood in: the process-mask calls (GetProcessAffinityMask and
 // SetProcessAffinityMask keep acting on Wine's one group) and the rights a
-// handle carries (every handle that names a thread or process is taken).
+// handle carries: any handle that tells its thread's or process's id is
+// taken, and one that cannot (a process handle without a query right) is
+// refused as invalid, where Windows would take a handle of the set right alone.
 // A mask is as wide as this build's KAFFINITY: a 32-bit program sees, as on
 // 64-bit Windows, only processors 0 to 31 of each group in its masks, while
 // the counts and the CPU sets tell every processor.
@@ -40,9 +42,8 @@ class QvStandInGroups {
   // The CPU-set id of the system's processor n (opaque ids, as Windows'
   // are: not the processor's number); 0 for none.
   ULONG IdOf(int cpu) const;
-  // The calls that changed something: SetThreadGroupAffinity and
-  // SetProcessDefaultCpuSets, since construction.
-  int Changes() const;
+  // SetThreadGroupAffinity calls that succeeded, since construction.
+  int ThreadSets() const;
 
   // For the calls themselves.
   static QvStandInGroups* current;
@@ -56,7 +57,7 @@ class QvStandInGroups {
   std::map<DWORD, Affinity> threads;
   std::map<DWORD, WORD> homes;
   std::map<DWORD, std::vector<ULONG>> defaults;
-  int changes = 0;
+  int threadSets = 0;
   Affinity Of(DWORD tid, DWORD pid);
   ULONGLONG Whole(int group) const;
 };
