@@ -104,6 +104,11 @@ DWORD FileLockHolderProcessId(LPCSTR name);
 // processors). A set asks for processors, the system gives what of them this
 // allows. FALSE when the process cannot be read (query rights are enough).
 BOOL GetProcessAllowedMask(HANDLE process, PDWORD_PTR allowed);
+// Not in the system: whether a process's default CPU sets hold each of its
+// threads to them and tell where its threads run (Linux: they are its
+// threads' own masks), rather than steer threads softly within each thread's
+// group affinity, which keeps it to one group and wins over them (Windows).
+BOOL DefaultCpuSetsBindThreads(void);
 // Not in the system: the processors this process itself is confined to, by
 // number at any width, ascending (Linux: the online ones its control group's
 // cpuset allows, where that is some and not all; Windows: none, a process's

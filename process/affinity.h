@@ -1,6 +1,8 @@
 // The system's processors, and the affinity masks of other processes.
 #pragma once
 
+#include <string>
+
 #include "platform/win.h"
 #include "util/cpuset.h"
 
@@ -33,5 +35,11 @@ CpuSet GetSystemProcessors();
 bool GetProcessProcessors(DWORD pid, CpuSet* out);
 // 0 when set, else the system's error (ERROR_ACCESS_DENIED: not this user's to
 // change; ERROR_INVALID_PARAMETER: an empty set, or one naming a processor
-// that GetSystemProcessors does not give, which is never set in part).
+// that GetSystemProcessors does not give, which is never set in part;
+// ERROR_NOT_SUPPORTED: some of it is out of this build's reach, the rest set,
+// ProcessorsOutOfReach tells which).
 DWORD TrySetProcessProcessors(int pid, const CpuSet& processors);
+// "" when this build reaches every processor of the set; else one line for
+// the user naming those it cannot and why (the 32-bit build on Windows: the
+// processors past 31 of each processor group).
+std::string ProcessorsOutOfReach(const CpuSet& processors);

@@ -44,7 +44,8 @@ bool FromCpuSets(GroupLayout* out) {
       for (size_t off = 0; off + need <= length && off + need <= room;) {
         const SYSTEM_CPU_SET_INFORMATION* e = reinterpret_cast<const SYSTEM_CPU_SET_INFORMATION*>(at + off);
         if (e->Size < need || off + e->Size > length) break;
-        if (e->Type == CpuSetInformation) {
+        // A set kept for some processes only is not this copy's to give.
+        if (e->Type == CpuSetInformation && !e->CpuSet.Allocated) {
           const int cpu = e->CpuSet.Group * kGroupWidth + e->CpuSet.LogicalProcessorIndex;
           if (cpu < CpuSet::kLimit && e->CpuSet.LogicalProcessorIndex < kGroupWidth) {
             AddUnreachable(out, e->CpuSet.Group, e->CpuSet.LogicalProcessorIndex);
@@ -156,6 +157,8 @@ CpuSet Reachable(const GroupLayout& layout) {
   return out.Without(layout.unreachable);
 }
 
+DWORD PlaceThreads(HANDLE process, DWORD pid, const GroupLayout& layout, const CpuSet& give);
+
 struct Placed {
   DWORD tid;
   HANDLE handle;
@@ -182,18 +185,31 @@ bool ReadGroupLayout(GroupLayout* out) {
   return !out->processors.Empty();
 }
 
+bool ThreadsKeepToGroups(GroupLayout* layout) { return !DefaultCpuSetsBindThreads() && ReadGroupLayout(layout); }
+
 bool GetProcessProcessorsInGroups(DWORD pid, const GroupLayout& layout, CpuSet* out) {
   HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   if (!process) return false;
   const CpuSet soft = DefaultSets(process, layout);
   const std::vector<int> groups = ProcessGroups(process);
+  DWORD_PTR mask = 0, system = 0;
+  const bool masked = layout.groups == 1 && GetProcessAffinityMask(process, &mask, &system) && mask;
   CloseHandle(process);
   const CpuSet reach = Reachable(layout);
   auto narrowed = [&](CpuSet hard) {
+    // A mask of every processor it can show stands for the whole group,
+    // those past this build's mask included.
+    for (int g = 0; g < layout.groups; ++g)
+      if (!GroupPart(hard, g).Empty() && GroupPart(hard, g) == GroupPart(reach, g))
+        hard |= GroupPart(layout.processors, g);
     // The sets give way to an affinity that excludes them.
     if (!soft.Empty() && hard.Intersects(soft)) hard &= soft;
     return hard;
   };
+  if (masked) {
+    *out = narrowed(SetOf(0, static_cast<KAFFINITY>(mask)));
+    return true;
+  }
   CpuSet all;
   std::vector<bool> seen(static_cast<size_t>(std::max(1, layout.groups)), false);
   bool read = false;
@@ -205,11 +221,7 @@ bool GetProcessProcessorsInGroups(DWORD pid, const GroupLayout& layout, CpuSet* 
     CloseHandle(thread);
     if (!ok) continue;
     read = true;
-    CpuSet hard = SetOf(a.Group, a.Mask);
-    // A mask of every processor it can show stands for the whole group,
-    // those past this build's mask included.
-    if (hard == GroupPart(reach, a.Group)) hard = GroupPart(layout.processors, a.Group);
-    all |= narrowed(hard);
+    all |= narrowed(SetOf(a.Group, a.Mask));
     if (a.Group < seen.size()) seen[a.Group] = true;
   }
   if (!read) return false;
@@ -228,8 +240,33 @@ DWORD SetProcessProcessorsInGroups(DWORD pid, const GroupLayout& layout, const C
   const CpuSet reach = Reachable(layout);
   const bool every = give == reach;
 
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_SET_LIMITED_INFORMATION, FALSE, pid);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_SET_LIMITED_INFORMATION |
+                                   (layout.groups == 1 ? PROCESS_SET_INFORMATION | PROCESS_QUERY_INFORMATION : 0),
+                               FALSE, pid);
   if (!process) return GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
+  DWORD err = 0;
+  if (layout.groups == 1) {
+    if (!SetProcessAffinityMask(process, static_cast<DWORD_PTR>(MaskOf(give, 0))))
+      err = GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER;
+  } else {
+    err = PlaceThreads(process, pid, layout, give);
+  }
+  if (layout.CpuSets()) {
+    std::vector<ULONG> ids;
+    if (!every)
+      for (const auto& cpu : layout.ids)
+        if (give.Has(cpu.first)) ids.push_back(cpu.second);
+    if (!SetProcessDefaultCpuSets(process, ids.empty() ? nullptr : ids.data(), static_cast<ULONG>(ids.size())) && !err)
+      err = GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER;
+  }
+  CloseHandle(process);
+  if (err) return err;
+  return beyond.Empty() ? 0 : ERROR_NOT_SUPPORTED;
+}
+
+namespace {
+
+DWORD PlaceThreads(HANDLE process, DWORD pid, const GroupLayout& layout, const CpuSet& give) {
   DWORD err = 0;
   std::vector<int> wanted;
   for (int g = 0; g < layout.groups; ++g)
@@ -297,19 +334,13 @@ DWORD SetProcessProcessorsInGroups(DWORD pid, const GroupLayout& layout, const C
     }
 
   for (Placed& p : threads) {
-    const KAFFINITY part = MaskOf(give, p.to);
     GROUP_AFFINITY to = {};
     to.Group = static_cast<WORD>(p.to);
-    bool keep = p.now.Group == p.to;
-    if (layout.CpuSets()) {
-      // The sets narrow it, unless its affinity already leaves out some of
-      // the rule's processors there.
-      to.Mask = MaskOf(reach, p.to);
-      keep = keep && (p.now.Mask & part) == part;
-    } else {
-      to.Mask = part;
-      keep = keep && p.now.Mask == part;
-    }
+    to.Mask = MaskOf(give, p.to);
+    // Where the sets will narrow it, an affinity that keeps every processor
+    // of the rule in its group may stay wider.
+    const bool keep =
+        p.now.Group == p.to && (layout.CpuSets() ? (p.now.Mask & to.Mask) == to.Mask : p.now.Mask == to.Mask);
     if (!keep && !SetThreadGroupAffinity(p.handle, &to, nullptr)) {
       const DWORD why = GetLastError();
       std::vector<DWORD> still = ThreadIds(pid);
@@ -319,19 +350,10 @@ DWORD SetProcessProcessorsInGroups(DWORD pid, const GroupLayout& layout, const C
     }
     CloseHandle(p.handle);
   }
-
-  if (layout.CpuSets()) {
-    std::vector<ULONG> ids;
-    if (!every)
-      for (const auto& cpu : layout.ids)
-        if (give.Has(cpu.first)) ids.push_back(cpu.second);
-    if (!SetProcessDefaultCpuSets(process, ids.empty() ? nullptr : ids.data(), static_cast<ULONG>(ids.size())) && !err)
-      err = GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER;
-  }
-  CloseHandle(process);
-  if (err) return err;
-  return beyond.Empty() ? 0 : ERROR_NOT_SUPPORTED;
+  return err;
 }
+
+}  // namespace
 
 std::string UnreachableNote(const GroupLayout& layout, const CpuSet& processors) {
   const CpuSet beyond = processors & layout.unreachable;

@@ -32,20 +32,31 @@ struct GroupLayout {
 // calls (before Windows 7), whose one group the process-mask calls reach.
 bool ReadGroupLayout(GroupLayout* out);
 
+// The layout, where a thread's group affinity keeps it to its group and
+// wins over CPU sets (Windows 7 on), so that default CPU sets alone may be
+// passed over without a word; false where the system's default CPU sets hold
+// a process's threads (the Linux layer) or it has no group calls, where the
+// CPU-set or process-mask calls alone are right.
+bool ThreadsKeepToGroups(GroupLayout* layout);
+
 // Where the threads of the process may run: for each thread, its group
 // affinity met with the process's default CPU sets (the sets are soft and
 // give way to an affinity that excludes them); a group the process is in
 // with no thread read there counts whole, as a thread of Windows 11 may
-// span groups while its group affinity tells its first only. False when no
-// thread can be read.
+// span groups while its group affinity tells its first only. On a system of
+// one group: its process mask, met with the sets. False when it cannot be
+// read.
 bool GetProcessProcessorsInGroups(DWORD pid, const GroupLayout& layout, CpuSet* out);
 
-// Gives the process's threads the processors: every thread is placed in a
-// group that has some of them (left in its own where it has, spread so that
-// each such group gets a thread where the process has enough), and then
-// where the system has CPU sets its affinity is its whole group and the
-// process's default CPU sets are the processors (threads that start later
-// take them too); else its group affinity is the processors of its group.
+// Gives the process's threads the processors. On a system of one group
+// through its process mask, which threads that start later take too; else
+// every thread is placed in a group that has some of them (left in its own
+// where it has, spread so that each such group gets a thread where the
+// process has enough) and its group affinity becomes the processors of its
+// group unless it keeps them already. Either way, where the system
+// has CPU sets the process's default CPU sets become the processors, which
+// threads that start later take within their group, and which narrow an
+// affinity left wider.
 // 0 when done; ERROR_INVALID_PARAMETER for a set of none of the system's
 // processors; ERROR_NOT_SUPPORTED when it names some that this build cannot
 // reach, after giving those it can (UnreachableNote tells which); else the

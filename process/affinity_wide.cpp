@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "process/affinity.h"
+#include "process/affinity_groups.h"
 
 namespace {
 
@@ -171,7 +172,12 @@ bool ThreadsProcessors(const Kernel& kernel, DWORD pid, CpuSet* out) {
 
 }  // namespace
 
+// Where threads keep to their group affinities, which win over CPU sets
+// (Windows 7 on), process/affinity_groups decides; elsewhere the calls below.
+
 CpuSet GetSystemProcessors() {
+  GroupLayout layout;
+  if (ThreadsKeepToGroups(&layout)) return layout.processors;
   Kernel kernel;
   if (GetCpuSetsFn get = kernel.Find<GetCpuSetsFn>("GetSystemCpuSetInformation")) {
     std::shared_ptr<const SetTable> table = Table(get, false);
@@ -183,6 +189,8 @@ CpuSet GetSystemProcessors() {
 }
 
 bool GetProcessProcessors(DWORD pid, CpuSet* out) {
+  GroupLayout layout;
+  if (ThreadsKeepToGroups(&layout)) return GetProcessProcessorsInGroups(pid, layout, out);
   Kernel kernel;
   Process process(pid, kFullAccess);
   if (!process.get()) return false;
@@ -251,6 +259,8 @@ bool GetProcessProcessors(DWORD pid, CpuSet* out) {
 
 DWORD TrySetProcessProcessors(int pid, const CpuSet& processors) {
   if (processors.Empty() || !GetSystemProcessors().Contains(processors)) return ERROR_INVALID_PARAMETER;
+  GroupLayout layout;
+  if (ThreadsKeepToGroups(&layout)) return SetProcessProcessorsInGroups(static_cast<DWORD>(pid), layout, processors);
   Kernel kernel;
   GetCpuSetsFn getSets = kernel.Find<GetCpuSetsFn>("GetSystemCpuSetInformation");
   SetDefaultSetsFn setDefault = kernel.Find<SetDefaultSetsFn>("SetProcessDefaultCpuSets");
@@ -276,4 +286,9 @@ DWORD TrySetProcessProcessors(int pid, const CpuSet& processors) {
   if (!process.get()) return LastErrorOr(ERROR_ACCESS_DENIED);
   if (!set(process.get(), static_cast<DWORD_PTR>(processors.Word(0)))) return LastErrorOr(ERROR_INVALID_PARAMETER);
   return 0;
+}
+
+std::string ProcessorsOutOfReach(const CpuSet& processors) {
+  GroupLayout layout;
+  return ThreadsKeepToGroups(&layout) ? UnreachableNote(layout, processors) : "";
 }

@@ -89,11 +89,12 @@ TEST_P(Groups, RuleHoldsAcrossAndWithinGroups) {
     EXPECT_TRUE(layout.unreachable.Empty());
     qvtest::Child child(qvtest::SleeperPath(), {"4"});
     ASSERT_NE(child.pid(), 0u);
+    EXPECT_EQ(GetSystemProcessors(), layout.processors);
     const CpuSet rule = List(c.rule);
-    ASSERT_EQ(SetProcessProcessorsInGroups(child.pid(), layout, rule), 0u);
+    ASSERT_EQ(TrySetProcessProcessors(static_cast<int>(child.pid()), rule), 0u);
 
     CpuSet back;
-    ASSERT_TRUE(GetProcessProcessorsInGroups(child.pid(), layout, &back));
+    ASSERT_TRUE(GetProcessProcessors(child.pid(), &back));
     EXPECT_EQ(FormatCpuSet(back), c.rule);
     std::map<int, int> perGroup;
     for (const auto& t : HeldByThread(sys, child.pid())) {
@@ -120,7 +121,7 @@ TEST_P(Groups, RuleHoldsAcrossAndWithinGroups) {
 
     const int moved = sys.ThreadSets();
     EXPECT_GT(moved, 0);
-    ASSERT_EQ(SetProcessProcessorsInGroups(child.pid(), layout, rule), 0u);
+    ASSERT_EQ(TrySetProcessProcessors(static_cast<int>(child.pid()), rule), 0u);
     EXPECT_EQ(sys.ThreadSets(), moved) << "a rule already held moves no thread";
   }
 }
@@ -140,7 +141,7 @@ TEST_P(Groups, ThreadsInDifferentGroupsReadAsTheirUnion) {
   sys.PlaceThread(tids[1], 3, 0x30);  // 196-197
   for (size_t i = 2; i < tids.size(); ++i) sys.PlaceThread(tids[i], 1, 0x2);
   CpuSet back;
-  ASSERT_TRUE(GetProcessProcessorsInGroups(child.pid(), layout, &back));
+  ASSERT_TRUE(GetProcessProcessors(child.pid(), &back));
   EXPECT_EQ(FormatCpuSet(back), "64-65,196-197");
 
   if (cpuSets()) {
@@ -148,7 +149,7 @@ TEST_P(Groups, ThreadsInDifferentGroupsReadAsTheirUnion) {
     const ULONG ids[] = {sys.IdOf(65), sys.IdOf(70), sys.IdOf(134)};
     ASSERT_TRUE(SetProcessDefaultCpuSets(h, ids, 3));
     CloseHandle(h);
-    ASSERT_TRUE(GetProcessProcessorsInGroups(child.pid(), layout, &back));
+    ASSERT_TRUE(GetProcessProcessors(child.pid(), &back));
     EXPECT_EQ(FormatCpuSet(back), "65,196-197") << "group 3's thread excludes every set, so keeps its affinity";
   }
 }
@@ -165,17 +166,18 @@ TEST_P(Groups, WhatThisBuildCannotReachIsTold) {
   qvtest::Child child(qvtest::SleeperPath(), {"4"});
   ASSERT_NE(child.pid(), 0u);
   const CpuSet rule = List("30-33,94-97");
-  const DWORD err = SetProcessProcessorsInGroups(child.pid(), layout, rule);
-  const std::string note = UnreachableNote(layout, rule);
+  EXPECT_EQ(FormatCpuSet(GetSystemProcessors()), "0-127") << "what is out of reach is not passed over";
+  const DWORD err = TrySetProcessProcessors(static_cast<int>(child.pid()), rule);
+  const std::string note = ProcessorsOutOfReach(rule);
   CpuSet back;
-  ASSERT_TRUE(GetProcessProcessorsInGroups(child.pid(), layout, &back));
+  ASSERT_TRUE(GetProcessProcessors(child.pid(), &back));
   if (k32Bit) {
     EXPECT_EQ(err, static_cast<DWORD>(ERROR_NOT_SUPPORTED)) << "never told as done";
     EXPECT_NE(note.find("CPU 32-33,96-97 cannot be reached by this 32-bit build"), std::string::npos) << note;
     EXPECT_EQ(FormatCpuSet(back), "30-31,94-95");
-    EXPECT_EQ(SetProcessProcessorsInGroups(child.pid(), layout, List("40-41")),
+    EXPECT_EQ(TrySetProcessProcessors(static_cast<int>(child.pid()), List("40-41")),
               static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-    ASSERT_TRUE(GetProcessProcessorsInGroups(child.pid(), layout, &back));
+    ASSERT_TRUE(GetProcessProcessors(child.pid(), &back));
     EXPECT_EQ(FormatCpuSet(back), "30-31,94-95") << "a rule of none it reaches changes nothing";
   } else {
     EXPECT_EQ(err, 0u);
@@ -195,16 +197,19 @@ TEST(GroupsRefuse, AnEmptyOrAbsentSet) {
   ASSERT_TRUE(ReadGroupLayout(&layout));
   qvtest::Child child(qvtest::SleeperPath(), {"2"});
   ASSERT_NE(child.pid(), 0u);
-  EXPECT_EQ(SetProcessProcessorsInGroups(child.pid(), layout, CpuSet()), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(SetProcessProcessorsInGroups(child.pid(), layout, List("8-63,200")),
+  EXPECT_EQ(TrySetProcessProcessors(static_cast<int>(child.pid()), CpuSet()),
             static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(TrySetProcessProcessors(static_cast<int>(child.pid()), List("8-63,200")),
+            static_cast<DWORD>(ERROR_INVALID_PARAMETER))
+      << "never set in part";
+  EXPECT_EQ(SetProcessProcessorsInGroups(child.pid(), layout, CpuSet()), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(sys.ThreadSets(), 0);
   EXPECT_TRUE(DefaultIds(child.pid()).empty());
 }
 
 // Wine's own single group, through the real calls: the layout names this
-// machine's processors, and a set and its read-back agree with the process
-// mask that Wine really sets.
+// machine's processors, and a set through the process mask (the way of a
+// system of one group) is what Wine really sets, read back the same.
 TEST(WineGroup, OneGroupThroughTheRealCalls) {
   GroupLayout layout;
   ASSERT_TRUE(ReadGroupLayout(&layout)) << GetLastError();
@@ -218,6 +223,23 @@ TEST(WineGroup, OneGroupThroughTheRealCalls) {
   CpuSet back;
   ASSERT_TRUE(GetProcessProcessorsInGroups(child.pid(), layout, &back));
   EXPECT_EQ(back, layout.processors);
+  const CpuSet lowest = CpuSet::FromMask(system & (~system + 1));
+  for (const CpuSet& want : {lowest, layout.processors}) {
+    SCOPED_TRACE(FormatCpuSet(want));
+    ASSERT_EQ(SetProcessProcessorsInGroups(child.pid(), layout, want), 0u);
+    EXPECT_EQ(qvtest::ProcessMask(child.pid()), static_cast<DWORD>(want.Word(0)));
+    ASSERT_TRUE(GetProcessProcessorsInGroups(child.pid(), layout, &back));
+    EXPECT_EQ(back, want);
+  }
+  // The portable calls, which on a system of one group leave it to the
+  // process-mask or CPU-set calls.
+  for (const CpuSet& want : {lowest, layout.processors}) {
+    SCOPED_TRACE(FormatCpuSet(want));
+    ASSERT_EQ(TrySetProcessProcessors(static_cast<int>(child.pid()), want), 0u);
+    EXPECT_EQ(qvtest::ProcessMask(child.pid()), static_cast<DWORD>(want.Word(0)));
+    ASSERT_TRUE(GetProcessProcessors(child.pid(), &back));
+    EXPECT_EQ(back, want);
+  }
 }
 
 }  // namespace
