@@ -159,6 +159,20 @@ CpuSet Reachable(const GroupLayout& layout) {
 
 DWORD PlaceThreads(HANDLE process, DWORD pid, const GroupLayout& layout, const CpuSet& give);
 
+// Looked up by name, as everywhere in the program (platform/windows/late_imports.cpp).
+DWORD SetMask(HANDLE process, DWORD_PTR mask) {
+  typedef BOOL(WINAPI * SetMaskFn)(HANDLE, DWORD_PTR);
+  HMODULE kernel = LoadLibraryA("Kernel32.dll");
+  SetMaskFn set = kernel ? reinterpret_cast<SetMaskFn>(
+                               reinterpret_cast<void (*)(void)>(GetProcAddress(kernel, "SetProcessAffinityMask")))
+                         : nullptr;
+  DWORD err = 0;
+  if (!set) err = ERROR_PROC_NOT_FOUND;
+  else if (!set(process, mask)) err = GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER;
+  if (kernel) FreeLibrary(kernel);
+  return err;
+}
+
 struct Placed {
   DWORD tid;
   HANDLE handle;
@@ -246,8 +260,7 @@ DWORD SetProcessProcessorsInGroups(DWORD pid, const GroupLayout& layout, const C
   if (!process) return GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
   DWORD err = 0;
   if (layout.groups == 1) {
-    if (!SetProcessAffinityMask(process, static_cast<DWORD_PTR>(MaskOf(give, 0))))
-      err = GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER;
+    err = SetMask(process, static_cast<DWORD_PTR>(MaskOf(give, 0)));
   } else {
     err = PlaceThreads(process, pid, layout, give);
   }
