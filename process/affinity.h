@@ -11,6 +11,9 @@ int GetCPUCount();
 // 31, the ones a rule can name. Freeing a process is FreeProcessAffinity.
 DWORD GetCPUMask();
 // 0 when the mask cannot be read (the process cannot be opened with full access).
+// On Windows of several processor groups these masks are processors 0 to 31
+// of the machine, not of a process's own group: they go through the group
+// calls, as the wide forms below do.
 DWORD GetProcessAffinity(DWORD pid);
 // The caller learns nothing of success; the system refuses 0 and masks that
 // name absent processors.

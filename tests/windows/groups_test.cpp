@@ -207,6 +207,29 @@ TEST(GroupsRefuse, AnEmptyOrAbsentSet) {
   EXPECT_TRUE(DefaultIds(child.pid()).empty());
 }
 
+// The 32-bit masks of the rules of processors 0 to 31 name processors 0 to
+// 31 of the machine, in group 0, whatever group a process's threads are in:
+// not the process's own group's, as the process-mask calls would.
+TEST(GroupsMasks, RulesOfTheFirst32NameGroupZero) {
+  QvStandInGroups sys({16, 16}, true);
+  EXPECT_EQ(GetCPUMask(), 0xFFFFu);
+  EXPECT_EQ(GetCPUCount(), 32);
+  qvtest::Child child(qvtest::SleeperPath(), {"3"});
+  ASSERT_NE(child.pid(), 0u);
+  std::vector<DWORD> tids = Threads(child.pid());
+  for (DWORD tid : tids) sys.PlaceThread(tid, 1, 0xF);
+  EXPECT_EQ(GetProcessAffinity(child.pid()), 0u) << "on processors 64-67 only, none of 0 to 31";
+  EXPECT_EQ(TrySetProcessAffinity(static_cast<int>(child.pid()), 0x6), 0u);
+  EXPECT_EQ(GetProcessAffinity(child.pid()), 0x6u);
+  for (const auto& t : HeldByThread(sys, child.pid())) EXPECT_EQ(FormatCpuSet(t.second), "1-2") << t.first;
+  EXPECT_EQ(TrySetProcessAffinity(static_cast<int>(child.pid()), 0x10000), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  FreeProcessAffinity(static_cast<int>(child.pid()));
+  CpuSet back;
+  ASSERT_TRUE(GetProcessProcessors(child.pid(), &back));
+  EXPECT_EQ(FormatCpuSet(back), "0-15,64-79") << "freed on every group, with no CPU sets to narrow it";
+  EXPECT_TRUE(DefaultIds(child.pid()).empty());
+}
+
 // Wine's own single group, through the real calls: the layout names this
 // machine's processors, and a set through the process mask (the way of a
 // system of one group) is what Wine really sets, read back the same.
