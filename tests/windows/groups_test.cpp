@@ -14,6 +14,7 @@
 #include "platform/windows/group_standin.h"
 #include "process/affinity.h"
 #include "process/affinity_groups.h"
+#include "process/topology.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -228,6 +229,31 @@ TEST(GroupsMasks, RulesOfTheFirst32NameGroupZero) {
   ASSERT_TRUE(GetProcessProcessors(child.pid(), &back));
   EXPECT_EQ(FormatCpuSet(back), "0-15,64-79") << "freed on every group, with no CPU sets to narrow it";
   EXPECT_TRUE(DefaultIds(child.pid()).empty());
+}
+
+// The map from the system's records names each processor's group, and a
+// group's processors are numbered from its group times 64 in the 32-bit
+// build too, whose masks show 32 of them.
+TEST(GroupsMap, TheMapNamesTheGroups) {
+  QvStandInGroups sys({20, 40, 8}, true);
+  DWORD length = 0;
+  ASSERT_FALSE(GetLogicalProcessorInformationEx(RelationAll, nullptr, &length));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<uint64_t> buf((length + 7) / 8);
+  ASSERT_TRUE(GetLogicalProcessorInformationEx(
+      RelationAll, reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(buf.data()), &length));
+  Topology map;
+  ASSERT_TRUE(TopologyFromRecords(buf.data(), length, &map));
+  std::vector<int> cpus;
+  for (const ProcessorPlace& p : map.cpus) {
+    cpus.push_back(p.cpu);
+    EXPECT_EQ(p.group, ProcessorGroup(p.cpu)) << p.cpu;
+    EXPECT_EQ(p.node, p.group) << p.cpu;
+  }
+  EXPECT_EQ(map.groups, 3);
+  CpuSet seen;
+  for (int cpu : cpus) seen.Add(cpu);
+  EXPECT_EQ(FormatCpuSet(seen), k32Bit ? "0-19,64-95,128-135" : "0-19,64-103,128-135");
 }
 
 // Wine's own single group, through the real calls: the layout names this
