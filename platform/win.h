@@ -28,6 +28,9 @@ typedef HANDLE HTHEME;
 // group calls of Windows 7, go through late import slots
 // (platform/windows/group_imports.cpp): the exe still starts on a system
 // without them, where a call fails with ERROR_CALL_NOT_IMPLEMENTED.
+#ifndef PROCESS_SET_LIMITED_INFORMATION
+#define PROCESS_SET_LIMITED_INFORMATION 0x2000
+#endif
 #ifndef SYSTEM_CPU_SET_INFORMATION_PARKED
 typedef enum _CPU_SET_INFORMATION_TYPE { CpuSetInformation } CPU_SET_INFORMATION_TYPE, *PCPU_SET_INFORMATION_TYPE;
 #define SYSTEM_CPU_SET_INFORMATION_PARKED 0x1
@@ -64,9 +67,6 @@ typedef struct _SYSTEM_CPU_SET_INFORMATION {
     } CpuSet;
   };
 } SYSTEM_CPU_SET_INFORMATION, *PSYSTEM_CPU_SET_INFORMATION;
-#ifndef PROCESS_SET_LIMITED_INFORMATION
-#define PROCESS_SET_LIMITED_INFORMATION 0x2000
-#endif
 extern "C" {
 WINBASEAPI BOOL WINAPI GetSystemCpuSetInformation(PSYSTEM_CPU_SET_INFORMATION Information, ULONG BufferLength,
                                                   PULONG ReturnedLength, HANDLE Process, ULONG Flags);

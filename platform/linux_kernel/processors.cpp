@@ -193,19 +193,23 @@ void ProcessorsToSet(DWORD_PTR mask, DWORD_PTR system, const Processors& online,
 DWORD SetEveryThread(pid_t pid, const Processors& set) {
   std::set<pid_t> done;
   std::vector<pid_t> tids;
-  bool anySet = false, refused = false;
+  bool anySet = false, refused = false, denied = false;
   for (;;) {
     if (!ListThreads(pid, &tids)) break;
     bool fresh = false;
     for (pid_t tid : tids) {
       if (!done.insert(tid).second) continue;
       fresh = true;
-      if (WriteAffinity(tid, set)) anySet = true;
-      else if (errno != ESRCH) refused = true;  // ESRCH: the thread ended meanwhile
+      if (WriteAffinity(tid, set)) {
+        anySet = true;
+      } else if (errno != ESRCH) {  // ESRCH: the thread ended meanwhile
+        refused = true;
+        denied = denied || errno == EPERM;
+      }
     }
     if (!fresh) break;
   }
-  if (!anySet || refused) return anySet ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
+  if (!anySet || refused) return anySet || denied ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
   return 0;
 }
 

@@ -97,8 +97,9 @@ void ProcessorsToSet(DWORD_PTR mask, DWORD_PTR system, const Processors& online,
 // Every thread of the process gets the set. Threads that start meanwhile
 // inherit the set of the thread that starts them, which may not be set yet,
 // so the task list is read again until it shows no thread not yet set. 0
-// when set, else the error (ERROR_ACCESS_DENIED: some thread refused it;
-// ERROR_INVALID_PARAMETER: none could be set).
+// when set, else the error (ERROR_ACCESS_DENIED: some thread refused it, or
+// the kernel refused every one as not the caller's; ERROR_INVALID_PARAMETER:
+// none could be set, as when the set has none of the process's cpuset).
 DWORD SetEveryThread(pid_t pid, const Processors& set);
 
 }  // namespace qv
