@@ -24,9 +24,14 @@ CpuSet SetOf(int group, KAFFINITY mask) {
   return set;
 }
 
-CpuSet GroupPart(const CpuSet& set, int group) { return SetOf(group, static_cast<KAFFINITY>(set.Word(group))); }
+// At full width: a group's processors past this build's mask included.
+CpuSet GroupPart(const CpuSet& set, int group) {
+  CpuSet part;
+  if (group >= 0) part.SetWord(static_cast<size_t>(group), set.Word(static_cast<size_t>(group)));
+  return part;
+}
 
-void AddUnreachable(GroupLayout* out, int group, int index) {
+void AddProcessor(GroupLayout* out, int group, int index) {
   const int cpu = group * kGroupWidth + index;
   out->processors.Add(cpu);
   if (index >= kMaskBits) out->unreachable.Add(cpu);
@@ -48,7 +53,7 @@ bool FromCpuSets(GroupLayout* out) {
         if (e->Type == CpuSetInformation && !e->CpuSet.Allocated) {
           const int cpu = e->CpuSet.Group * kGroupWidth + e->CpuSet.LogicalProcessorIndex;
           if (cpu < CpuSet::kLimit && e->CpuSet.LogicalProcessorIndex < kGroupWidth) {
-            AddUnreachable(out, e->CpuSet.Group, e->CpuSet.LogicalProcessorIndex);
+            AddProcessor(out, e->CpuSet.Group, e->CpuSet.LogicalProcessorIndex);
             out->ids.push_back({cpu, e->CpuSet.Id});
           }
         }
@@ -89,11 +94,11 @@ bool FromGroupRecord(GroupLayout* out) {
             int shown = 0;
             for (int bit = 0; bit < kMaskBits; ++bit)
               if ((info.ActiveProcessorMask >> bit) & 1) {
-                AddUnreachable(out, static_cast<int>(g), bit);
+                AddProcessor(out, static_cast<int>(g), bit);
                 shown++;
               }
             for (int k = 0; k < info.ActiveProcessorCount - shown && kMaskBits + k < kGroupWidth; ++k)
-              AddUnreachable(out, static_cast<int>(g), kMaskBits + k);
+              AddProcessor(out, static_cast<int>(g), kMaskBits + k);
           }
           return !out->processors.Empty();
         }
@@ -151,7 +156,7 @@ CpuSet DefaultSets(HANDLE process, const GroupLayout& layout) {
   return out;
 }
 
-// Of a group, what this build's masks reach.
+// The system's processors that this build's masks reach.
 CpuSet Reachable(const GroupLayout& layout) {
   CpuSet out = layout.processors;
   return out.Without(layout.unreachable);
@@ -193,8 +198,7 @@ bool ReadGroupLayout(GroupLayout* out) {
   if (FromGroupRecord(out)) return true;
   for (WORD g = 0; g < groups; ++g) {
     const DWORD count = GetActiveProcessorCount(g);
-    for (DWORD i = 0; i < count && i < static_cast<DWORD>(kGroupWidth); ++i)
-      AddUnreachable(out, g, static_cast<int>(i));
+    for (DWORD i = 0; i < count && i < static_cast<DWORD>(kGroupWidth); ++i) AddProcessor(out, g, static_cast<int>(i));
   }
   return !out->processors.Empty();
 }

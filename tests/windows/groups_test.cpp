@@ -166,6 +166,9 @@ TEST_P(Groups, WhatThisBuildCannotReachIsTold) {
   EXPECT_EQ(FormatCpuSet(layout.unreachable), k32Bit ? "32-63,96-127" : "");
   qvtest::Child child(qvtest::SleeperPath(), {"4"});
   ASSERT_NE(child.pid(), 0u);
+  CpuSet free;
+  ASSERT_TRUE(GetProcessProcessors(child.pid(), &free));
+  EXPECT_EQ(FormatCpuSet(free), "0-63") << "a thread free in its group may run past what a mask shows";
   const CpuSet rule = List("30-33,94-97");
   EXPECT_EQ(FormatCpuSet(GetSystemProcessors()), "0-127") << "what is out of reach is not passed over";
   const DWORD err = TrySetProcessProcessors(static_cast<int>(child.pid()), rule);
