@@ -38,17 +38,19 @@ void AddProcessor(GroupLayout* out, int group, int index) {
 }
 
 bool FromCpuSets(GroupLayout* out) {
-  std::vector<uint64_t> buf;  // the records hold 64-bit fields
+  // The records hold 64-bit fields. Room for 64 processors at the first
+  // call, the most machines have.
+  std::vector<uint64_t> buf(64 * sizeof(SYSTEM_CPU_SET_INFORMATION) / sizeof(uint64_t));
   ULONG length = 0;
   for (int tries = 0; tries < 4; ++tries) {
     const ULONG room = static_cast<ULONG>(buf.size() * sizeof(uint64_t));
     if (GetSystemCpuSetInformation(room ? reinterpret_cast<PSYSTEM_CPU_SET_INFORMATION>(buf.data()) : nullptr, room,
                                    &length, nullptr, 0)) {
       const BYTE* at = reinterpret_cast<const BYTE*>(buf.data());
-      const size_t need = offsetof(SYSTEM_CPU_SET_INFORMATION, CpuSet.EfficiencyClass);
+      const size_t need = offsetof(SYSTEM_CPU_SET_INFORMATION, CpuSet.AllFlags) + 1;
       for (size_t off = 0; off + need <= length && off + need <= room;) {
         const SYSTEM_CPU_SET_INFORMATION* e = reinterpret_cast<const SYSTEM_CPU_SET_INFORMATION*>(at + off);
-        if (e->Size < need || off + e->Size > length) break;
+        if (e->Size < need || off + e->Size > length || off + e->Size > room) break;
         // A set kept for some processes only is not this copy's to give.
         if (e->Type == CpuSetInformation && !e->CpuSet.Allocated) {
           const int cpu = e->CpuSet.Group * kGroupWidth + e->CpuSet.LogicalProcessorIndex;
