@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "process/affinity.h"
+#include "process/affinity_groups.h"
 
 namespace {
 
@@ -182,7 +183,12 @@ bool ThreadsProcessors(const Kernel& kernel, DWORD pid, CpuSet* out) {
 
 }  // namespace
 
+// Where threads keep to their group affinities, which win over CPU sets
+// (Windows 7 on), process/affinity_groups decides; elsewhere the calls below.
+
 CpuSet GetSystemProcessors() {
+  GroupLayout layout;
+  if (ThreadsKeepToGroups(&layout)) return layout.processors;
   Kernel kernel;
   if (GetCpuSetsFn get = kernel.Find<GetCpuSetsFn>("GetSystemCpuSetInformation")) {
     std::shared_ptr<const SetTable> table = Table(get, false);
@@ -203,14 +209,16 @@ bool OneGroup(const Kernel& kernel) {
   return !count || count() <= 1;
 }
 
+// The setter is looked up only to set: a read needs the readers alone.
 struct CpuSetCalls {
   GetCpuSetsFn system;
   GetDefaultSetsFn get;
   SetDefaultSetsFn set;
-  explicit CpuSetCalls(const Kernel& kernel)
+  CpuSetCalls(const Kernel& kernel, bool setting)
       : system(kernel.Find<GetCpuSetsFn>("GetSystemCpuSetInformation")),
         get(kernel.Find<GetDefaultSetsFn>("GetProcessDefaultCpuSets")),
-        set(kernel.Find<SetDefaultSetsFn>("SetProcessDefaultCpuSets")) {}
+        set(setting ? kernel.Find<SetDefaultSetsFn>("SetProcessDefaultCpuSets") : nullptr) {}
+  bool Readable() const { return system && get; }
   bool Usable() const { return system && get && set; }
 };
 
@@ -250,6 +258,8 @@ bool DefaultSets(const CpuSetCalls& calls, HANDLE process, CpuSet* out, bool* no
 }  // namespace
 
 bool GetProcessProcessors(DWORD pid, CpuSet* out) {
+  GroupLayout layout;
+  if (ThreadsKeepToGroups(&layout)) return GetProcessProcessorsInGroups(pid, layout, out);
   Kernel kernel;
   Process process(pid, kFullAccess);
   if (!process.get()) return false;
@@ -259,8 +269,8 @@ bool GetProcessProcessors(DWORD pid, CpuSet* out) {
     *out = CpuSet::FromMask(mask);
     return true;
   }
-  const CpuSetCalls calls(kernel);
-  if (calls.Usable()) {
+  const CpuSetCalls calls(kernel, false);
+  if (calls.Readable()) {
     bool none = false;
     if (DefaultSets(calls, process.get(), out, &none)) return true;
     if (!none) return false;
@@ -295,6 +305,8 @@ bool GetProcessProcessors(DWORD pid, CpuSet* out) {
 
 DWORD TrySetProcessProcessors(int pid, const CpuSet& processors) {
   if (processors.Empty() || !GetSystemProcessors().Contains(processors)) return ERROR_INVALID_PARAMETER;
+  GroupLayout layout;
+  if (ThreadsKeepToGroups(&layout)) return SetProcessProcessorsInGroups(static_cast<DWORD>(pid), layout, processors);
   Kernel kernel;
   const bool inMask = processors.Highest() < static_cast<int>(8 * sizeof(DWORD_PTR));
   if (OneGroup(kernel) && inMask) {
@@ -305,7 +317,7 @@ DWORD TrySetProcessProcessors(int pid, const CpuSet& processors) {
     if (!set(process.get(), static_cast<DWORD_PTR>(processors.Word(0)))) return LastErrorOr(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const CpuSetCalls calls(kernel);
+  const CpuSetCalls calls(kernel, true);
   // Several groups and no CPU sets (Windows 7 and 8): a thread takes one
   // group at a time, which no set across groups fits.
   if (!calls.Usable()) return ERROR_NOT_SUPPORTED;
@@ -321,4 +333,9 @@ DWORD TrySetProcessProcessors(int pid, const CpuSet& processors) {
   if (!calls.set(process.get(), ids.data(), static_cast<ULONG>(ids.size())))
     return LastErrorOr(ERROR_INVALID_PARAMETER);
   return 0;
+}
+
+std::string ProcessorsOutOfReach(const CpuSet& processors) {
+  GroupLayout layout;
+  return ThreadsKeepToGroups(&layout) ? UnreachableNote(layout, processors) : "";
 }

@@ -7,6 +7,7 @@
 
 #include "process/enforce.h"
 #include "process/enum.h"
+#include "rules/at_rule.h"
 #include "rules/container.h"
 
 DWORD Thread1Interval = 10000;
@@ -130,8 +131,15 @@ void TellAfterPass() {
   int rules;
   {
     std::lock_guard<std::mutex> hold(containerLock);
-    // As --list counts them, rules.d's too: a line of mask 0 is none.
-    rules = container.RuleCount() + dirRules.rules.RuleCount();
+    // As --list counts them, rules.d's too: a line of mask 0 is none, but for
+    // an "@" rule's.
+    rules = 0;
+    std::string text;
+    for (MYDATA* list : {&container, &dirRules.rules}) {
+      rules += list->RuleCount();
+      for (int i = 0; i < list->count; i++)
+        if (AtTextAt(*list, i, &text)) rules++;
+    }
   }
   Thread1AfterPass(rules, PassHeld());
 }
