@@ -40,7 +40,8 @@ bool GetProcessProcessors(DWORD pid, CpuSet* out);
 // change; ERROR_INVALID_PARAMETER: an empty set, or one naming a processor
 // that GetSystemProcessors does not give, which is never set in part;
 // ERROR_NOT_SUPPORTED: some of it is out of this build's reach, the rest set,
-// ProcessorsOutOfReach tells which).
+// ProcessorsOutOfReach tells which; or a system of several groups without
+// CPU sets that it can read back, where no one mask reaches them).
 DWORD TrySetProcessProcessors(int pid, const CpuSet& processors);
 // "" when this build reaches every processor of the set; else one line for
 // the user naming those it cannot and why (the 32-bit build on Windows: the
