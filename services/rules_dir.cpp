@@ -101,6 +101,10 @@ bool List(bool forOthers, std::vector<Seen>* files, std::map<std::string, std::s
     if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) Tell(now, "", ErrorText(err));
     return false;
   }
+  if (!(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    Tell(now, "", "it is not a folder");
+    return false;
+  }
   if (forOthers) {
     std::string why = (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
                           ? "it is a link; the rules of a copy that acts for every user must be in its own folder"
@@ -115,10 +119,7 @@ bool List(bool forOthers, std::vector<Seen>* files, std::map<std::string, std::s
   if (search == INVALID_HANDLE_VALUE) {
     DWORD err = GetLastError();
     if (err == ERROR_FILE_NOT_FOUND) return true;  // an empty folder
-    if (err == ERROR_DIRECTORY || err == ERROR_PATH_NOT_FOUND) {
-      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) && err != ERROR_PATH_NOT_FOUND) Tell(now, "", "it is not a folder");
-      return false;
-    }
+    // A link to no folder, or a folder that cannot be read.
     Tell(now, "", ErrorText(err));
     return false;
   }

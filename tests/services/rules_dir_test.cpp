@@ -228,6 +228,18 @@ TEST_F(RulesDir, RefusesWhatIsNoRegularFileAndTellsItOnce) {
   EXPECT_EQ(DirHeld(), want);
 }
 
+// A rules.d that is no folder holds no rules, and is told once.
+TEST_F(RulesDir, AFolderThatIsNoFolderIsTold) {
+  ASSERT_EQ(rmdir("rules.d"), 0);
+  Put(Path("rules.d"), "/opt/x|0001\r\n");
+  std::string told = Told(true);
+  EXPECT_NE(told.find("rules.d are not read: it is not a folder"), std::string::npos) << told;
+  EXPECT_TRUE(DirHeld().empty());
+  EXPECT_EQ(Told(false), "");
+  ASSERT_EQ(unlink("rules.d"), 0);
+  EXPECT_EQ(Told(false), "");
+}
+
 // A copy that acts for every user trusts no file that another user may
 // change: neither a file of rules.d nor the folder itself.
 TEST_F(RulesDir, ACopyForEveryUserRefusesWhatAnotherUserMayWrite) {
