@@ -135,4 +135,4 @@ start_counter "$REF" "$work/heard"
 for ((n = 1; n <= runs; n++)); do run "$n"; done
 
 # Each figure over the runs; then root's copies over the floor's, run by run.
-summary ref '^(qv|old|listen)\.(median|max|cost%|us/start)\.'
+summary ref '^(qv|old|listen)\.(median|max|cost%)\.'

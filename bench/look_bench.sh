@@ -107,4 +107,4 @@ start_counter "$REF" "$work/heard"
 for ((n = 1; n <= runs; n++)); do run "$n"; done
 
 # Each figure over the runs; then each copy's cost over the 1000 ms copy's, run by run.
-summary p1000 '^(p250|p100|own)\.(cost%|us/start)\.'
+summary p1000 '^(p250|p100|own)\.cost%\.'
