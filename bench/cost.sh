@@ -11,7 +11,7 @@
 note() { echo "$1 $2" >>"$results"; }
 # Nanoseconds of processor time of every thread of PID so far, in the kernel
 # on its behalf included.
-cputime() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s+=$1} END {print s+0}'; }
+cputime() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s+=$1} END {printf "%.0f\n", s}'; }
 
 # start_counter REFERENCE FILE: the exec counter, its answers in FILE; sets
 # `counter`. In a process id namespace of its own too it hears the machine's.
