@@ -40,28 +40,29 @@ heard() {
 # per start heard (NAME.us/start.TAG), beside the starts heard a second
 # (machine.execs/s.TAG) and the times the counter lost some (machine.lost.TAG).
 measure_cost() {
-  local span=$1 tag=$2 w t t0 h0=(0 0) h1=(0 0) execs
+  local span=$1 tag=$2 w t t0 h0 h1 execs=
   local -A before spent
   shift 2
-  # shellcheck disable=SC2207
-  [ -n "$counter" ] && h0=($(heard))
+  [ -n "$counter" ] && h0=$(heard)
   for w in "$@"; do before[${w%%=*}]=$(cputime "${w#*=}"); done
   t0=$(date +%s%N)
   sleep "$span"
   for w in "$@"; do spent[${w%%=*}]=$(($(cputime "${w#*=}") - before[${w%%=*}])); done
   t=$(($(date +%s%N) - t0))
-  # shellcheck disable=SC2207
-  [ -n "$counter" ] && h1=($(heard))
-  execs=$((h1[0] - h0[0]))
+  # A counter that did not answer leaves the window with no starts told.
+  if [ -n "${h0:-}" ] && h1=$(heard); then
+    execs=$((${h1% *} - ${h0% *}))
+    note "machine.execs/s.$tag" "$(awk -v n="$execs" -v t="$t" 'BEGIN {printf "%.0f", n / t * 1e9}')"
+    note "machine.lost.$tag" $((${h1#* } - ${h0#* }))
+  elif [ -n "$counter" ]; then
+    echo "the exec counter did not answer: no starts heard for $tag" >&2
+  fi
   for w in "$@"; do
     note "${w%%=*}.cost%.$tag" "$(awk -v s="${spent[${w%%=*}]}" -v t="$t" 'BEGIN {printf "%.3f", s / t * 100}')"
-    [ -n "$counter" ] || continue
+    [ -n "$execs" ] || continue
     note "${w%%=*}.us/start.$tag" \
       "$(awk -v s="${spent[${w%%=*}]}" -v n="$execs" 'BEGIN {if (n > 0) printf "%.2f", s / 1000 / n; else print "inf"}')"
   done
-  [ -n "$counter" ] || return 0
-  note "machine.execs/s.$tag" "$(awk -v n="$execs" -v t="$t" 'BEGIN {printf "%.0f", n / t * 1e9}')"
-  note "machine.lost.$tag" $((h1[1] - h0[1]))
 }
 
 # summary BASE PATTERN: each figure noted as min / median / max over the runs;
