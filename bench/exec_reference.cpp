@@ -1,7 +1,7 @@
 // The floor for pinning new instances: it hears the kernel's exec events and
 // pins each start of PATH with one call, nothing else (no rules, no passes).
 // With --count it pins nothing and only counts the machine's exec events,
-// printing how many it heard and how many were lost at each SIGUSR1: the
+// printing how many it heard and how often some were lost at each SIGUSR1: the
 // starts a benchmark's window really had (others' builds count too), and the
 // processor time of hearing them alone. Needs CAP_NET_ADMIN.
 //   qv_exec_reference PATH MASK | --count
