@@ -22,13 +22,15 @@ bool HasWord(const std::string& text) {
   return false;
 }
 
-// What an "@" rule just stored comes to on this machine, when that is not
-// every processor and set it names: it is kept for the machines that have them.
-std::string HereNote(const std::string& stored, const std::string& at) {
+// What an "@" rule just stored comes to on this machine (*here), and a note
+// when that is not every processor and set it names: it is kept for the
+// machines that have them.
+std::string HereNote(const std::string& stored, const std::string& at, CpuSet* here) {
   Topology map;
   DWORD error = 0;
   if (HasWord(at) && !ReadTopology(&map, &error)) map = Topology();
   const ResolvedSet set = ResolveAtText(at, map, GetSystemProcessors());
+  *here = set.here;
   if (set.state == SetState::kHere) return "";
   std::string note = "the rule for " + stored + " is stored as @" + OnOneLine(at) + ", but here it gives ";
   note += set.here.Empty() ? "no processor, so its instances keep theirs" : "only CPU " + FormatCpuSet(set.here);
@@ -76,10 +78,14 @@ int SetRule(const Options& options) {
   }
   std::vector<std::string> notes;
   if (!target.note.empty()) notes.push_back(target.note);
+  CpuSet given = remove ? CpuSet() : processors;
   if (!options.at.empty()) {
-    std::string here = HereNote(stored, options.at);
+    std::string here = HereNote(stored, options.at, &given);
     if (!here.empty()) notes.push_back(here);
   }
+  // Stored whole all the same: another build or machine may reach them.
+  std::string reach = given.Empty() ? "" : ProcessorsOutOfReach(given);
+  if (!reach.empty()) notes.push_back("the rule for " + stored + " is stored, but " + reach);
   for (const std::string& note : notes)
     if (!Tell(note)) {
       Complain(std::string("the rule for ") + stored + " is stored, but this could not be told: " + note);
