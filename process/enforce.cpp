@@ -13,6 +13,7 @@
 void (*Thread1Tell)(const std::string& text);
 void (*Thread1Report)(const std::string& text);
 char fname[260];
+CpuSet fprocessors;
 
 namespace {
 // Filled by the pass on the enforcement thread alone.
@@ -26,6 +27,9 @@ int PassVisit(DWORD pid, WORD reserved, const char* path, LONG user) {
 }
 // Filled by the apply walk on its caller's thread, taken by TakeSetCount.
 SetCount setCount;
+
+// The apply walk's processors above 31, which no mask holds.
+int SetWide(DWORD) { return 1; }
 }  // namespace
 
 // The system mask is read once a pass, not for every ruled process.
@@ -97,6 +101,7 @@ int MyProcessEnumerator_Set(DWORD pid, WORD, const char* path, LONG user) {
   // An empty fname must not match every nameless process.
   if (!path[0]) return 1;
   if (strcmpz(path, fname) != 0) return 1;
+  if (fprocessors.Wide()) return SetWide(pid);
   // Every present processor that a box names means free: also on those no
   // box names, on a machine with more than 32.
   DWORD present = GetCPUMask();
