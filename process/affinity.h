@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win.h"
+#include "util/cpuset.h"
 
 int GetCPUCount();
 // The system mask: a bit for each processor present, cut to processors 0 to
@@ -24,3 +25,13 @@ void FreeProcessAffinity(int pid);
 // as '1', any character but '0' as '1'. Texts and lengths above 39 are cut to
 // 39; positions from 32 on add nothing.
 DWORD GetMask(const char* text, int length);
+
+// Processors of any number, across processor groups (process/affinity_wide.cpp).
+// Every processor this copy may give a process (online, within its own confinement).
+CpuSet GetSystemProcessors();
+// Where the process's threads may run, across groups; false when it cannot be read.
+bool GetProcessProcessors(DWORD pid, CpuSet* out);
+// 0 when set, else the system's error (ERROR_ACCESS_DENIED: not this user's to
+// change; ERROR_INVALID_PARAMETER: an empty set, or one naming a processor
+// that GetSystemProcessors does not give, which is never set in part).
+DWORD TrySetProcessProcessors(int pid, const CpuSet& processors);
