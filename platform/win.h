@@ -26,6 +26,9 @@ typedef HANDLE HTHEME;
 
 // CPU sets (Windows 10 on), which MinGW's headers lack; the calls are looked
 // up by name, as older systems have none.
+#ifndef PROCESS_SET_LIMITED_INFORMATION
+#define PROCESS_SET_LIMITED_INFORMATION 0x2000
+#endif
 #ifndef SYSTEM_CPU_SET_INFORMATION_PARKED
 typedef enum _CPU_SET_INFORMATION_TYPE { CpuSetInformation } CPU_SET_INFORMATION_TYPE, *PCPU_SET_INFORMATION_TYPE;
 #define SYSTEM_CPU_SET_INFORMATION_PARKED 0x1
