@@ -41,7 +41,6 @@ int MyProcessEnumerator_Fill(DWORD pid, WORD, const char* path, LONG) {
   // is listed with 0.
   SendDlgItemMessageA(ventana, IDC_LIST, LB_SETITEMDATA, (WPARAM)at, (LPARAM)GetProcessAffinity(pid));
   CpuSet processors;
-  if (DWORD mask = GetProcessAffinity(pid))
-    processors = CpuSet::FromMask(mask), filled[path] = processors;  // PENDING GetProcessProcessors
+  if (GetProcessProcessors(pid, &processors)) filled[path] = processors;
   return 1;
 }

@@ -2,12 +2,6 @@
 
 #include "process/affinity.h"
 
-namespace {
-
-ProcessorMapReader mapReader = nullptr;
-
-}  // namespace
-
 Topology PlainMap() {
   Topology map;
   DWORD mask = GetCPUMask();
@@ -22,11 +16,7 @@ Topology PlainMap() {
   return map;
 }
 
-void ReadProcessorMapWith(ProcessorMapReader reader) { mapReader = reader; }
-
-bool ReadProcessorMap(Topology* map, DWORD* error) {
-  return mapReader ? mapReader(map, error) : ReadTopology(map, error);
-}
+bool ReadProcessorMap(Topology* map, DWORD* error) { return ReadTopology(map, error); }
 
 CpuSet PresentProcessors() {
   Topology map;

@@ -5,11 +5,8 @@
 #include "process/topology.h"
 #include "util/cpuset.h"
 
-// The map the dialog lays out and the present processors are read from: this
-// machine's (ReadTopology) unless a reader is given, as tests give the map of
-// a tree of /sys. False with the system's error when there is no map.
-using ProcessorMapReader = bool (*)(Topology* map, DWORD* error);
-void ReadProcessorMapWith(ProcessorMapReader reader);
+// The map the windows lay out (ReadTopology's). False with the system's
+// error when there is none.
 bool ReadProcessorMap(Topology* map, DWORD* error);
 // Every processor that the map has (the system mask's where there is none).
 CpuSet PresentProcessors();

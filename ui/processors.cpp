@@ -103,7 +103,7 @@ std::string Title(const Topology& map, int package, int node, int cache, Process
 // The map's processors as group boxes: one for each package, node, cache
 // group and class of core, its cores in rows; one taller than maxRows rows
 // goes on in another box.
-std::vector<Chunk> Chunks(const Topology& map, int boxWidth, int maxRows) {
+std::vector<Chunk> Chunks(const Topology& map, int boxWidth, int rowBoxes, int maxRows) {
   using Key = std::tuple<int, int, int, int>;
   std::map<Key, std::map<int, std::vector<std::pair<int, int>>>> groups;  // core -> (thread, cpu)
   for (const ProcessorPlace& p : map.cpus)
@@ -115,7 +115,7 @@ std::vector<Chunk> Chunks(const Topology& map, int boxWidth, int maxRows) {
       std::sort(core.second.begin(), core.second.end());
       threads = std::max(threads, core.second.size());
     }
-    const size_t perRow = std::max<size_t>(1, kRowBoxes / threads);
+    const size_t perRow = std::max<size_t>(1, (size_t)rowBoxes / threads);
     const std::string title = Title(map, std::get<0>(g.first), std::get<1>(g.first), std::get<2>(g.first),
                                     (ProcessorClass)std::get<3>(g.first));
     const size_t start = chunks.size();
@@ -261,17 +261,23 @@ void Layout(HWND dlg, State& s) {
   RECT outer, client;
   GetWindowRect(dlg, &outer);
   GetClientRect(dlg, &client);
+  // A window not yet shown may not know its frame (a window manager's, on
+  // Linux): room is kept for one of a caption and borders.
   const int frameX = (outer.right - outer.left) - client.right, frameY = (outer.bottom - outer.top) - client.bottom;
+  const int roomFrameX = std::max(frameX, 16), roomFrameY = std::max(frameY, 40);
   // The screen's room in dialog units.
   const int unitX = std::max(1, Across(dlg, 400)), unitY = std::max(1, Down(dlg, 400));
-  const int roomX = (int)((long long)(work.right - work.left - frameX) * 400 / unitX);
-  const int roomY = (int)((long long)(work.bottom - work.top - frameY) * 400 / unitY);
+  const int roomX = (int)((long long)(work.right - work.left - roomFrameX) * 400 / unitX);
+  const int roomY = (int)((long long)(work.bottom - work.top - roomFrameY) * 400 / unitY);
 
   const int top = kMargin + kTextHeight + 4;
   const int bottom = 4 + kTextHeight + 4 + kButtonHeight + kMargin;
   const int viewMax = std::max(kPadTop + kLine + kPadBottom, roomY - top - bottom);
   const int boxWidth = 31 + 4 * Digits(s.present.Empty() ? 0 : s.present.Highest());
-  std::vector<Chunk> chunks = Chunks(s.map, boxWidth, std::max(1, (viewMax - kPadTop - kPadBottom) / kLine));
+  // Rows as wide as the screen has room for, up to kRowBoxes.
+  const int rowBoxes = std::max(
+      1, std::min(kRowBoxes, (roomX - 2 * kMargin - kScrollWidth - kGroupGap - 2 * kPadX - 3 * kCoreGap) / boxWidth));
+  std::vector<Chunk> chunks = Chunks(s.map, boxWidth, rowBoxes, std::max(1, (viewMax - kPadTop - kPadBottom) / kLine));
 
   int chunkWidth = 0;
   for (const Chunk& c : chunks) chunkWidth = std::max(chunkWidth, c.width);
