@@ -73,6 +73,10 @@ std::string SetNameOf(const Topology& map, const CpuSet& set);
 bool ParseProcessors(const char* text, const Topology& map, CpuSet* set, std::string* why);
 // The map's processors.
 CpuSet MapProcessors(const Topology& map);
+// Whether word is one of the set forms (any case), whether or not this
+// machine has that set: a rule's word that is no set at all is unreadable,
+// one that names a group this machine has not names nothing here.
+bool SetWordKnown(const std::string& word);
 
 // A header line, then one line per processor, fields split by tabs.
 std::string MapText(const Topology& map);

@@ -106,6 +106,13 @@ std::vector<std::string> AllWords(const Topology& map) {
 
 }  // namespace
 
+bool SetWordKnown(const std::string& given) {
+  const std::string word = Lower(given);
+  int n = 0;
+  return word == "performance" || word == "efficiency" || word == "one-per-core" || Index(word, "cache:", &n) ||
+         Index(word, "node:", &n) || Index(word, "package:", &n);
+}
+
 CpuSet MapProcessors(const Topology& map) {
   CpuSet set;
   for (const ProcessorPlace& p : map.cpus) set.Add(p.cpu);

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/linux/testing.h"
+#include "process/status.h"
+#include "rules/at_rule.h"
+#include "rules/mydata.h"
 #include "tests/support/scratch.h"
 #include "util/cpulist.h"
 
@@ -717,6 +720,72 @@ TEST_F(MapTest, ReadsFourThousandProcessors) {
             {"8192", "!bad processor list"}};
   c.namedAll = namedAll.c_str();
   Check(c);
+}
+
+// One file of "@" rules for a fleet: on each machine's map every rule comes
+// to that machine's own processors; a plain reader finds no rule in it.
+TEST_F(MapTest, FleetRulesResolveOnEachMachine) {
+  const std::string data =
+      "/opt/fleet/render|@performance\r\n"
+      "/opt/fleet/index|@efficiency\r\n"
+      "/opt/fleet/build|@one-per-core\r\n"
+      "/opt/fleet/db|@node:1\r\n"
+      "/opt/fleet/cache|@cache:1\r\n"
+      "/opt/fleet/mixed|@cache:0,0-1\r\n"
+      "/opt/fleet/wide|@0-3,64-71\r\n"
+      "/opt/fleet/far|@package:1,4000\r\n";
+  const char* paths[] = {"/opt/fleet/render", "/opt/fleet/index", "/opt/fleet/build", "/opt/fleet/db",
+                         "/opt/fleet/cache",  "/opt/fleet/mixed", "/opt/fleet/wide",  "/opt/fleet/far"};
+  struct Machine {
+    const char* name;
+    std::function<void(const SysTree&)> build;
+    std::vector<const char*> here;  // per rule: its processors here, "-" for none, "~" before a part
+  } machines[] = {
+      {"hybrid laptop", HybridLaptop, {"0-11", "12-19", "0,2,4,6,8,10,12-19", "-", "-", "0-19", "~0-3", "-"}},
+      {"desktop with two caches",
+       TwoCacheDesktop,
+       {"0-15", "0-15", "0-7", "-", "0-3,8-11", "0-1,4-7,12-15", "~0-3", "-"}},
+      {"two-node server",
+       TwoNodeServer,
+       {"0-15", "0-15", "0-7", "4-7,12-15", "4-7,12-15", "0-3,8-11", "~0-3", "~4-7,12-15"}},
+  };
+  for (const Machine& m : machines) {
+    SCOPED_TRACE(m.name);
+    Clean();
+    m.build(SysTree(dir_));
+    const std::string file = dir_ + "/data.txt";
+    FILE* f = fopen(file.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fputs(data.c_str(), f);
+    fclose(f);
+    MYDATA rules;
+    ASSERT_TRUE(rules.Load(file.c_str()));
+    EXPECT_EQ(0, rules.RuleCount()) << "a plain reader sees a rule";
+    DWORD error = 0;
+    std::vector<BYTE> records = Records(RelationAll, &error);
+    Topology map;
+    ASSERT_TRUE(TopologyFromRecords(records.data(), static_cast<DWORD>(records.size()), &map));
+    const CpuSet system = MapProcessors(map);
+    for (size_t i = 0; i < sizeof paths / sizeof paths[0]; ++i) {
+      SCOPED_TRACE(paths[i]);
+      EXPECT_EQ(0u, rules.Find(paths[i]));
+      std::string text;
+      ASSERT_TRUE(FindAtText(rules, paths[i], &text));
+      const ResolvedSet r = ResolveAtText(text, map, system);
+      const std::string want = m.here[i];
+      if (want == "-") {
+        EXPECT_EQ(SetState::kNoneHere, r.state) << FormatCpuSet(r.here);
+        EXPECT_TRUE(r.here.Empty());
+        EXPECT_FALSE(r.why.empty());
+      } else if (want[0] == '~') {
+        EXPECT_EQ(SetState::kPart, r.state) << r.why;
+        EXPECT_EQ(want.substr(1), FormatCpuSet(r.here));
+      } else {
+        EXPECT_EQ(SetState::kHere, r.state) << r.why;
+        EXPECT_EQ(want, FormatCpuSet(r.here));
+      }
+    }
+  }
 }
 
 // What a box's tooltip says of its processor.
