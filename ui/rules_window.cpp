@@ -409,9 +409,21 @@ std::string RuleRow(const RuleStatus& rule, DWORD present) {
   std::string name, folder;
   SplitPath(rule.running.empty() ? rule.path : rule.running, &name, &folder);
   // A name's controls would split its columns or turn the row's direction.
-  std::string row = OnOneLine(name) + "\t" + OnOneLine(folder) + "\tCPU " + FormatCpuList(rule.mask, ", ");
-  // Such a rule does nothing here: the pass leaves its processes alone.
-  if (rule.mask && !(rule.mask & present)) row += " (none of them on this machine)";
+  std::string row = OnOneLine(name) + "\t" + OnOneLine(folder) + "\t";
+  if (rule.at.empty()) {
+    row += "CPU " + FormatCpuList(rule.mask, ", ");
+    // Such a rule does nothing here: the pass leaves its processes alone.
+    if (rule.mask && !(rule.mask & present)) row += " (none of them on this machine)";
+    return row + "\t" + StateOf(rule);
+  }
+  // A rule of processors above 31 or of set words, as its file names it.
+  const bool words = std::any_of(rule.at.begin(), rule.at.end(),
+                                 [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+  const std::string named = rule.set.named.Empty() ? "" : "CPU " + FormatCpuSet(rule.set.named, ", ");
+  if (rule.set.state == SetState::kBad) row += OnOneLine(rule.at) + " (not read by this version)";
+  else if (words) row += OnOneLine(rule.at) + (named.empty() ? "" : " (" + named + ")");
+  else row += named;
+  if (rule.set.state == SetState::kNoneHere) row += " (none of them on this machine)";
   return row + "\t" + StateOf(rule);
 }
 

@@ -25,6 +25,7 @@
 
 #include "platform/linux/testing.h"
 #include "platform/win.h"
+#include "process/affinity.h"
 #include "process/enforce.h"
 #include "rules/container.h"
 #include "services/rules_file.h"
@@ -407,15 +408,7 @@ TEST_F(Processors, MainDialogShowsAndKeepsTheProcessorsAbove31) {
     WriteRules(c.rule ? path + "|" + c.rule + "\r\n" : "");
     std::string shown, after;
     CpuSet chosenShown;
-    std::unique_ptr<User> user;
-    if (c.dialog)
-      user = std::make_unique<User>("Processors of the program", [&](HWND d) {
-        chosenShown = TickedIn(d);
-        CpuSet want = Set(c.dialog);
-        for (int cpu = 0; cpu < kCpus; cpu++)
-          CheckDlgButton(d, IDC_CPU0 + cpu, want.Has(cpu) ? BST_CHECKED : BST_UNCHECKED);
-        Command(d, IDOK);
-      });
+    std::unique_ptr<User> user;  // made once the dialog has made the application
     RunDialog("DIALOG", MainDlgProc, 0, IDC_EXIT, {[&](HWND dlg) {
                 ventana = dlg;
                 Command(dlg, IDC_UPDATE);
@@ -425,6 +418,13 @@ TEST_F(Processors, MainDialogShowsAndKeepsTheProcessorsAbove31) {
                 SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_LIST, LBN_SELCHANGE), 0);
                 shown = TextOf(GetDlgItem(dlg, IDC_ABOVE));
                 if (c.dialog) {
+                  user = std::make_unique<User>("Processors of the program", [&](HWND d) {
+                    chosenShown = TickedIn(d);
+                    CpuSet want = Set(c.dialog);
+                    for (int cpu = 0; cpu < kCpus; cpu++)
+                      CheckDlgButton(d, IDC_CPU0 + cpu, want.Has(cpu) ? BST_CHECKED : BST_UNCHECKED);
+                    Command(d, IDOK);
+                  });
                   Command(dlg, IDC_PROCESSORS);
                   after = TextOf(GetDlgItem(dlg, IDC_ABOVE));
                 }
@@ -434,7 +434,7 @@ TEST_F(Processors, MainDialogShowsAndKeepsTheProcessorsAbove31) {
                 return true;
               }});
     if (c.dialog) {
-      EXPECT_TRUE(user->Acted()) << "the processors dialog showed";
+      EXPECT_TRUE(user && user->Acted()) << "the processors dialog showed";
       EXPECT_EQ(FormatCpuSet(chosenShown), "0,64-71") << "it shows the boxes and the line";
       EXPECT_EQ(after, c.above);
     } else {
@@ -456,29 +456,46 @@ TEST_F(Processors, RulesWindowChangeAsksThroughIt) {
     const char* note;    // a part of the note, "" for none
     int untick;
     const char* stored;
+    const char* cell;   // the row's processors
+    const char* named;  // the processors the row names
   } cases[] = {
-      {"a wide rule", "@0-3,64-71", "0-3,64-71", "", 64, "@0-3,65-71"},
-      {"a rule of the boxes alone", "0003", "0-1", "", 1, "0001"},
+      {"a wide rule", "@0-3,64-71", "0-3,64-71", "", 64, "@0-3,65-71", "CPU 0-3, 64-71", "0-3,64-71"},
+      {"a rule of the boxes alone", "0003", "0-1", "", 1, "0001", "CPU 0-1", "0-1"},
       {"a rule from a bigger machine", "@2,255,300-301", "2,255", "Also CPU 300-301, which no box here shows: kept.",
-       255, "@2,300-301"},
+       255, "@2,300-301", "CPU 2, 255, 300-301", "2,255,300-301"},
+      {"a rule of a set", "@node:3", "192-255", "", 192, "@193-255", "node:3 (CPU 192-255)", "192-255"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     while (container.GetCount() > 0) container.Del(0);
     WriteRules(path + "|" + c.rule + "\r\n");
     std::string ticked, note;
-    User user("Processors of the rule", [&](HWND d) {
-      ticked = FormatCpuSet(TickedIn(d));
-      note = TextOf(GetDlgItem(d, IDC_PROCESSORS_NOTE));
-      CheckDlgButton(d, IDC_CPU0 + c.untick, BST_UNCHECKED);
-      Command(d, IDOK);
-    });
+    std::unique_ptr<User> user;  // made once the window has made the application
+    std::string cell;
     RunDialog("RULES", RulesDlgProc, 0, IDCANCEL, {[&](HWND dlg) {
                 if (SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETITEMCOUNT, 0, 0) != 1) return false;
+                char text[256] = {0};
+                LVITEMA item;
+                memset(&item, 0, sizeof item);
+                item.iSubItem = 2;
+                item.pszText = text;
+                item.cchTextMax = sizeof text;
+                SendDlgItemMessageA(dlg, IDC_RULES, LVM_GETITEMTEXTA, 0, (LPARAM)&item);
+                cell = text;
+                user = std::make_unique<User>("Processors of the rule", [&](HWND d) {
+                  ticked = FormatCpuSet(TickedIn(d));
+                  note = TextOf(GetDlgItem(d, IDC_PROCESSORS_NOTE));
+                  CheckDlgButton(d, IDC_CPU0 + c.untick, BST_UNCHECKED);
+                  Command(d, IDOK);
+                });
                 Command(dlg, IDC_CHANGE);
                 return true;
               }});
-    EXPECT_TRUE(user.Acted()) << "the processors dialog showed";
+    EXPECT_TRUE(user && user->Acted()) << "the processors dialog showed";
+    // Marked where this machine (not the tree's) has none of them.
+    const CpuSet named = Set(c.named);
+    const bool none = !named.Intersects(GetSystemProcessors());
+    EXPECT_EQ(cell, std::string(c.cell) + (none ? " (none of them on this machine)" : ""));
     EXPECT_EQ(ticked, c.ticked);
     if (*c.note) EXPECT_NE(note.find(c.note), std::string::npos) << note;
     else EXPECT_EQ(note, "");
