@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPixmap>
 #include <QTimer>
 
 #include <filesystem>
@@ -287,6 +289,8 @@ TEST_F(Processors, LaidOutAsTheMapGroupsThem) {
     QWidget* top = TopWidget("Processors of the rule");
     EXPECT_TRUE(top);
     if (!top) return true;
+    // The picture of the documentation, where one is asked for (under Xvfb).
+    if (const char* picture = getenv("QV_PROCESSORS_PICTURE")) EXPECT_TRUE(top->grab().save(picture)) << picture;
     const QRect path = RectOf(GetDlgItem(dlg, IDC_PROCESSORS_PATH));
     const QRect note = RectOf(GetDlgItem(dlg, IDC_PROCESSORS_NOTE));
     HWND scroll = GetDlgItem(dlg, IDC_PROCESSORS_SCROLL);
