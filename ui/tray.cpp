@@ -5,7 +5,6 @@
 #include "ui/dialog.h"
 #include "process/affinity.h"
 #include "ui/globals.h"
-#include "ui/processor_map.h"
 #include "util/cpulist.h"
 
 namespace {
@@ -91,7 +90,7 @@ void Tell(const std::string& text, bool refused) {
 
 void TellChange(const char* path, const CpuSet& processors, SetCount c) {
   if (!processors.Wide()) return TellChange(path, processors.Low32(), c);
-  bool freed = processors == PresentProcessors();
+  bool freed = processors == GetSystemProcessors();
   Tell(freed ? FreedText(c.held, c.matched, path) : PinnedTo(c.held, c.matched, path, FormatCpuSet(processors, ",")),
        c.held < c.matched);
 }

@@ -21,5 +21,6 @@ std::string CountTip(int rules, int held);
 // change of path's rule did: pinned to mask, or freed when mask is 0 or
 // every present processor.
 void TellChange(const char* path, DWORD mask, SetCount applied);
-// The same for processors of any number: freed when empty or every present one.
+// The same for processors of any number: freed when empty or every processor
+// the system gives.
 void TellChange(const char* path, const CpuSet& processors, SetCount applied);
