@@ -416,6 +416,39 @@ void BM_WideSideBySide(benchmark::State& state) {
   state.counters["load_named/load_mask_few"] = loadUs(kNamedFew) / loadUs(kMaskFew);
 }
 
+// The look-up of a pass for each process, mask rules alone in the list:
+// Find, beside Find and the look for an "@" rule's text where Find gives no
+// mask (what each process without a rule now costs), over the live paths.
+void BM_LookupsAt(benchmark::State& state) {
+  TheWorld();
+  livePaths.clear();
+  EnumProcs(KeepPath, 0);
+  SetRules(100);
+  double seconds[2] = {};
+  std::string text;
+  for (auto _ : state) {
+    double total = 0;
+    for (int at = 0; at < 2; ++at) {
+      auto start = std::chrono::steady_clock::now();
+      for (const std::string& p : livePaths) {
+        std::lock_guard<std::mutex> hold(containerLock);
+        const DWORD mask = container.Find(p.c_str());
+        benchmark::DoNotOptimize(mask);
+        if (at && !mask) benchmark::DoNotOptimize(FindAtText(container, p.c_str(), &text));
+      }
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[at] += took;
+      total += took;
+    }
+    state.SetIterationTime(total);
+  }
+  SetRules(0);
+  const double looks = static_cast<double>(state.iterations()) * static_cast<double>(livePaths.size());
+  state.counters["find_ns"] = seconds[0] * 1e9 / looks;
+  state.counters["find_and_at_ns"] = seconds[1] * 1e9 / looks;
+  state.counters["with_at/find"] = seconds[1] / seconds[0];
+}
+
 // One read of a process's processors, as the pass makes for each ruled
 // process: the mask (one group, what a wide rule here is held by) beside the
 // read across groups (what holds it on a machine of more than 64), side by
@@ -503,6 +536,14 @@ BENCHMARK(BM_WideSideBySide)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->Repetitions(7)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LookupsAt)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
     ->ComputeStatistics("min", Min)
     ->ComputeStatistics("max", Max)
     ->ReportAggregatesOnly(true);

@@ -1,14 +1,16 @@
 // Processors of any number, across processor groups, through the system's
 // group and CPU-set calls. They are looked up by name, as systems before
-// Windows 7 have no groups and those before Windows 10 no CPU sets; without
-// them a process has the one group of its mask. A processor's number is its
-// group times 64 plus its index in the group.
+// Windows 7 have no groups and those before Windows 10 no CPU sets. A
+// processor's number is its group times 64 plus its index in the group. On
+// a system of one group a process is read and set through its mask, as
+// today; across groups through CPU sets, else one group at a time.
 #include <string.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "process/affinity.h"
@@ -20,6 +22,7 @@ typedef BOOL(WINAPI* GetDefaultSetsFn)(HANDLE, PULONG, ULONG, PULONG);
 typedef BOOL(WINAPI* SetDefaultSetsFn)(HANDLE, const ULONG*, ULONG);
 typedef BOOL(WINAPI* GetGroupsFn)(HANDLE, PUSHORT, PUSHORT);
 typedef BOOL(WINAPI* GetThreadGroupFn)(HANDLE, PGROUP_AFFINITY);
+typedef WORD(WINAPI* GroupCountFn)(void);
 typedef BOOL(WINAPI* SetMaskFn)(HANDLE, DWORD_PTR);
 
 // As GetProcessAffinity opens a process, so that both read the same
@@ -28,10 +31,14 @@ const DWORD kFullAccess = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x0FFF;
 const int kGroupWidth = 64;
 
 // The system's module, held for one call: looked up every time, as the
-// program's other calls of late functions are.
+// program's other calls of late functions are. One reference kept for the
+// program's life spares each lookup the module's loading.
 class Kernel {
  public:
-  Kernel() : module_(LoadLibraryA("Kernel32.dll")) {}
+  Kernel() : module_(LoadLibraryA("Kernel32.dll")) {
+    static const HMODULE kept = LoadLibraryA("Kernel32.dll");
+    (void)kept;
+  }
   ~Kernel() {
     if (module_) FreeLibrary(module_);
   }
@@ -72,8 +79,12 @@ struct SetTable {
   CpuSet usable;           // those this copy may give a process
   CpuSet all;
   bool Cpu(DWORD id, int* cpu) const {
+    // Ids are nearly always consecutive: the id's place is the first guess.
+    if (!ids.empty() && id >= ids[0] && id - ids[0] < ids.size() && ids[id - ids[0]] == id) {
+      *cpu = cpus[id - ids[0]];
+      return true;
+    }
     size_t lo = 0, hi = ids.size();
-    // Nearly always in order: the id's place is the search's first guess.
     while (lo < hi) {
       const size_t mid = (lo + hi) / 2;
       if (ids[mid] < id) lo = mid + 1;
@@ -182,51 +193,84 @@ CpuSet GetSystemProcessors() {
   return CpuSet::FromMask(info.dwActiveProcessorMask);
 }
 
+namespace {
+
+// A system of one group, or none: a process's mask says all, and is set as
+// today. Elsewhere CPU sets, where the system can both set and read them
+// back (Wine 8 sets none and says it did, and reads none).
+bool OneGroup(const Kernel& kernel) {
+  GroupCountFn count = kernel.Find<GroupCountFn>("GetActiveProcessorGroupCount");
+  return !count || count() <= 1;
+}
+
+struct CpuSetCalls {
+  GetCpuSetsFn system;
+  GetDefaultSetsFn get;
+  SetDefaultSetsFn set;
+  explicit CpuSetCalls(const Kernel& kernel)
+      : system(kernel.Find<GetCpuSetsFn>("GetSystemCpuSetInformation")),
+        get(kernel.Find<GetDefaultSetsFn>("GetProcessDefaultCpuSets")),
+        set(kernel.Find<SetDefaultSetsFn>("SetProcessDefaultCpuSets")) {}
+  bool Usable() const { return system && get && set; }
+};
+
+// The process's default CPU sets as processors; false with *none when it
+// has none, false alone when they cannot be read.
+bool DefaultSets(const CpuSetCalls& calls, HANDLE process, CpuSet* out, bool* none) {
+  *none = false;
+  ULONG few[64];
+  std::vector<ULONG> many;
+  ULONG* ids = few;
+  ULONG room = 64, count = 0;
+  while (!calls.get(process, ids, room, &count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || count <= room) return false;
+    many.resize(count);
+    ids = many.data();
+    room = count;
+  }
+  if (!count) {
+    *none = true;
+    return false;
+  }
+  std::shared_ptr<const SetTable> table = Table(calls.system, false);
+  CpuSet set;
+  for (ULONG i = 0; table && i < count; ++i) {
+    int cpu;
+    if (!table->Cpu(ids[i], &cpu)) {
+      table = Table(calls.system, true);
+      if (!table || !table->Cpu(ids[i], &cpu)) continue;  // a set gone since the reading
+    }
+    set.Add(cpu);
+  }
+  if (set.Empty()) return false;
+  *out = std::move(set);
+  return true;
+}
+
+}  // namespace
+
 bool GetProcessProcessors(DWORD pid, CpuSet* out) {
   Kernel kernel;
   Process process(pid, kFullAccess);
   if (!process.get()) return false;
-  GetCpuSetsFn getSets = kernel.Find<GetCpuSetsFn>("GetSystemCpuSetInformation");
-  GetDefaultSetsFn getDefault = kernel.Find<GetDefaultSetsFn>("GetProcessDefaultCpuSets");
-  if (getSets && getDefault) {
-    ULONG few[64];
-    std::vector<ULONG> many;
-    ULONG* ids = few;
-    ULONG room = 64, count = 0;
-    while (!getDefault(process.get(), ids, room, &count)) {
-      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || count <= room) return false;
-      many.resize(count);
-      ids = many.data();
-      room = count;
-    }
-    if (count) {
-      std::shared_ptr<const SetTable> table = Table(getSets, false);
-      CpuSet set;
-      for (ULONG i = 0; table && i < count; ++i) {
-        int cpu;
-        if (!table->Cpu(ids[i], &cpu)) {
-          table = Table(getSets, true);
-          if (!table || !table->Cpu(ids[i], &cpu)) continue;  // a set gone since the reading
-        }
-        set.Add(cpu);
-      }
-      if (set.Empty()) return false;
-      *out = set;
-      return true;
-    }
+  DWORD_PTR mask = 0, system = 0;
+  if (OneGroup(kernel)) {
+    if (!GetProcessAffinityMask(process.get(), &mask, &system) || !mask) return false;
+    *out = CpuSet::FromMask(mask);
+    return true;
+  }
+  const CpuSetCalls calls(kernel);
+  if (calls.Usable()) {
+    bool none = false;
+    if (DefaultSets(calls, process.get(), out, &none)) return true;
+    if (!none) return false;
   }
   // No CPU sets: the process runs where its threads' group masks let it.
-  DWORD_PTR mask = 0, system = 0;
   if (!GetProcessAffinityMask(process.get(), &mask, &system)) return false;
-  USHORT groups[8], count = 8;
   GetGroupsFn getGroups = kernel.Find<GetGroupsFn>("GetProcessGroupAffinity");
+  USHORT groups[8], count = 8;
   if (!getGroups || !getGroups(process.get(), &count, groups)) {
-    if (!getGroups || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-      // One group: the mask's.
-      if (!mask) return false;
-      *out = CpuSet::FromMask(mask);
-      return true;
-    }
+    if (!getGroups || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
     count = 0;  // more groups than a machine of 512 processors has: the threads tell
   }
   if (count == 1 && mask) {
@@ -235,8 +279,8 @@ bool GetProcessProcessors(DWORD pid, CpuSet* out) {
   }
   // Free in its first group and in every group: free everywhere, as a
   // process of Windows 11 spans groups unless told otherwise.
-  if (mask && mask == system && getSets) {
-    std::shared_ptr<const SetTable> table = Table(getSets, false);
+  if (count > 1 && mask && mask == system && calls.system) {
+    std::shared_ptr<const SetTable> table = Table(calls.system, false);
     if (table) {
       CpuSet set;
       for (USHORT i = 0; i < count; ++i) set |= InGroup(table->all.Word(groups[i]), groups[i]);
@@ -252,28 +296,29 @@ bool GetProcessProcessors(DWORD pid, CpuSet* out) {
 DWORD TrySetProcessProcessors(int pid, const CpuSet& processors) {
   if (processors.Empty() || !GetSystemProcessors().Contains(processors)) return ERROR_INVALID_PARAMETER;
   Kernel kernel;
-  GetCpuSetsFn getSets = kernel.Find<GetCpuSetsFn>("GetSystemCpuSetInformation");
-  SetDefaultSetsFn setDefault = kernel.Find<SetDefaultSetsFn>("SetProcessDefaultCpuSets");
-  if (getSets && setDefault) {
-    std::shared_ptr<const SetTable> table = Table(getSets, false);
-    if (!table) return LastErrorOr(ERROR_INVALID_PARAMETER);
-    std::vector<ULONG> ids;
-    ids.reserve(static_cast<size_t>(processors.Count()));
-    for (size_t i = 0; i < table->cpus.size(); ++i)
-      if (processors.Has(table->cpus[i])) ids.push_back(table->ids[i]);
-    if (ids.size() != static_cast<size_t>(processors.Count())) return ERROR_INVALID_PARAMETER;
-    Process process(static_cast<DWORD>(pid), kFullAccess | PROCESS_SET_LIMITED_INFORMATION);
+  const bool inMask = processors.Highest() < static_cast<int>(8 * sizeof(DWORD_PTR));
+  if (OneGroup(kernel) && inMask) {
+    SetMaskFn set = kernel.Find<SetMaskFn>("SetProcessAffinityMask");
+    if (!set) return ERROR_PROC_NOT_FOUND;
+    Process process(static_cast<DWORD>(pid), kFullAccess);
     if (!process.get()) return LastErrorOr(ERROR_ACCESS_DENIED);
-    if (!setDefault(process.get(), ids.data(), static_cast<ULONG>(ids.size())))
-      return LastErrorOr(ERROR_INVALID_PARAMETER);
+    if (!set(process.get(), static_cast<DWORD_PTR>(processors.Word(0)))) return LastErrorOr(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  // No CPU sets: one group's mask is all a process can be given.
-  if (processors.Highest() >= static_cast<int>(8 * sizeof(DWORD_PTR))) return ERROR_NOT_SUPPORTED;
-  SetMaskFn set = kernel.Find<SetMaskFn>("SetProcessAffinityMask");
-  if (!set) return ERROR_PROC_NOT_FOUND;
-  Process process(static_cast<DWORD>(pid), kFullAccess);
+  const CpuSetCalls calls(kernel);
+  // Several groups and no CPU sets (Windows 7 and 8): a thread takes one
+  // group at a time, which no set across groups fits.
+  if (!calls.Usable()) return ERROR_NOT_SUPPORTED;
+  std::shared_ptr<const SetTable> table = Table(calls.system, false);
+  if (!table) return LastErrorOr(ERROR_INVALID_PARAMETER);
+  std::vector<ULONG> ids;
+  ids.reserve(static_cast<size_t>(processors.Count()));
+  for (size_t i = 0; i < table->cpus.size(); ++i)
+    if (processors.Has(table->cpus[i])) ids.push_back(table->ids[i]);
+  if (ids.size() != static_cast<size_t>(processors.Count())) return ERROR_INVALID_PARAMETER;
+  Process process(static_cast<DWORD>(pid), kFullAccess | PROCESS_SET_LIMITED_INFORMATION);
   if (!process.get()) return LastErrorOr(ERROR_ACCESS_DENIED);
-  if (!set(process.get(), static_cast<DWORD_PTR>(processors.Word(0)))) return LastErrorOr(ERROR_INVALID_PARAMETER);
+  if (!calls.set(process.get(), ids.data(), static_cast<ULONG>(ids.size())))
+    return LastErrorOr(ERROR_INVALID_PARAMETER);
   return 0;
 }

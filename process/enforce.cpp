@@ -99,8 +99,19 @@ int PassVisit(DWORD pid, WORD reserved, const char* path, LONG user) {
 // Filled by the apply walk on its caller's thread, taken by TakeSetCount.
 SetCount setCount;
 
-// The apply walk's processors above 31, which no mask holds.
-int SetWide(DWORD) { return 1; }
+// The apply walk of a set of processors (fprocessors), at any width: those
+// of it the system gives, every one of them meaning free, as for a mask.
+int SetProcessors(DWORD pid) {
+  const CpuSet present = GetSystemProcessors();
+  const CpuSet given = fprocessors & present;
+  if (given.Empty()) return 1;
+  setCount.matched++;
+  if (given == present) FreeProcessAffinity(static_cast<int>(pid));
+  else TrySetProcessProcessors(static_cast<int>(pid), given);
+  CpuSet now;
+  if (GetProcessProcessors(pid, &now) && now == given) setCount.held++;
+  return 1;
+}
 }  // namespace
 
 // The system mask is read once a pass, not for every ruled process.
@@ -178,7 +189,7 @@ int MyProcessEnumerator_Set(DWORD pid, WORD, const char* path, LONG user) {
   // An empty fname must not match every nameless process.
   if (!path[0]) return 1;
   if (strcmpz(path, fname) != 0) return 1;
-  if (fprocessors.Wide()) return SetWide(pid);
+  if (!fprocessors.Empty()) return SetProcessors(pid);
   // Every present processor that a box names means free: also on those no
   // box names, on a machine with more than 32.
   DWORD present = GetCPUMask();

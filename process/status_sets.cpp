@@ -26,6 +26,11 @@ ResolvedSet Settle(ResolvedSet r, const CpuSet& system) {
 
 ResolvedSet ResolveAtText(const std::string& text, const Topology& map, const CpuSet& system) {
   ResolvedSet r;
+  // A list read to a NUL would read less than the rule holds.
+  if (text.find('\0') != std::string::npos) {
+    r.why = "the rule's text holds a NUL";
+    return r;
+  }
   size_t from = 0;
   for (;;) {
     const size_t comma = text.find(',', from);

@@ -6,6 +6,8 @@
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/enum.h"
+#include "process/status.h"
+#include "process/topology.h"
 #include "rules/at_rule.h"
 #include "services/rules_file.h"
 
@@ -30,22 +32,21 @@ RuleChange Noted(BOOL saved, const StoreNote& note) {
 
 // The apply walk, once the change is saved: a change that was not would be
 // undone by the next start, or by the next reading of a file that someone
-// else changed.
-void Apply(RuleChange* done, const ENTRY& entry, const CpuSet& processors) {
+// else changed. An empty set of processors walks with the mask alone.
+void Apply(RuleChange* done, const ENTRY& entry, DWORD mask, const CpuSet& processors) {
   lstrcpynA(fname, entry.name, sizeof fname);
   fprocessors = processors;
   TakeSetCount();
-  EnumProcs(MyProcessEnumerator_Set, processors.Wide() ? 0 : static_cast<LONG>(processors.Low32()));
+  EnumProcs(MyProcessEnumerator_Set, static_cast<LONG>(mask));
   fprocessors = CpuSet();
   done->applied = TakeSetCount();
 }
 
-// Every processor the system gives.
-CpuSet SystemProcessors() { return CpuSet::FromMask(GetCPUMask()); }
-
-// The processors the text names on this machine; false when it names none
-// that can be worked out here.
-bool ResolveAtText(const std::string& text, CpuSet* processors) { return ParseCpuSet(text.c_str(), processors); }
+bool HasWord(const std::string& text) {
+  for (char c : text)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -55,33 +56,40 @@ RuleChange ChangeRule(HWND owner, const char* path, DWORD mask, bool onlyHeld) {
   ENTRY entry = EntryOf(path, mask);
   StoreNote note;
   RuleChange done = Noted(StoreRule(owner, entry, mask != present, onlyHeld, &note), note);
-  if (done.saved) Apply(&done, entry, CpuSet::FromMask(mask));
+  if (done.saved) Apply(&done, entry, mask, CpuSet());
   return done;
 }
 
 RuleChange ChangeRule(HWND owner, const char* path, const CpuSet& processors, bool onlyHeld) {
-  if (!processors.Wide()) return ChangeRule(owner, path, processors.Low32(), onlyHeld);
-  const CpuSet present = SystemProcessors();
-  if (present.Contains(processors) && processors.Contains(present))
-    return ChangeRule(owner, path, static_cast<DWORD>(0), onlyHeld);
-  ENTRY entry = EntryOf(path, 0);
+  // Every processor, not those of a mask: on a machine of more than 32,
+  // processors 0 to 31 are a rule like any other.
+  const CpuSet present = GetSystemProcessors();
+  const bool all = processors.Empty() || processors == present;
+  ENTRY entry = EntryOf(path, all ? 0 : processors.Low32());
   StoreNote note;
-  RuleChange done = Noted(StoreRule(owner, entry, FormatCpuSet(processors), onlyHeld, &note), note);
-  if (done.saved) Apply(&done, entry, processors);
+  BOOL saved = !all && processors.Wide() ? StoreRule(owner, entry, FormatCpuSet(processors), onlyHeld, &note)
+                                         : StoreRule(owner, entry, !all, onlyHeld, &note);
+  RuleChange done = Noted(saved, note);
+  if (done.saved) Apply(&done, entry, 0, all ? present : processors);
   return done;
 }
 
 RuleChange ChangeRuleAt(HWND owner, const char* path, const std::string& atText, bool onlyHeld) {
-  ENTRY entry = EntryOf(path, 0);
-  StoreNote note;
   if (!HoldsAsAtText(atText)) {
     RuleChange done;
     done.refused = true;
     return done;
   }
+  ENTRY entry = EntryOf(path, 0);
+  StoreNote note;
   RuleChange done = Noted(StoreRule(owner, entry, atText, onlyHeld, &note), note);
-  // Set words mean this machine's processors, which its map tells.
-  CpuSet processors;
-  if (done.saved && ResolveAtText(atText, &processors)) Apply(&done, entry, processors);
+  if (!done.saved) return done;
+  // Set words mean this machine's processors, as its map tells them now.
+  Topology map;
+  DWORD error = 0;
+  if (HasWord(atText) && !ReadTopology(&map, &error)) map = Topology();
+  const ResolvedSet set = ResolveAtText(atText, map, GetSystemProcessors());
+  // A rule that names nothing here leaves its processes alone, as the pass does.
+  if (!set.here.Empty()) Apply(&done, entry, 0, set.here);
   return done;
 }

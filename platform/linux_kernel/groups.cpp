@@ -70,12 +70,17 @@ void Build(const char* root, const Processors& online, const Processors& own, Cp
   if (highest < 0) return;
   const size_t n = static_cast<size_t>(highest) + 1;
   std::vector<int> core(n, -1), cache(n, -1), node(n, 0), efficiency(n, 0);
-  DWORD length = 0;
-  QvLogicalProcessorInformationAt(root, RelationAll, nullptr, &length);
-  std::vector<BYTE> map(length);
-  if (length &&
-      QvLogicalProcessorInformationAt(
-          root, RelationAll, reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(map.data()), &length)) {
+  // Room for most machines' maps at once: each reading costs a file or more per processor.
+  std::vector<BYTE> map(256 * n + 4096);
+  DWORD length = static_cast<DWORD>(map.size());
+  bool read = false;
+  for (int tries = 0; tries < 2 && !read; ++tries) {
+    read = QvLogicalProcessorInformationAt(
+        root, RelationAll, reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(map.data()), &length);
+    if (!read && GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+    if (!read) map.resize(length);
+  }
+  if (read) {
     int lastLevel = 0;
     for (DWORD at = 0; at + sizeof(DWORD) * 2 <= length;) {
       auto* r = reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(map.data() + at);

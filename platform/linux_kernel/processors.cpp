@@ -392,7 +392,7 @@ BOOL GetOwnConfinement(DWORD* cpus, DWORD room, LPDWORD count) {
 
 void QvSetKernelProcessorIds(long ids) {
   qv::standIn = ids >= 0;
-  qv::kernelBytes = ids >= 0 ? qv::BytesFor(ids) : 0;
+  qv::kernelBytes = ids >= 0 ? qv::BytesFor(ids) : qv::PossibleBytes();
 }
 
 size_t QvKernelSetBytes(void) { return qv::KernelSetBytes(); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/testing.h"
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "tests/support/process.h"
@@ -162,6 +163,77 @@ TEST(WideAffinity, ProcessesOfOthersAreNotThisUsersToChange) {
   EXPECT_EQ(results[1], 0u);
   CpuSet read;
   EXPECT_FALSE(GetProcessProcessors(0x7FFFFFF0u, &read));
+}
+
+// A stand-in system of several groups: the layer's own calls, but for the
+// count of groups, so that the calls across groups meet the real kernel.
+// Which calls it has is the case's: with CPU sets, or with none (Windows 7
+// and 8), or with a setter but no reader of them (as Wine 8 has).
+WORD WINAPI TwoGroups() { return 2; }
+
+class StandInGroups {
+ public:
+  StandInGroups(bool withSets, bool withReader) {
+    HMODULE kernel = LoadLibraryA("Kernel32.dll");
+    FARPROC setMask = GetProcAddress(kernel, "SetProcessAffinityMask");
+    FreeLibrary(kernel);
+    exports_ = {{"SetProcessAffinityMask", setMask},
+                {"GetActiveProcessorGroupCount", Export(TwoGroups)},
+                {"GetProcessGroupAffinity", Export(GetProcessGroupAffinity)},
+                {"GetThreadGroupAffinity", Export(GetThreadGroupAffinity)}};
+    if (withSets) {
+      exports_.push_back({"GetSystemCpuSetInformation", Export(GetSystemCpuSetInformation)});
+      exports_.push_back({"SetProcessDefaultCpuSets", Export(SetProcessDefaultCpuSets)});
+      if (withReader) exports_.push_back({"GetProcessDefaultCpuSets", Export(GetProcessDefaultCpuSets)});
+    }
+    QvStandInModule("Kernel32.dll", exports_.data(), exports_.size());
+  }
+  ~StandInGroups() { QvClearStandIn("Kernel32.dll"); }
+
+ private:
+  std::vector<QvExport> exports_;
+};
+
+TEST(WideAffinity, AcrossGroupsThroughCpuSets) {
+  StandInGroups groups(true, true);
+  const std::vector<int> cpus = GetSystemProcessors().List();
+  Child child(qvtest::SleeperPath(), {"4", "--with-parent"});
+  ASSERT_NE(child.pid(), qvtest::kNoPid);
+  std::vector<std::vector<int>> cases = {{cpus.back()}};
+  if (cpus.size() >= 3) cases.push_back({cpus[0], cpus[2]});
+  cases.push_back(cpus);  // free: no CPU sets, read through the groups
+  for (const std::vector<int>& c : cases) {
+    CpuSet want;
+    for (int cpu : c) want.Add(cpu);
+    SCOPED_TRACE(FormatCpuSet(want));
+    ASSERT_EQ(TrySetProcessProcessors(child.pid(), want), 0u);
+    std::string saw;
+    EXPECT_TRUE(EveryThreadOn(child.pid(), want, &saw)) << saw;
+    CpuSet read;
+    ASSERT_TRUE(GetProcessProcessors(static_cast<DWORD>(child.pid()), &read));
+    EXPECT_EQ(FormatCpuSet(read), FormatCpuSet(want));
+  }
+}
+
+// Without CPU sets that can be read back, a set across groups is told as
+// not possible, never set in part or reported as set.
+TEST(WideAffinity, AcrossGroupsWithoutCpuSetsIsTold) {
+  const CpuSet system = GetSystemProcessors();
+  Child child(qvtest::SleeperPath(), {"3", "--with-parent"});
+  ASSERT_NE(child.pid(), qvtest::kNoPid);
+  CpuSet first;
+  first.Add(system.Lowest());
+  ASSERT_EQ(TrySetProcessProcessors(child.pid(), first), 0u);
+  for (bool withSets : {false, true}) {
+    SCOPED_TRACE(withSets ? "a setter of CPU sets, no reader" : "no CPU sets");
+    StandInGroups groups(withSets, false);
+    EXPECT_EQ(TrySetProcessProcessors(child.pid(), system), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    std::string saw;
+    EXPECT_TRUE(EveryThreadOn(child.pid(), first, &saw)) << saw;
+    CpuSet read;
+    ASSERT_TRUE(GetProcessProcessors(static_cast<DWORD>(child.pid()), &read));
+    EXPECT_EQ(FormatCpuSet(read), FormatCpuSet(first));
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "process/status.h"
 #include "rules/at_rule.h"
 #include "rules/container.h"
+#include "tests/process/cpuset_group.h"
 #include "tests/support/process.h"
 #include "util/cpuset.h"
 
@@ -436,6 +437,92 @@ TEST_F(EnforceWide, StatusTellsEachRulesStateAndProcessors) {
   EXPECT_TRUE(rules[0].at.empty());
   EXPECT_EQ(SetState::kHere, rules[0].set.state);
   EXPECT_EQ(here, rules[0].set.here);
+}
+
+// The system's own setter, counted: a set that the pass asks for.
+BOOL(WINAPI* systemSet)(HANDLE, DWORD_PTR);
+int setsMade = 0;
+BOOL WINAPI CountAndSet(HANDLE process, DWORD_PTR mask) {
+  ++setsMade;
+  return systemSet(process, mask);
+}
+
+// A wide rule cut by the process's control group, or of which it allows
+// nothing: as for a mask rule, the part allowed or nothing, told once, no
+// set more while nothing changes, and --status's state for it.
+TEST(EnforceWideConfined, AWideRuleCutByTheControlGroupIsToldOnceAndNotSetAgain) {
+  const CpuSet system = GetSystemProcessors();
+  CpuSet first8;
+  first8.AddRange(0, 7);
+  if (!system.Contains(first8)) GTEST_SKIP() << "needs processors 0 to 7";
+  qvtest::CpusetGroup group("0-3");
+  if (group.name.empty()) GTEST_SKIP() << "needs root and a cpuset control group (version 1 or 2)";
+  const std::string dir = qvtest::MakeTempDir("qvWideConfined");
+  ASSERT_FALSE(dir.empty());
+  const std::string target = dir + "/Confined/QvTarget.Bin";
+  ASSERT_TRUE(qvtest::CopyExecutable(qvtest::SleeperPath(), target));
+  HMODULE kernel = LoadLibraryA("Kernel32.dll");
+  ASSERT_NE(kernel, nullptr);
+  systemSet = reinterpret_cast<BOOL(WINAPI*)(HANDLE, DWORD_PTR)>(
+      reinterpret_cast<void (*)(void)>(GetProcAddress(kernel, "SetProcessAffinityMask")));
+  FreeLibrary(kernel);
+  ASSERT_NE(systemSet, nullptr);
+  std::vector<std::string> told;
+  static std::vector<std::string>* sink;
+  sink = &told;
+  Thread1Report = [](const std::string& text) { sink->push_back(text); };
+  auto set = [](const char* text) {
+    CpuSet s;
+    EXPECT_TRUE(ParseCpuSet(text, &s)) << text;
+    return s;
+  };
+  struct Case {
+    const char* rule;
+    const char* got;  // every thread's processors after the passes
+    InstanceState state;
+    const char* line;  // told once
+  } cases[] = {
+      {"2-5,64-71", "2-3", InstanceState::kConfined,
+       "to CPU 2-3 of its rule's 2-5: its control group confines it to CPU 0-3"},
+      {"4-5,4000", "0-3", InstanceState::kDisjoint, "to CPU 4-5: its control group confines it to CPU 0-3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    ASSERT_TRUE(group.SetCpus("0-3"));
+    Child child(target, {"3"});
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_TRUE(group.Add(child.pid()));
+    ASSERT_TRUE(qvtest::PollUntil([&] { return AllThreadsOn(child.pid(), set("0-3")); }));
+    ClearRules();
+    AddAt(Lower(target), c.rule);
+    told.clear();
+    QvExport exports[] = {{"SetProcessAffinityMask", Export(CountAndSet)}};
+    QvStandInModule("Kernel32.dll", exports, 1);
+    setsMade = 0;
+    for (int pass = 0; pass < 4; pass++) ASSERT_EQ(EnforcementPass(), 1);
+    EXPECT_EQ(setsMade, 1) << "the pass fights the kernel";
+    EXPECT_TRUE(AllThreadsOn(child.pid(), set(c.got))) << ThreadsText(child.pid());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("pid " + std::to_string(child.pid()) + " (" + target + ") " + c.line), std::string::npos)
+        << told[0];
+    std::vector<RuleStatus> status;
+    ASSERT_TRUE(ReadStatus(&status));
+    ASSERT_EQ(status.size(), 1u);
+    ASSERT_EQ(status[0].instances.size(), 1u);
+    EXPECT_EQ(status[0].instances[0].state, c.state) << StateText(status[0].instances[0].state);
+    EXPECT_EQ(FormatCpuSet(status[0].instances[0].processors), c.got);
+    // The group now allows the whole rule's processors here.
+    ASSERT_TRUE(group.SetCpus("0-7"));
+    const CpuSet want = set(c.rule) & system;
+    for (int pass = 0; pass < 7 && !AllThreadsOn(child.pid(), want); pass++) ASSERT_EQ(EnforcementPass(), 1);
+    ASSERT_EQ(EnforcementPass(), 1);
+    QvClearStandIn("Kernel32.dll");
+    EXPECT_TRUE(AllThreadsOn(child.pid(), want)) << ThreadsText(child.pid());
+    EXPECT_EQ(PassHeld(), 1);
+  }
+  Thread1Report = nullptr;
+  ClearRules();
+  qvtest::RemoveTree(dir);
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(Change, ARuleThatCannotBeHeldChangesNothing) {
 // Once saved, the rule is in force on the running program at once: the
 // processors of a wide rule that this machine has, all of a list's.
 TEST_F(Change, TheProgramGetsTheRuleAtOnce) {
-  const CpuSet all = CpuSet::FromMask(GetCPUMask());
+  const CpuSet all = GetSystemProcessors();
   if (all.Count() < 2) GTEST_SKIP() << "needs two processors";
   const int first = all.Lowest();
   CpuSet rest = all;

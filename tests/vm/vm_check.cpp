@@ -36,7 +36,7 @@ namespace {
 
 // Far above any machine this runs on; the kernel refuses a set smaller than its own.
 constexpr int kMostCpus = 1024;
-using CpuBits = std::vector<bool>;
+using ThreadCpus = std::vector<bool>;
 
 int failures = 0, checks = 0;
 
@@ -47,7 +47,7 @@ void Check(bool ok, const char* what, const std::string& saw) {
   fflush(stdout);
 }
 
-std::string ListOf(const CpuBits& set) {
+std::string ListOf(const ThreadCpus& set) {
   std::string out;
   for (int cpu = 0; cpu < kMostCpus; ++cpu) {
     if (!set[cpu]) continue;
@@ -61,15 +61,15 @@ std::string ListOf(const CpuBits& set) {
   return out.empty() ? "none" : out;
 }
 
-CpuBits SetOf(std::initializer_list<int> cpus) {
-  CpuBits set(kMostCpus);
+ThreadCpus SetOf(std::initializer_list<int> cpus) {
+  ThreadCpus set(kMostCpus);
   for (int cpu : cpus) set[cpu] = true;
   return set;
 }
 
 // Read here, not through the layer under test.
-CpuBits Online() {
-  CpuBits set(kMostCpus);
+ThreadCpus Online() {
+  ThreadCpus set(kMostCpus);
   std::ifstream in("/sys/devices/system/cpu/online");
   std::string text;
   std::getline(in, text);
@@ -84,7 +84,7 @@ CpuBits Online() {
   return set;
 }
 
-bool GetThreadSet(pid_t tid, CpuBits* set) {
+bool GetThreadSet(pid_t tid, ThreadCpus* set) {
   cpu_set_t* raw = CPU_ALLOC(kMostCpus);
   const size_t size = CPU_ALLOC_SIZE(kMostCpus);
   CPU_ZERO_S(size, raw);
@@ -95,7 +95,7 @@ bool GetThreadSet(pid_t tid, CpuBits* set) {
   return ok;
 }
 
-bool SetThreadSet(pid_t tid, const CpuBits& set) {
+bool SetThreadSet(pid_t tid, const ThreadCpus& set) {
   cpu_set_t* raw = CPU_ALLOC(kMostCpus);
   const size_t size = CPU_ALLOC_SIZE(kMostCpus);
   CPU_ZERO_S(size, raw);
@@ -108,12 +108,12 @@ bool SetThreadSet(pid_t tid, const CpuBits& set) {
 
 // Whether every thread of the process is on exactly `want`; saw tells each
 // thread's set.
-bool AllThreadsOn(pid_t pid, const CpuBits& want, std::string* saw) {
+bool AllThreadsOn(pid_t pid, const ThreadCpus& want, std::string* saw) {
   std::vector<pid_t> tids = qvtest::ThreadIds(pid);
   bool all = tids.size() > 1;  // the sleeper runs several
   *saw = std::to_string(tids.size()) + " threads:";
   for (pid_t tid : tids) {
-    CpuBits set;
+    ThreadCpus set;
     if (!GetThreadSet(tid, &set)) {
       *saw += " " + std::to_string(tid) + "=unreadable";
       all = false;
@@ -138,7 +138,7 @@ std::string WideHex(DWORD_PTR v) {
 }
 
 // The processors of the set that a mask as wide as DWORD_PTR has bits for.
-DWORD_PTR MaskOf(const CpuBits& set) {
+DWORD_PTR MaskOf(const ThreadCpus& set) {
   DWORD_PTR mask = 0;
   for (unsigned cpu = 0; cpu < 8 * sizeof mask; ++cpu)
     if (set[cpu]) mask |= DWORD_PTR{1} << cpu;
@@ -169,7 +169,7 @@ int RunChecks(int argc, char** argv) {
   }
   const std::string target = argv[1];
   const int wanted = argc > 2 ? atoi(argv[2]) : 40;
-  const CpuBits online = Online();
+  const ThreadCpus online = Online();
   int count = 0;
   for (bool on : online) count += on;
 
@@ -233,7 +233,7 @@ int RunChecks(int argc, char** argv) {
 
   // (d) A ruled process that someone gave processors above 31 as well: the
   // rule names none of them, and matches on those it names.
-  CpuBits wider = SetOf({0, 2});
+  ThreadCpus wider = SetOf({0, 2});
   for (int cpu = 32; cpu < kMostCpus; ++cpu) wider[cpu] = online[cpu];
   for (pid_t tid : qvtest::ThreadIds(ruled.pid())) SetThreadSet(tid, wider);
   view = GetProcessAffinity(static_cast<DWORD>(ruled.pid()));
@@ -272,7 +272,7 @@ int RunChecks(int argc, char** argv) {
     Check(parsed && mask == 0x55555555u, "one-per-core is the even processors 0-30", parsed ? Hex(mask) : why);
     if (parsed) {
       SetProcessAffinity(ruled.pid(), mask);
-      CpuBits evens(kMostCpus);
+      ThreadCpus evens(kMostCpus);
       for (int cpu = 0; cpu < 32; cpu += 2) evens[cpu] = true;
       Check(AllThreadsOn(ruled.pid(), evens, &saw), "one-per-core confines every thread", saw);
     }
