@@ -203,14 +203,16 @@ bool OneGroup(const Kernel& kernel) {
   return !count || count() <= 1;
 }
 
+// The setter is looked up only to set: a read needs the readers alone.
 struct CpuSetCalls {
   GetCpuSetsFn system;
   GetDefaultSetsFn get;
   SetDefaultSetsFn set;
-  explicit CpuSetCalls(const Kernel& kernel)
+  CpuSetCalls(const Kernel& kernel, bool setting)
       : system(kernel.Find<GetCpuSetsFn>("GetSystemCpuSetInformation")),
         get(kernel.Find<GetDefaultSetsFn>("GetProcessDefaultCpuSets")),
-        set(kernel.Find<SetDefaultSetsFn>("SetProcessDefaultCpuSets")) {}
+        set(setting ? kernel.Find<SetDefaultSetsFn>("SetProcessDefaultCpuSets") : nullptr) {}
+  bool Readable() const { return system && get; }
   bool Usable() const { return system && get && set; }
 };
 
@@ -259,8 +261,8 @@ bool GetProcessProcessors(DWORD pid, CpuSet* out) {
     *out = CpuSet::FromMask(mask);
     return true;
   }
-  const CpuSetCalls calls(kernel);
-  if (calls.Usable()) {
+  const CpuSetCalls calls(kernel, false);
+  if (calls.Readable()) {
     bool none = false;
     if (DefaultSets(calls, process.get(), out, &none)) return true;
     if (!none) return false;
@@ -305,7 +307,7 @@ DWORD TrySetProcessProcessors(int pid, const CpuSet& processors) {
     if (!set(process.get(), static_cast<DWORD_PTR>(processors.Word(0)))) return LastErrorOr(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const CpuSetCalls calls(kernel);
+  const CpuSetCalls calls(kernel, true);
   // Several groups and no CPU sets (Windows 7 and 8): a thread takes one
   // group at a time, which no set across groups fits.
   if (!calls.Usable()) return ERROR_NOT_SUPPORTED;

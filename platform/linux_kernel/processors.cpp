@@ -71,10 +71,10 @@ bool Processors::Contains(const Processors& other) const {
 
 namespace {
 
-// The words the kernel's sets need, settled at the first call from the
-// possible processors (nr_cpu_ids is one past the highest), grown on a
-// refusal. Never below one word: the kernel refuses no size of whole words
-// that covers its ids.
+// The bytes the kernel's sets need, settled at the first call from the
+// possible processors (nr_cpu_ids is one past the highest), in whole words
+// as the kernel wants them; grown, to one word at least, when a read is
+// refused as too small (a kernel whose ids outgrew what /sys said).
 std::atomic<size_t> kernelBytes{0};
 
 size_t BytesFor(long ids) {

@@ -93,13 +93,13 @@ TEST(WideAffinity, ReadsTheUnionOfThreadsSetApart) {
   if (cpus.size() < 2) GTEST_SKIP() << "needs two processors";
   Child child(qvtest::SleeperPath(), {"3", "--with-parent"});
   ASSERT_NE(child.pid(), qvtest::kNoPid);
+  // A sanitizer's runtime may add a thread of its own: every other one on the last.
   std::vector<pid_t> tids = qvtest::ThreadIds(child.pid());
-  ASSERT_EQ(tids.size(), 3u);
-  const int on[3] = {cpus.front(), cpus.back(), cpus.front()};
+  ASSERT_GE(tids.size(), 2u);
   for (size_t i = 0; i < tids.size(); ++i) {
     cpu_set_t set;
     CPU_ZERO(&set);
-    CPU_SET(on[i], &set);
+    CPU_SET(i % 2 ? cpus.back() : cpus.front(), &set);
     ASSERT_EQ(sched_setaffinity(tids[i], sizeof set, &set), 0);
   }
   CpuSet read;
