@@ -27,6 +27,29 @@ Topology MapOrNone() {
   return map;
 }
 
+// The machine's sets, worked out once for all the rules: on a machine of
+// thousands of processors each is a walk over all of them.
+class SetNames {
+ public:
+  explicit SetNames(const Topology& map) {
+    for (const std::string& w : SetWordsAll(map)) {
+      CpuSet set;
+      std::string why;
+      if (NamedSet(map, w, &set, &why)) sets_.emplace_back(w, std::move(set));
+    }
+  }
+  // As SetNameOf: the first set that is exactly these processors.
+  std::string Of(const CpuSet& processors) const {
+    if (processors.Empty()) return "";
+    for (const auto& s : sets_)
+      if (s.second == processors) return s.first;
+    return "";
+  }
+
+ private:
+  std::vector<std::pair<std::string, CpuSet>> sets_;
+};
+
 std::string StatusText(const RuleStatus& r, const std::string& set) {
   std::string out = OnOneLine(r.running.empty() ? r.path : r.running);
   if (r.at.empty()) {
@@ -52,8 +75,7 @@ std::string StatusText(const RuleStatus& r, const std::string& set) {
   for (const InstanceStatus& i : r.instances)
     out += "  pid " + std::to_string(i.pid) + "  " + std::to_string(i.threads) +
            (i.threads == 1 ? " thread" : " threads") +
-           (i.processors.Empty() ? "" : "  CPU " + FormatCpuSet(i.processors)) + "  " +
-           InstanceText(i) + "\n";
+           (i.processors.Empty() ? "" : "  CPU " + FormatCpuSet(i.processors)) + "  " + InstanceText(i) + "\n";
   return out;
 }
 
@@ -62,6 +84,7 @@ std::string StatusText(const RuleStatus& r, const std::string& set) {
 int ListRules() {
   if (!ReadRulesFile()) return 1;
   Topology map = MapOrNone();
+  const SetNames names(map);
   const CpuSet system = GetSystemProcessors();
   for (int i = 0; i < container.count; i++) {
     const ENTRY* e = container.At(i);
@@ -73,13 +96,13 @@ int ListRules() {
     // stored, the set name only where the rule equals one over every
     // processor.
     if (e->mask) {
-      std::string set = SetNameOf(map, CpuSet::FromMask(e->mask));
+      std::string set = names.Of(CpuSet::FromMask(e->mask));
       printf("%s\t%s\t0x%lx%s%s\n", OnOneLine(e->name, true).c_str(), FormatCpuList(e->mask, ",").c_str(),
              (unsigned long)e->mask, set.empty() ? "" : "\t", set.c_str());
       continue;
     }
     const ResolvedSet resolved = ResolveAtText(at, map, system);
-    std::string set = resolved.named.Empty() ? "" : SetNameOf(map, resolved.named);
+    std::string set = names.Of(resolved.named);
     printf("%s\t%s\t@%s%s%s\n", OnOneLine(e->name, true).c_str(),
            resolved.named.Empty() ? "-" : FormatCpuSet(resolved.named).c_str(), OnOneLine(at, true).c_str(),
            set.empty() ? "" : "\t", set.c_str());
@@ -95,8 +118,9 @@ int ShowStatus(const Options& options) {
     Complain("cannot read the running processes: " + ErrorText(GetLastError()));
     return 1;
   }
+  const SetNames names(map);
   for (const RuleStatus& r : rules) {
-    std::string set = r.set.named.Empty() ? "" : SetNameOf(map, r.set.named);
+    std::string set = names.Of(r.set.named);
     std::string line = options.json ? StatusJson(r, set) + "\n" : StatusText(r, set);
     fputs(line.c_str(), stdout);
   }

@@ -43,7 +43,7 @@ bool ReadProcessors(DWORD pid, bool oneGroup, CpuSet* out) {
   return ok;
 }
 
-DWORD SetProcessors(DWORD pid, bool oneGroup, const CpuSet& set) {
+DWORD GiveProcessors(DWORD pid, bool oneGroup, const CpuSet& set) {
   if (!oneGroup) return TrySetProcessProcessors(static_cast<int>(pid), set);
   HMODULE kernel = LoadLibraryA("Kernel32.dll");
   if (!kernel) return GetLastError() ? GetLastError() : ERROR_MOD_NOT_FOUND;
@@ -81,7 +81,7 @@ int EnforceAt(DWORD pid, const char* path, const std::string& text) {
     return 1;
   }
   pass::WideOutcome o;
-  o.err = SetProcessors(pid, oneGroup, given);
+  o.err = GiveProcessors(pid, oneGroup, given);
   // The set tells nothing of what the system gave: only a read shows it.
   if (!ReadProcessors(pid, oneGroup, &o.got)) o.got = CpuSet();
   if (o.got == given) passHeld++;

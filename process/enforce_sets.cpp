@@ -20,6 +20,8 @@ struct Sets {
   bool mapRead = false;
   unsigned long long changes = 0;
   std::unordered_map<std::string, ResolvedSet> byText;
+  // The text met last: a pass meets one rule's instances in a row.
+  const std::pair<const std::string, ResolvedSet>* last = nullptr;
 };
 
 Sets& TheSets() {
@@ -42,6 +44,7 @@ void LookAgain(Sets& sets) {
     sets.changes = changes;
     sets.mapRead = false;
     sets.byText.clear();
+    sets.last = nullptr;
   }
   CpuSet now = GetSystemProcessors();
   if (sets.systemRead && now == sets.system) return;
@@ -50,6 +53,7 @@ void LookAgain(Sets& sets) {
   sets.systemRead = true;
   sets.mapRead = false;
   sets.byText.clear();
+  sets.last = nullptr;
 }
 
 }  // namespace
@@ -61,14 +65,18 @@ const CpuSet& SystemProcessors() { return TheSets().system; }
 const ResolvedSet& ResolvedAt(const std::string& text) {
   Sets& sets = TheSets();
   if (sets.lookDue) LookAgain(sets);
+  if (sets.last && sets.last->first == text) return sets.last->second;
   auto at = sets.byText.find(text);
-  if (at != sets.byText.end()) return at->second;
-  if (!sets.mapRead && HasWord(text)) {
-    DWORD error = 0;
-    if (!ReadTopology(&sets.map, &error)) sets.map = Topology();
-    sets.mapRead = true;
+  if (at == sets.byText.end()) {
+    if (!sets.mapRead && HasWord(text)) {
+      DWORD error = 0;
+      if (!ReadTopology(&sets.map, &error)) sets.map = Topology();
+      sets.mapRead = true;
+    }
+    at = sets.byText.emplace(text, ResolveAtText(text, sets.map, sets.system)).first;
   }
-  return sets.byText.emplace(text, ResolveAtText(text, sets.map, sets.system)).first->second;
+  sets.last = &*at;
+  return at->second;
 }
 
 }  // namespace pass
