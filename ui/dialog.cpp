@@ -192,6 +192,7 @@ void InitDialog(HWND dlg) {
   passListener = dlg;
   long long counts = lastCounts;
   if (counts >= 0) ShowCounts(dlg, (int)(counts >> 32), (int)(unsigned)counts);
+  ForgetFilled();
   EnumProcs(MyProcessEnumerator_Fill, 0);
   FitListWidth(GetDlgItem(dlg, IDC_LIST));
   DWORD present = GetCPUMask();
