@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "process/affinity.h"
+#include "process/affinity_groups.h"
 
 namespace {
 
@@ -182,7 +183,12 @@ bool ThreadsProcessors(const Kernel& kernel, DWORD pid, CpuSet* out) {
 
 }  // namespace
 
+// Where threads keep to their group affinities, which win over CPU sets
+// (Windows 7 on), process/affinity_groups decides; elsewhere the calls below.
+
 CpuSet GetSystemProcessors() {
+  GroupLayout layout;
+  if (ThreadsKeepToGroups(&layout)) return layout.processors;
   Kernel kernel;
   if (GetCpuSetsFn get = kernel.Find<GetCpuSetsFn>("GetSystemCpuSetInformation")) {
     std::shared_ptr<const SetTable> table = Table(get, false);
@@ -252,6 +258,8 @@ bool DefaultSets(const CpuSetCalls& calls, HANDLE process, CpuSet* out, bool* no
 }  // namespace
 
 bool GetProcessProcessors(DWORD pid, CpuSet* out) {
+  GroupLayout layout;
+  if (ThreadsKeepToGroups(&layout)) return GetProcessProcessorsInGroups(pid, layout, out);
   Kernel kernel;
   Process process(pid, kFullAccess);
   if (!process.get()) return false;
@@ -297,6 +305,8 @@ bool GetProcessProcessors(DWORD pid, CpuSet* out) {
 
 DWORD TrySetProcessProcessors(int pid, const CpuSet& processors) {
   if (processors.Empty() || !GetSystemProcessors().Contains(processors)) return ERROR_INVALID_PARAMETER;
+  GroupLayout layout;
+  if (ThreadsKeepToGroups(&layout)) return SetProcessProcessorsInGroups(static_cast<DWORD>(pid), layout, processors);
   Kernel kernel;
   const bool inMask = processors.Highest() < static_cast<int>(8 * sizeof(DWORD_PTR));
   if (OneGroup(kernel) && inMask) {
@@ -323,4 +333,9 @@ DWORD TrySetProcessProcessors(int pid, const CpuSet& processors) {
   if (!calls.set(process.get(), ids.data(), static_cast<ULONG>(ids.size())))
     return LastErrorOr(ERROR_INVALID_PARAMETER);
   return 0;
+}
+
+std::string ProcessorsOutOfReach(const CpuSet& processors) {
+  GroupLayout layout;
+  return ThreadsKeepToGroups(&layout) ? UnreachableNote(layout, processors) : "";
 }

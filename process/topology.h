@@ -22,7 +22,8 @@ struct ProcessorPlace {
   ProcessorClass cls = kNoClass;  // kNoClass where the machine's cores do not differ
   int cache = -1;                 // level-3 group, the largest first; -1 for none
   unsigned long long cacheBytes = 0;
-  int node = 0;  // the system's number of its NUMA node; -1 where the nodes told name it in none
+  int node = 0;   // the system's number of its NUMA node; -1 where the nodes told name it in none
+  int group = 0;  // its processor group: cpu / 64, in every build (process/affinity_groups.h)
 };
 
 struct Topology {
@@ -30,6 +31,7 @@ struct Topology {
   int packages = 0, caches = 0;
   std::vector<int> nodes;  // ascending
   bool classes = false;    // the cores differ
+  int groups = 1;          // processor groups, the highest processor's group and those below
   // Where this copy is confined (its control group's cpuset): the processors
   // it may use, the only ones in cpus; empty where nothing confines it.
   // Packages, cores, caches and nodes keep the machine's numbers.

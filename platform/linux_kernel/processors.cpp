@@ -396,3 +396,6 @@ void QvSetKernelProcessorIds(long ids) {
 }
 
 size_t QvKernelSetBytes(void) { return qv::KernelSetBytes(); }
+
+// SetProcessDefaultCpuSets here sets every thread's own mask.
+BOOL DefaultCpuSetsBindThreads(void) { return TRUE; }

@@ -172,6 +172,66 @@ TEST(CpuSets, OfAMachineOf4096Processors) {
   }
 }
 
+// Two packages of 40 cores of two threads, core c holding processors c and
+// c+80 as big servers number them; a node and a last-level cache a package.
+// Indexes are of each group's own lowest processor of the core or cache.
+TEST(CpuSets, IndexesOfCoresCachesAndNodesAcrossGroups) {
+  const std::string root = qvtest::MakeTempDir("qv-groups-");
+  ASSERT_FALSE(root.empty());
+  auto file = [&](const std::string& rel, const std::string& text) {
+    const std::filesystem::path p = std::filesystem::path(root) / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text << "\n";
+  };
+  file("sys/devices/system/cpu/online", "0-159");
+  file("sys/devices/system/cpu/present", "0-159");
+  for (int cpu = 0; cpu < 160; ++cpu) {
+    const int core = cpu % 80, package = core / 40;
+    const std::string at = "sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/";
+    const std::string siblings = std::to_string(core) + "," + std::to_string(core + 80);
+    file(at + "topology/physical_package_id", std::to_string(package));
+    file(at + "topology/core_id", std::to_string(core % 40));
+    file(at + "topology/thread_siblings_list", siblings);
+    file(at + "topology/core_cpus_list", siblings);
+    file(at + "cache/index0/level", "1");
+    file(at + "cache/index0/type", "Data");
+    file(at + "cache/index0/size", "32K");
+    file(at + "cache/index0/shared_cpu_list", siblings);
+    file(at + "cache/index3/level", "3");
+    file(at + "cache/index3/type", "Unified");
+    file(at + "cache/index3/size", "32768K");
+    file(at + "cache/index3/shared_cpu_list", package ? "40-79,120-159" : "0-39,80-119");
+  }
+  file("sys/devices/system/node/node0/cpulist", "0-39,80-119");
+  file("sys/devices/system/node/node1/cpulist", "40-79,120-159");
+  ULONG need = 0;
+  QvSystemCpuSetInformationAt(root.c_str(), nullptr, 0, &need);
+  std::vector<SYSTEM_CPU_SET_INFORMATION> sets(need / sizeof(SYSTEM_CPU_SET_INFORMATION));
+  const bool read = QvSystemCpuSetInformationAt(root.c_str(), sets.data(), need, &need);
+  qvtest::RemoveTree(root);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(sets.size(), 160u);
+  struct Case {
+    int cpu, group, index, core, cache, node;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0, 0},     {41, 0, 41, 41, 40, 1},  {63, 0, 63, 63, 40, 1}, {64, 1, 0, 0, 0, 1},
+      {70, 1, 6, 6, 0, 1},    {100, 1, 36, 36, 16, 0}, {127, 1, 63, 63, 0, 1}, {128, 2, 0, 0, 0, 1},
+      {150, 2, 22, 22, 0, 1}, {159, 2, 31, 31, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cpu);
+    const SYSTEM_CPU_SET_INFORMATION& s = sets[static_cast<size_t>(c.cpu)];
+    EXPECT_EQ(s.CpuSet.Id, 0x100u + static_cast<DWORD>(c.cpu));
+    EXPECT_EQ(s.CpuSet.Group, c.group);
+    EXPECT_EQ(s.CpuSet.LogicalProcessorIndex, c.index);
+    EXPECT_EQ(s.CpuSet.CoreIndex, c.core);
+    EXPECT_EQ(s.CpuSet.LastLevelCacheIndex, c.cache);
+    EXPECT_EQ(s.CpuSet.NumaNodeIndex, c.node);
+    EXPECT_EQ(s.CpuSet.EfficiencyClass, 0);
+  }
+}
+
 TEST(KernelSets, SizedAsTheKernelTakesThem) {
   // As the possible processors need, in whole words.
   const qv::Processors possible = ListOf(ReadText("/sys/devices/system/cpu/possible"));

@@ -179,7 +179,7 @@ void StandInMap() {
   exports.push_back({"GetLogicalProcessorInformationEx", Export(MapOfTree)});
   for (QvExport& e : exports)
     if (!strcmp(e.name, "GetSystemCpuSetInformation")) {
-      realCpuSets = reinterpret_cast<CpuSetsFn>(e.proc);
+      realCpuSets = reinterpret_cast<CpuSetsFn>(reinterpret_cast<void (*)(void)>(e.proc));
       e.proc = Export(CpuSetsHiding);
     }
   QvStandInModule("Kernel32.dll", exports.data(), exports.size());
@@ -388,6 +388,39 @@ TEST_F(EnforceWide, NamedRuleIsResolvedAgainWhenTheProcessorsChange) {
       10000);
   EXPECT_TRUE(moved) << "not resolved again: " << Targets();
   EXPECT_FALSE(GetSystemProcessors().Has(p_.back()));
+}
+
+// After each pass the thread tells its counts: "@" rules among the rules.
+std::atomic<int> toldRules{-1}, toldHeld{-1};
+HANDLE toldPass;
+void AfterPass(int rules, int held) {
+  toldRules = rules;
+  toldHeld = held;
+  SetEvent(toldPass);
+}
+
+TEST_F(EnforceWide, TheThreadCountsTheAtRules) {
+  toldPass = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_NE(toldPass, nullptr);
+  AddAt(rule_, FormatCpuSet(Of({0})) + ",64-71");
+  AddAt(dir_ + "/not running", "performance");
+  AddMask(dir_ + "/mask", 1);
+  AddMask(dir_ + "/no rule", 0);
+  const DWORD interval = Thread1Interval;
+  Thread1Interval = 60000;
+  Thread1AfterPass = AfterPass;
+  DWORD id;
+  HANDLE thread = CreateThread(nullptr, 0, Thread1, nullptr, 0, &id);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(toldPass, INFINITE), WAIT_OBJECT_0);
+  StopThread1(thread);
+  CloseHandle(thread);
+  Thread1AfterPass = nullptr;
+  Thread1Interval = interval;
+  CloseHandle(toldPass);
+  EXPECT_EQ(toldRules, 3);
+  EXPECT_EQ(toldHeld, 2);
+  EXPECT_TRUE(TargetsOn(Of({0}))) << Targets();
 }
 
 // --status's view: each rule's state, what it gives here, each instance's
