@@ -290,7 +290,9 @@ TEST_F(Processors, LaidOutAsTheMapGroupsThem) {
     EXPECT_TRUE(top);
     if (!top) return true;
     // The picture of the documentation, where one is asked for (under Xvfb).
-    if (const char* picture = getenv("QV_PROCESSORS_PICTURE")) EXPECT_TRUE(top->grab().save(picture)) << picture;
+    if (const char* picture = getenv("QV_PROCESSORS_PICTURE")) {
+      EXPECT_TRUE(top->grab().save(picture)) << picture;
+    }
     const QRect path = RectOf(GetDlgItem(dlg, IDC_PROCESSORS_PATH));
     const QRect note = RectOf(GetDlgItem(dlg, IDC_PROCESSORS_NOTE));
     HWND scroll = GetDlgItem(dlg, IDC_PROCESSORS_SCROLL);
