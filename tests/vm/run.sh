@@ -10,16 +10,17 @@
 # QV_VM_CPUS: processors (252; a multiple of 4 gets 2 packages of cores of
 # two threads and 4 NUMA nodes, each package split between two at a core's
 # edge, which the check reads back); QV_VM_BOOT_SECONDS: the most the boot
-# may take before the test is skipped (300); QV_VM_RUN_SECONDS: the most the
-# checks may take after it (300).
+# may take before the test is skipped (900: it boots in about 35 s here, and
+# in more than 300 s while the machine runs 15 times as many jobs as its
+# threads); QV_VM_RUN_SECONDS: the most the checks may take after it (600).
 # Exit: 0 passed, 1 failed, 77 skipped (this machine cannot run it).
 set -euo pipefail
 [ $# -eq 6 ] || { echo "usage: $0 CHECK TARGET VM_CLI HOST_CLI KERNEL_CACHE WORK" >&2; exit 2; }
 check=$(realpath -m "$1") target=$(realpath -m "$2") vm_cli=$(realpath -m "$3") host_cli=$(realpath -m "$4")
 cache=$(realpath -m "$5") work=$(realpath -m "$6")
 cpus=${QV_VM_CPUS:-252}
-boot_seconds=${QV_VM_BOOT_SECONDS:-300}
-run_seconds=${QV_VM_RUN_SECONDS:-300}
+boot_seconds=${QV_VM_BOOT_SECONDS:-900}
+run_seconds=${QV_VM_RUN_SECONDS:-600}
 
 skip() { echo "SKIP: $*"; exit 77; }
 # shellcheck source=../support/harness.sh
@@ -57,9 +58,13 @@ echo "kernel: $(cat "$cache/package" 2>/dev/null || echo unknown) (cached in $ca
 # The initramfs: the check program as its init, the target and the command line.
 rm -rf "$work"
 mkdir -p "$work/root/bin" "$work/root/proc" "$work/root/sys" "$work/root/dev" "$work/root/tmp"
-cp "$check" "$work/root/init"
-cp "$target" "$work/root/bin/qv-target"
-cp "$vm_cli" "$work/root/bin/quorvane-cli"
+# Without their debugging sections: a third of the bytes for the machine to unpack.
+put() {
+  strip -o "$2" "$1" 2>/dev/null || cp "$1" "$2"
+}
+put "$check" "$work/root/init"
+put "$target" "$work/root/bin/qv-target"
+put "$vm_cli" "$work/root/bin/quorvane-cli"
 (cd "$work/root" && find . | cpio -o -H newc --quiet | gzip -1 >"$work/initrd.gz")
 
 # The machine's shape, as the check is told it: two packages of cores of two
@@ -97,7 +102,7 @@ started=$SECONDS
 (
   "$qemu" -accel tcg,thread=multi "${shape[@]}" -display none -nodefaults -no-reboot \
     -serial "file:$log" -serial "file:$exported" -kernel "$cache/vmlinuz" -initrd "$work/initrd.gz" \
-    -append "console=ttyS0 quiet panic=-1 -- /bin/qv-target $cpus$told" </dev/null >"$work/qemu.out" 2>&1 &
+    -append "console=ttyS0 panic=-1 -- /bin/qv-target $cpus$told" </dev/null >"$work/qemu.out" 2>&1 &
   echo $! >"$work/qemu.pid"
   status=0
   wait $! || status=$?
@@ -135,9 +140,16 @@ await() {
   done
 }
 
+# The whole console, the kernel's lines with their times among the checks'
+# (where a slow boot spent them); with "checks", the checks' lines alone.
 show_console() {
-  echo "the console:"
-  tr -d '\r' <"$log" | grep -v '^$\|^QV-VM-HOST: ' || true
+  if [ "${1:-}" = checks ]; then
+    echo "the console, the checks' lines:"
+    tr -d '\r' <"$log" | grep '^QV-VM-' | grep -v '^QV-VM-HOST: ' || true
+  else
+    echo "the console:"
+    tr -d '\r' <"$log" | grep -v '^$\|^QV-VM-HOST: ' || true
+  fi
 }
 # What QEMU itself said, and how it ended: a machine that simply ended was
 # often ended from outside (QEMU names the sender of a signal).
@@ -173,11 +185,14 @@ await '^QV-VM-HOST: QEMU ended' 60 || rc=$?
 stop
 trap - EXIT
 [ $rc -eq 0 ] || echo "QEMU was ended: the machine did not power off within 60 s of its checks' end"
-show_console
-echo "machine ran $((SECONDS - started)) s in all"
 tr -d '\r' <"$log" >"$work/console.txt"
-grep -q '^QV-VM-RESULT: PASS' "$work/console.txt" && ! grep -q '^QV-VM check .*: FAILED' "$work/console.txt" ||
+if grep -q '^QV-VM-RESULT: PASS' "$work/console.txt" && ! grep -q '^QV-VM check .*: FAILED' "$work/console.txt"; then
+  show_console checks
+else
+  show_console
   fail "the machine's checks $(grep -q '^QV-VM-RESULT:' "$work/console.txt" && echo failed || echo 'gave no result line')"
+fi
+echo "machine ran $((SECONDS - started)) s in all"
 
 # Here: the rules the machine wrote, byte for byte, loaded by this build's
 # program, which must list what the machine's listed (its set names aside:

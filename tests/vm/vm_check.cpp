@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -63,7 +64,11 @@ int failures = 0, checks = 0;
 void Check(bool ok, const std::string& what, const std::string& saw) {
   ++checks;
   if (!ok) ++failures;
-  printf("QV-VM check %s: %s; saw %s\n", what.c_str(), ok ? "ok" : "FAILED", saw.c_str());
+  // When, in the machine's time: where a slow run spent it.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  printf("QV-VM check %s: %s; saw %s; at %.1f s\n", what.c_str(), ok ? "ok" : "FAILED", saw.c_str(),
+         now.tv_sec + now.tv_nsec / 1e9);
   fflush(stdout);
 }
 
@@ -536,9 +541,10 @@ int main(int argc, char** argv) {
   if (!mounted) {
     printf("QV-VM-INIT: cannot mount /proc, /sys, /dev and /tmp: %s\n", strerror(errno));
   } else {
-    std::string online;
+    std::string online, uptime;
     std::ifstream("/sys/devices/system/cpu/online") >> online;
-    printf("QV-VM-INIT: up, processors online %s\n", online.c_str());
+    std::ifstream("/proc/uptime") >> uptime;
+    printf("QV-VM-INIT: up after %s s, processors online %s\n", uptime.c_str(), online.c_str());
     fflush(stdout);
     const int status = RunChecks(argc, argv);
     printf("QV-VM-INIT: checks ended with status %d\n", status);
