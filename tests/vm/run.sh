@@ -92,6 +92,11 @@ if [ $((cpus % 4)) -eq 0 ] && [ "$cpus" -ge 8 ]; then
   told=" nodes=$(IFS=/; echo "${lists[*]}")"
 fi
 
+# What the emulation makes slow and the checks do not need: the clock's
+# check at each processor's start, the lockup watchdogs, RCU's grace periods
+# in full and the speculation barriers. Seen here: boot 43 s for 63 without
+# them, with the host's load at 60, and the checks 4 s for 10.
+faster="tsc=reliable nowatchdog rcupdate.rcu_expedited=1 mitigations=off"
 log=$work/serial.log exported=$work/exported
 : >"$log"
 : >"$exported"
@@ -102,7 +107,7 @@ started=$SECONDS
 (
   "$qemu" -accel tcg,thread=multi "${shape[@]}" -display none -nodefaults -no-reboot \
     -serial "file:$log" -serial "file:$exported" -kernel "$cache/vmlinuz" -initrd "$work/initrd.gz" \
-    -append "console=ttyS0 panic=-1 -- /bin/qv-target $cpus$told" </dev/null >"$work/qemu.out" 2>&1 &
+    -append "console=ttyS0 panic=-1 $faster -- /bin/qv-target $cpus$told" </dev/null >"$work/qemu.out" 2>&1 &
   echo $! >"$work/qemu.pid"
   status=0
   wait $! || status=$?
