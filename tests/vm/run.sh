@@ -92,11 +92,12 @@ if [ $((cpus % 4)) -eq 0 ] && [ "$cpus" -ge 8 ]; then
   told=" nodes=$(IFS=/; echo "${lists[*]}")"
 fi
 
-# What the emulation makes slow and the checks do not need: the clock's
-# check at each processor's start, the lockup watchdogs, RCU's grace periods
-# in full and the speculation barriers. Seen here: boot 43 s for 63 without
-# them, with the host's load at 60, and the checks 4 s for 10.
-faster="tsc=reliable nowatchdog rcupdate.rcu_expedited=1 mitigations=off"
+# What the emulation makes slow and the checks do not need: the lockup
+# watchdogs, RCU's grace periods in full and the speculation barriers. Seen
+# here, the host's load at 30 to 60: boot 45 s and checks 5 s, where 63 s
+# and 10 s without them. (tsc=reliable once left a 40-processor machine's
+# timers dead: an RCU stall, no init in 5 minutes.)
+faster="nowatchdog rcupdate.rcu_expedited=1 mitigations=off"
 log=$work/serial.log exported=$work/exported
 : >"$log"
 : >"$exported"

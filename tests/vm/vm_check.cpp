@@ -425,8 +425,8 @@ void CheckNarrowRule(const std::string& target, pid_t ruled, const Processors& f
   Check(run.status == 1 && Has(run.out, "  pid " + pid + "  ") && !Has(run.out, "  held\n"),
         "--status: the instance moved to " + ListOf(far) + " is not held", run.Shown());
   run = InDir({"--set", target, "0-7"});
-  Check(run.status == 0 && AllThreadsOn(ruled, Range(0, 7), &saw), "--set 0-7 again brings it back",
-        run.Shown() + "; " + saw);
+  const bool back = AllThreadsOn(ruled, Range(0, 7), &saw);  // before saw is read below
+  Check(run.status == 0 && back, "--set 0-7 again brings it back", run.Shown() + "; " + saw);
 }
 
 std::string HexOf(const std::string& bytes) {
