@@ -201,8 +201,8 @@ fi
 echo "machine ran $((SECONDS - started)) s in all"
 
 # Here: the rules the machine wrote, byte for byte, loaded by this build's
-# program, which must list what the machine's listed (its set names aside:
-# they are the machine's own).
+# program, which must list each rule's path and value as the machine's did
+# (the processors of its sets and the sets it equals are each machine's own).
 sent=$(sed -n 's/^QV-VM-DATA: //p' "$work/console.txt" | tail -n 1)
 got=$(od -An -v -tx1 "$exported" | tr -d ' \n')
 if [ -z "$sent" ] || [ "$got" != "$sent" ]; then
@@ -212,10 +212,16 @@ else
   cp "$exported" "$work/host/data.txt"
   listed=$("$host_cli" --dir "$work/host" --list 2>"$work/host.err") || fail "--list here failed: $(cat "$work/host.err")"
   there=$(sed -n 's/^QV-VM-LIST: //p' "$work/console.txt" | tail -n 1)
-  here=$(printf '%s\n' "$listed" | cut -f 1-3 | od -An -v -tx1 | tr -d ' \n')
+  here=$(printf '%s\n' "$listed" | cut -f 1,3 | od -An -v -tx1 | tr -d ' \n')
   echo "listed here:"
   printf '%s\n' "$listed"
-  [ -n "$there" ] && [ "$here" = "$there" ] || fail "--list here is not the machine's (hex, set names aside): here $here, there $there"
+  [ -n "$there" ] && [ "$here" = "$there" ] || fail "--list here is not the machine's (hex, paths and values): here $here, there $there"
   printf '%s\n' "$listed" | grep -qxF "$(printf '/bin/qv-target\t0-7\t0xff')" || fail "--list here lacks /bin/qv-target 0-7 0xff"
+  # The rule beyond processor 31, of processors this machine may lack.
+  if [ "$cpus" -ge 128 ]; then far=64-127; else far=32-$((cpus - 1)); fi
+  if [ $((cpus % 4)) -eq 0 ] && [ "$cpus" -ge 8 ]; then
+    printf '%s\n' "$listed" | grep -qxF "$(printf '/tmp/qv-wide\t%s\t@%s' "$far" "$far")" ||
+      fail "--list here lacks /tmp/qv-wide $far @$far"
+  fi
 fi
 finish

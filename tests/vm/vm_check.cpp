@@ -429,6 +429,85 @@ void CheckNarrowRule(const std::string& target, pid_t ruled, const Processors& f
   Check(run.status == 0 && back, "--set 0-7 again brings it back", run.Shown() + "; " + saw);
 }
 
+// The command line running on its own (--headless), its output in files;
+// -1 when it did not start.
+pid_t StartProgram(const std::vector<std::string>& args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/tmp/qv-headless.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/tmp/qv-headless.err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv{const_cast<char*>(kProgram)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, kProgram, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Rules beyond processor 31 through the command line: a list of processors
+// 64-127 and the sets node:3 and package:1, each given to every thread of a
+// running instance and stored as a list after an @, listed, told by --status,
+// and held by the pass of --headless.
+void CheckWideRules(const Shape& shape, const std::string& wide, pid_t widePid, const std::string& other,
+                    pid_t otherPid, const Processors& far) {
+  const std::string list = ListOf(far), pid = std::to_string(widePid);
+  std::string saw;
+  Run run = InDir({"--set", wide, list});
+  Check(run.status == 0, "--set " + wide + " " + list, run.Shown());
+  Check(AllThreadsOn(widePid, far, &saw), "--set " + list + ": every thread of the running instance on " + list, saw);
+  std::string data = FileText(std::string(kDir) + "/data.txt");
+  Check(Has(data, wide + "|@" + list + "\r\n"), "data.txt holds the rule as a list after an @", "[" + data + "]");
+  run = InDir({"--list"});
+  Check(run.status == 0 && Has(run.out, wide + "\t" + list + "\t@" + list + "\n"),
+        "--list: the rule, " + list + ", @" + list, run.Shown());
+  run = InDir({"--status"});
+  Check(run.status == 0 && Has(run.out, wide + "  @" + list + "  CPU " + list + ": 1 instance, ") &&
+            Has(run.out, "  pid " + pid + "  ") && Has(run.out, "  CPU " + list + "  held\n"),
+        "--status: the instance on " + list + ", held", run.Shown());
+  run = InDir({"--status", "--json"});
+  Check(run.status == 0 && Has(run.out, "\"rule\":\"@" + list + "\"") &&
+            Has(run.out, "{\"pid\":" + pid + ",\"threads\":") &&
+            Has(run.out, "\"cpus\":\"" + list + "\",\"state\":\"held\""),
+        "--status --json: the instance on " + list + ", held", run.Shown());
+
+  // Moved off behind the program's back: told, then set back by the pass.
+  for (pid_t tid : qvtest::ThreadIds(widePid)) SetThreadSet(tid, Range(0, 3));
+  Check(AllThreadsOn(widePid, Range(0, 3), &saw), "setup: the instance of the " + list + " rule moved to 0-3", saw);
+  run = InDir({"--status"});
+  Check(run.status == 1 && Has(run.out, "  pid " + pid + "  ") && !Has(run.out, "  CPU " + list + "  held\n"),
+        "--status: the instance moved to 0-3 is not held", run.Shown());
+  const pid_t headless = StartProgram({"--dir", kDir, "--headless"});
+  const bool back = headless > 0 && qvtest::PollUntil([&] { return AllThreadsOn(widePid, far, &saw); }, 120000);
+  Check(back, "--headless: its pass sets every thread back on " + list, saw);
+  int status = -1;
+  if (headless > 0 && kill(headless, SIGTERM) == 0 && waitpid(headless, &status, 0) == headless)
+    status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  Check(status == 0, "--headless ends on SIGTERM with status 0",
+        "status " + std::to_string(status) + ", errors [" + FileText("/tmp/qv-headless.err") + "]");
+
+  // The machine's sets, each given to every thread of another program.
+  const int half = shape.count / 2;
+  const struct {
+    const char* word;
+    Processors want;
+  } kSets[] = {
+      {"node:3", shape.nodes.size() > 3 ? shape.nodes[3] : Processors(kMostCpus)},
+      {"node:1", shape.nodes.size() > 1 ? shape.nodes[1] : Processors(kMostCpus)},
+      {"package:1", Range(half, shape.count - 1)},
+  };
+  for (const auto& c : kSets) {
+    run = InDir({"--set", other, c.word});
+    const std::string want = ListOf(c.want);
+    const bool on = AllThreadsOn(otherPid, c.want, &saw);
+    Check(run.status == 0 && on, std::string("--set ") + c.word + ": every thread on " + want,
+          run.Shown() + "; " + saw);
+    data = FileText(std::string(kDir) + "/data.txt");
+    Check(Has(data, other + "|@" + want + "\r\n"), std::string(c.word) + " stored as @" + want, "[" + data + "]");
+  }
+}
+
 std::string HexOf(const std::string& bytes) {
   std::string hex;
   for (unsigned char c : bytes) {
@@ -458,14 +537,17 @@ void ExportRules() {
         std::to_string(data.size()) + " bytes" + (sent ? "" : std::string(", not sent: ") + strerror(errno)));
   printf("QV-VM-DATA: %s\n", HexOf(data).c_str());
 
-  // What --list makes of them here, its set names aside: the host's must be the same.
+  // What --list makes of them here, each rule's path and value as stored:
+  // the host's must be the same. The processors a set names, and the set a
+  // rule equals, are the machine's own.
   const Run run = InDir({"--list"});
   std::stringstream in(run.out);
   std::string listed;
   for (std::string line; std::getline(in, line);) {
-    size_t end = 0;
-    for (int tab = 0; tab < 3 && end != std::string::npos; ++tab) end = line.find('\t', end ? end + 1 : 0);
-    listed += line.substr(0, end) + "\n";
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    listed += f.size() < 3 ? line + "\n" : f[0] + "\t" + f[2] + "\n";
   }
   Check(run.status == 0 && !listed.empty(), "--list of the rules sent", run.Shown());
   printf("QV-VM-LIST: %s\n", HexOf(listed).c_str());
@@ -496,15 +578,17 @@ int RunChecks(int argc, char** argv) {
     return 1;
   }
 
-  // The ruled program, and one of another name that has no rule.
-  const std::string other = "/tmp/qv-other";
-  if (!qvtest::CopyExecutable(target, other) || mkdir(kDir, 0700) != 0) {
+  // The ruled program, one of another name that has no rule (till the
+  // sets), and one for the rule beyond processor 31.
+  const std::string other = "/tmp/qv-other", wide = "/tmp/qv-wide";
+  if (!qvtest::CopyExecutable(target, other) || !qvtest::CopyExecutable(target, wide) || mkdir(kDir, 0700) != 0) {
     printf("QV-VM-RESULT: FAIL (cannot copy %s to %s, or make %s)\n", target.c_str(), other.c_str(), kDir);
     return 1;
   }
   qvtest::Child ruled(target, {"6"});
   qvtest::Child unruled(other, {"6"});
-  if (ruled.pid() <= 0 || unruled.pid() <= 0) {
+  qvtest::Child wideRuled(wide, {"6"});
+  if (ruled.pid() <= 0 || unruled.pid() <= 0 || wideRuled.pid() <= 0) {
     printf("QV-VM-RESULT: FAIL (the targets did not start)\n");
     return 1;
   }
@@ -512,18 +596,12 @@ int RunChecks(int argc, char** argv) {
 
   if (!shape.nodes.empty()) {
     CheckMap(shape, ruled.pid());
-    // Sets are masks of processors 0 to 31: where node 1 starts beyond them,
-    // it is refused.
-    DWORD mask = 0;
-    std::string why;
-    const bool node = ParseProcessors("node:1", &mask, &why);
-    if (shape.Node(31) == 0)
-      Check(!node && Has(why, "none of processors 0 to 31"), "node:1 beyond 0-31 is refused", node ? Hex(mask) : why);
     CheckMapCommand(shape);
   }
   // Processors far above a mask's: 64-127 where the machine has them.
   const Processors far = count >= 128 ? Range(64, 127) : Range(32, count - 1);
   CheckNarrowRule(target, ruled.pid(), far);
+  if (!shape.nodes.empty()) CheckWideRules(shape, wide, wideRuled.pid(), other, unruled.pid(), far);
   ExportRules();
 
   if (failures) printf("QV-VM-RESULT: FAIL (%d of %d checks failed)\n", failures, checks);
