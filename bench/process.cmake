@@ -50,3 +50,8 @@ if(QV_UI)
     DEPENDS quorvane qv_pin_probe qv_exec_load
     USES_TERMINAL)
 endif()
+# A pass's affinity work over 100 ruled processes of 8 threads: a rule of
+# processors 0 to 31 through masks and through processor sets beside one that
+# names processors above 63, held and moved. Run: bench/qv_affinity_wide_bench
+add_executable(qv_affinity_wide_bench ${CMAKE_CURRENT_SOURCE_DIR}/affinity_wide_bench.cpp)
+target_link_libraries(qv_affinity_wide_bench PRIVATE qv_process qv_testsupport benchmark::benchmark)

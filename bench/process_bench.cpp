@@ -28,9 +28,12 @@
 #include "platform/ascii.h"
 #include "platform/linux_kernel/start.h"
 #include "platform/win.h"
+#include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/enum.h"
 #include "process/status.h"
+#include "process/topology.h"
+#include "rules/at_rule.h"
 #include "rules/container.h"
 #include "rules/whole_file.h"
 #include "tests/support/process.h"
@@ -319,6 +322,163 @@ void BM_SideBySide(benchmark::State& state) {
   state.counters["few/floor"] = us(kFew) / us(kFloor);
 }
 
+// Rules of an "@" text beside mask rules, over the same processes: a mask
+// of processors 0 to 31, a wide list naming processors above 63 (64-71 and
+// 4000-4007, none of them here, so that it gives what the mask gives), and
+// a set word, each giving the same processors here; for most processes
+// (the idle ones) and for a few (10 instances of 8 threads). Each kind's
+// rules are loaded, a pass run untimed (where an "@" rule is resolved, as at
+// any load), then one pass timed: what a pass costs while the rules and the
+// processors stay. The load's pass is timed apart, for its own ratio.
+void BM_WideSideBySide(benchmark::State& state) {
+  World& world = TheWorld();
+  if (getenv("QV_BENCH_REPORT")) Thread1Report = [](const std::string&) {};
+  // The set word's processors on this machine, which the others then name.
+  const char* word = "one-per-core";
+  Topology map;
+  DWORD error = 0;
+  CpuSet given;
+  std::string why;
+  if (!ReadTopology(&map, &error) || !NamedSet(map, word, &given, &why)) {
+    state.SkipWithError("no processor map here");
+    return;
+  }
+  given &= GetSystemProcessors();
+  if (given.Empty() || given.Wide()) {
+    state.SkipWithError("one-per-core gives no processors 0 to 31 here");
+    return;
+  }
+  const std::string wide = FormatCpuSet(given) + ",64-71,4000-4007";
+  enum { kFloor, kMaskMost, kWideMost, kNamedMost, kMaskFew, kWideFew, kNamedFew, kKinds };
+  struct Kind {
+    std::string path;
+    std::string at;  // "" for the mask rule
+  } kinds[kKinds] = {{"", ""},           {world.idlePath, ""}, {world.idlePath, wide}, {world.idlePath, word},
+                     {world.target, ""}, {world.target, wide}, {world.target, word}};
+  auto load = [&](const Kind& k) {
+    std::lock_guard<std::mutex> hold(containerLock);
+    while (container.GetCount() > 0) container.Del(0);
+    if (k.path.empty()) return;
+    ENTRY e;
+    memset(&e, 0, sizeof e);
+    snprintf(e.name, sizeof e.name, "%s", k.path.c_str());
+    FoldAsciiInPlace(e.name);
+    if (k.at.empty()) {
+      e.mask = given.Low32();
+      container.Add(&e, sizeof e);
+    } else {
+      AddAtRule(container, e.name, k.at);
+    }
+  };
+  double seconds[kKinds] = {}, loaded[kKinds] = {};
+  long procs[kKinds] = {};
+  int order[kKinds];
+  for (int k = 0; k < kKinds; ++k) order[k] = k;
+  std::mt19937 shuffle(20270103);
+  for (auto _ : state) {
+    double total = 0;
+    std::shuffle(order, order + kKinds, shuffle);
+    for (int k = 0; k < kKinds; ++k) {
+      const int kind = order[k];
+      load(kinds[kind]);
+      auto start = std::chrono::steady_clock::now();
+      if (kind != kFloor) EnforcementPass();
+      auto mid = std::chrono::steady_clock::now();
+      visited = 0;
+      if (kind == kFloor) FloorOnce();
+      else EnforcementPass();
+      auto end = std::chrono::steady_clock::now();
+      const double took = std::chrono::duration<double>(end - mid).count();
+      seconds[kind] += took;
+      loaded[kind] += std::chrono::duration<double>(mid - start).count();
+      total += took;
+      procs[kind] += kind == kFloor ? visited : ProcessCount();
+    }
+    state.SetIterationTime(total);
+  }
+  SetRules(0);
+  visited = 0;
+  auto us = [&](int kind) { return seconds[kind] * 1e6 / static_cast<double>(procs[kind]); };
+  auto loadUs = [&](int kind) { return loaded[kind] * 1e6 / static_cast<double>(procs[kind]); };
+  state.counters["procs"] = static_cast<double>(procs[kFloor]) / static_cast<double>(state.iterations());
+  state.counters["floor_us"] = us(kFloor);
+  state.counters["mask_most_us"] = us(kMaskMost);
+  state.counters["wide_most_us"] = us(kWideMost);
+  state.counters["named_most_us"] = us(kNamedMost);
+  state.counters["mask_most/floor"] = us(kMaskMost) / us(kFloor);
+  state.counters["wide/mask_most"] = us(kWideMost) / us(kMaskMost);
+  state.counters["named/mask_most"] = us(kNamedMost) / us(kMaskMost);
+  state.counters["named/wide_most"] = us(kNamedMost) / us(kWideMost);
+  state.counters["wide/mask_few"] = us(kWideFew) / us(kMaskFew);
+  state.counters["named/mask_few"] = us(kNamedFew) / us(kMaskFew);
+  state.counters["named/wide_few"] = us(kNamedFew) / us(kWideFew);
+  // The pass right after a load, which resolves the set word once.
+  state.counters["load_named/load_mask_few"] = loadUs(kNamedFew) / loadUs(kMaskFew);
+}
+
+// The look-up of a pass for each process, mask rules alone in the list:
+// Find, beside Find and the look for an "@" rule's text where Find gives no
+// mask (what each process without a rule now costs), over the live paths.
+void BM_LookupsAt(benchmark::State& state) {
+  TheWorld();
+  livePaths.clear();
+  EnumProcs(KeepPath, 0);
+  SetRules(100);
+  double seconds[2] = {};
+  std::string text;
+  for (auto _ : state) {
+    double total = 0;
+    for (int at = 0; at < 2; ++at) {
+      auto start = std::chrono::steady_clock::now();
+      for (const std::string& p : livePaths) {
+        std::lock_guard<std::mutex> hold(containerLock);
+        const DWORD mask = container.Find(p.c_str());
+        benchmark::DoNotOptimize(mask);
+        if (at && !mask) benchmark::DoNotOptimize(FindAtText(container, p.c_str(), &text));
+      }
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[at] += took;
+      total += took;
+    }
+    state.SetIterationTime(total);
+  }
+  SetRules(0);
+  const double looks = static_cast<double>(state.iterations()) * static_cast<double>(livePaths.size());
+  state.counters["find_ns"] = seconds[0] * 1e9 / looks;
+  state.counters["find_and_at_ns"] = seconds[1] * 1e9 / looks;
+  state.counters["with_at/find"] = seconds[1] / seconds[0];
+}
+
+// One read of a process's processors, as the pass makes for each ruled
+// process: the mask (one group, what a wide rule here is held by) beside the
+// read across groups (what holds it on a machine of more than 64), side by
+// side over the same live processes.
+void BM_ReadProcessors(benchmark::State& state) {
+  TheWorld();
+  std::vector<DWORD> pids;
+  for (const qvtest::Child& c : TheWorld().children) pids.push_back(static_cast<DWORD>(c.pid()));
+  double seconds[2] = {};
+  for (auto _ : state) {
+    double total = 0;
+    for (int wide = 0; wide < 2; ++wide) {
+      auto start = std::chrono::steady_clock::now();
+      CpuSet set;
+      for (DWORD pid : pids) {
+        if (wide) benchmark::DoNotOptimize(GetProcessProcessors(pid, &set));
+        else benchmark::DoNotOptimize(GetProcessAffinity(pid));
+      }
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[wide] += took;
+      total += took;
+    }
+    state.SetIterationTime(total);
+  }
+  const double reads = static_cast<double>(state.iterations()) * static_cast<double>(pids.size());
+  state.counters["mask_us"] = seconds[0] * 1e6 / reads;
+  state.counters["groups_us"] = seconds[1] * 1e6 / reads;
+  state.counters["groups/mask"] = seconds[1] / seconds[0];
+}
+
 // --headless --metrics: a pass, and the same pass followed by what the
 // metrics file adds (the status read, the text, the replace), side by side,
 // with one rule already held: for most processes (0), for one (1).
@@ -368,6 +528,30 @@ BENCHMARK(BM_SideBySide)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->Repetitions(7)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_WideSideBySide)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_LookupsAt)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadProcessors)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
     ->ComputeStatistics("min", Min)
     ->ComputeStatistics("max", Max)
     ->ReportAggregatesOnly(true);

@@ -6,7 +6,11 @@
 // load of a shared machine touches all alike; it reports min, median and max
 // of each ratio and of each time over its iterations. BM_Save writes the
 // list of that file back, and of one with a comment every 64th line, which
-// the save puts back in place.
+// the save puts back in place. BM_Load100k loads 100 000 rules of processors
+// 0 to 31 alone, with the memory each costs once loaded and once looked up
+// (bench/rules_compare.sh runs it beside the same bench built from another
+// commit, for the ratio of the two loads, so this file builds against
+// the rule list as it was).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
@@ -28,14 +32,15 @@ const size_t kBytes = 20u << 20;
 struct RulesFile {
   std::string dir, path;
   size_t rules = 0;
-  explicit RulesFile(unsigned commentEvery = 0) {
+  // Rules up to kBytes of them, or exactly most.
+  explicit RulesFile(unsigned commentEvery = 0, size_t most = 0) {
     dir = qvtest::MakeTempDir("qvRulesBench");
     path = dir + "/data.txt";
     std::string text;
     unsigned seed = 5;
     auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789-_";
-    while (text.size() < kBytes) {
+    while (most ? rules < most : text.size() < kBytes) {
       std::string line;
       for (unsigned parts = 1 + next() % 5; parts > 0; --parts) {
         line += '/';
@@ -148,6 +153,43 @@ void BM_Save(benchmark::State& state) {
   }
   Report(state, "save_ms", ms);
 }
+// Pages of this process in memory, from /proc/self/statm.
+long ResidentBytes() {
+  FILE* f = fopen("/proc/self/statm", "r");
+  long size = 0, resident = 0;
+  if (f) {
+    if (fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
+    fclose(f);
+  }
+  return resident * 4096;
+}
+
+void BM_Load100k(benchmark::State& state) {
+  static RulesFile file(0, 100000);
+  std::vector<double> ms;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    size_t n = Load(file.path);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (n != file.rules) state.SkipWithError("a rule was lost");
+    ms.push_back(took * 1e3);
+    state.SetIterationTime(took);
+  }
+  // Measured on a list that stays, after the timed loads have warmed the heap.
+  long before = ResidentBytes();
+  MYDATA* kept = new MYDATA;
+  kept->Load(file.path.c_str());
+  long loaded = ResidentBytes();
+  benchmark::DoNotOptimize(kept->Find("/no/such/program"));
+  long found = ResidentBytes();
+  state.counters["rules"] = static_cast<double>(kept->count);
+  state.counters["bytes_per_rule"] = static_cast<double>(loaded - before) / static_cast<double>(file.rules);
+  state.counters["bytes_per_rule_indexed"] = static_cast<double>(found - before) / static_cast<double>(file.rules);
+  delete kept;
+  Report(state, "load_ms", ms);
+}
+BENCHMARK(BM_Load100k)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_Save)->Arg(0)->Arg(1)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -36,8 +36,19 @@ std::string JsonPath(const char* key, const std::string& path) {
 std::string StatusJson(const RuleStatus& r, const std::string& set) {
   std::string out = "{" + JsonPath("path", r.path);
   if (!r.running.empty()) out += "," + JsonPath("running_path", r.running);
-  out += ",\"cpus\":\"" + FormatCpuList(r.mask, ",") + "\",\"cpus_here\":\"" + FormatCpuList(r.given, ",") + "\"";
+  if (r.at.empty()) {
+    out += ",\"cpus\":\"" + FormatCpuList(r.mask, ",") + "\",\"cpus_here\":\"" + FormatCpuList(r.given, ",") + "\"";
+  } else {
+    bool lossy;
+    out += ",\"rule\":" + JsonText("@" + r.at, &lossy) + ",\"cpus\":\"" + FormatCpuSet(r.set.named) +
+           "\",\"cpus_here\":\"" + FormatCpuSet(r.set.here) + "\"";
+  }
   if (!set.empty()) out += ",\"set\":\"" + set + "\"";
+  out += std::string(",\"set_state\":\"") + SetStateKey(r.set.state) + "\"";
+  if (r.set.state != SetState::kHere) {
+    bool lossy;
+    out += ",\"set_why\":" + JsonText(r.set.why, &lossy);
+  }
   out += std::string(",\"exists\":") + (r.exists ? "true" : "false");
   out += ",\"instances\":" + std::to_string(r.instances.size()) + ",\"threads\":" + std::to_string(r.threads) +
          ",\"held\":" + std::to_string(r.held) + ",\"processes\":[";
@@ -45,7 +56,7 @@ std::string StatusJson(const RuleStatus& r, const std::string& set) {
     const InstanceStatus& i = r.instances[k];
     if (k) out += ",";
     out += "{\"pid\":" + std::to_string(i.pid) + ",\"threads\":" + std::to_string(i.threads) + ",\"cpus\":\"" +
-           FormatCpuList(i.mask, ",") + "\",\"state\":\"" + StateKey(i.state) + "\"}";
+           FormatCpuSet(i.processors) + "\",\"state\":\"" + StateKey(i.state) + "\"}";
   }
   return out + "]}";
 }

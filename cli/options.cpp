@@ -7,7 +7,9 @@
 #include "cli/commands.h"
 #include "cli/headless.h"
 #include "platform/ascii.h"
+#include "process/status.h"
 #include "process/topology.h"
+#include "rules/at_rule.h"
 #include "rules/mydata.h"
 #include "services/errors.h"
 #include "services/folder.h"
@@ -97,17 +99,37 @@ const PlainAction kPlain[] = {
     {kMapOpt, Options::kMap},   {kHeadlessOpt, Options::kHeadless}, {kStatusOpt, Options::kStatus},
 };
 
-// --set PATH CPUS: CPUS is the operand after the option's own value.
+// --set PATH CPUS: CPUS is the operand after the option's own value: "all",
+// processors (set words among them taken as this machine's now), or "@" and
+// a text stored as written, which is only read here.
 bool TakeSet(int argc, char** argv, const char* given, Options* options) {
   if (!SetAction(options, Options::kSet, given) || !TakePath(optarg, options)) return false;
-  if (optind >= argc) return Refuse("--set needs a path and processors (a list like 0-3,8, or all)");
+  if (optind >= argc) return Refuse("--set needs a path and processors (a list like 0-3,8, @SET, or all)");
   const char* cpus = argv[optind++];
   if (strcmp(cpus, "all") == 0) {
     options->mask = 0;
     return true;
   }
   std::string why;
-  return ParseProcessors(cpus, &options->mask, &why) || Refuse(why);
+  if (cpus[0] == '@') {
+    options->at = cpus + 1;
+    // Only its form: which sets this machine has is told once it is stored.
+    ResolvedSet form = ResolveAtText(options->at, Topology(), CpuSet());
+    if (form.state == SetState::kBad || !HoldsAsAtText(options->at))
+      return Refuse("bad set '" + Shown(cpus) +
+                    "': " + (form.state == SetState::kBad ? form.why : "a line end or '|'") +
+                    "; give set words (performance, efficiency, one-per-core, cache:N, node:N, package:N) and "
+                    "processors like 0-3,8, joined by commas");
+    return true;
+  }
+  Topology map;
+  DWORD error = 0;
+  bool words = false;
+  for (const char* p = cpus; *p; ++p) words = words || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z');
+  if (words && !ReadTopology(&map, &error)) map = Topology();
+  if (!ParseProcessors(cpus, map, &options->processors, &why)) return Refuse(why);
+  options->mask = options->processors.Low32();
+  return true;
 }
 
 // One option as getopt_long gave it; given is the argument as written.
@@ -178,8 +200,10 @@ bool PrintHelp(FILE* out) {
           "  --set PATH CPUS  stores the rule for the program at the full PATH (for a\n"
           "                   link, the file it leads to) and gives its running\n"
           "                   instances the processors CPUS (a list like 0-3,8 with set\n"
-          "                   words among its items, like performance,0-1; all removes\n"
-          "                   the rule and frees them)\n"
+          "                   words among its items, like performance,0-1; @ and set\n"
+          "                   words, like @performance or @cache:2,0-1, keeps the words\n"
+          "                   in the rule, for each machine to read as its own; all\n"
+          "                   removes the rule and frees them)\n"
           "  --remove PATH    removes the rule and frees the program's running instances\n"
           "  --headless       enforces the rules with no dialog and no icon, until ended\n"
           "                   (SIGTERM or SIGINT; on Windows Ctrl+C); saves them then\n"
@@ -188,10 +212,10 @@ bool PrintHelp(FILE* out) {
           "  --help           this text\n"
           "  --version        the program's version\n"
           "\n"
-          "Set words, for this machine's processors among 0 to 31: performance and\n"
-          "efficiency (all processors where cores do not differ), one-per-core (the first\n"
-          "thread of each core), cache:N (a level-3 cache group, the largest first),\n"
-          "node:N (a NUMA node) and package:N.\n"
+          "Set words, for this machine's processors: performance and efficiency (all\n"
+          "processors where cores do not differ), one-per-core (the first thread of each\n"
+          "core), cache:N (a level-3 cache group, the largest first), node:N (a NUMA\n"
+          "node) and package:N.\n"
           "\n"
           "Status: 0 done, 1 failed (the reason on standard error), 2 bad command line.\n",
           programName,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win.h"
+#include "util/cpuset.h"
 
 struct Options {
   enum Action { kResident, kHelp, kVersion, kList, kSet, kRemove, kHeadless, kMap, kStatus };
@@ -13,7 +14,9 @@ struct Options {
   const char* dir = nullptr;      // the working folder, as given
   std::string path;               // --set, --remove: lower-cased, as the dialog stores it
   std::string given;              // --set: the path as given, to find its file by
-  DWORD mask = 0;                 // --set: the processors; 0 for "all"
+  DWORD mask = 0;                 // --set: the processors of 0 to 31; 0 for "all"
+  CpuSet processors;              // --set: every processor; empty for "all" or an "@" rule
+  std::string at;                 // --set: the text after '@', stored as written; "" for none
   bool json = false;              // --status: one JSON object a line
   const char* metrics = nullptr;  // --headless: the metrics file, as given
 };

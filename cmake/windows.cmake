@@ -7,11 +7,19 @@
 # late_imports.cpp keeps the threads runtime from importing the latter. It is
 # compiled into every program (an archive member would be passed over, since
 # the runtime comes later on the link line).
+# The group and CPU-set calls (Windows 7 and 10 on) go through late import
+# slots too (group_imports.cpp).
 add_library(qv_kernel INTERFACE)
 target_sources(qv_kernel INTERFACE ${CMAKE_SOURCE_DIR}/platform/windows/late_imports.cpp
+  ${CMAKE_SOURCE_DIR}/platform/windows/group_imports.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/mutex.cpp ${CMAKE_SOURCE_DIR}/platform/windows/program_starts.cpp
   ${CMAKE_SOURCE_DIR}/platform/windows/processors.cpp)
 target_include_directories(qv_kernel INTERFACE ${PROJECT_SOURCE_DIR})
+
+# The stand-in system of several processor groups that the Windows tests put
+# in place of the group and CPU-set calls (Wine has one group).
+add_library(qv_windows_testing STATIC ${CMAKE_SOURCE_DIR}/platform/windows/group_standin.cpp)
+target_link_libraries(qv_windows_testing PUBLIC qv_kernel)
 
 # User-interface side. "uxtheme.dll" is looked up at run time, so uxtheme is
 # not linked.

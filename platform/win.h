@@ -24,6 +24,58 @@
 // the loader's pointers of the same names.
 typedef HANDLE HTHEME;
 
+// CPU sets (Windows 10 on), which MinGW's headers lack. The calls, like the
+// group calls of Windows 7, go through late import slots
+// (platform/windows/group_imports.cpp): the exe still starts on a system
+// without them, where a call fails with ERROR_CALL_NOT_IMPLEMENTED.
+#ifndef PROCESS_SET_LIMITED_INFORMATION
+#define PROCESS_SET_LIMITED_INFORMATION 0x2000
+#endif
+#ifndef SYSTEM_CPU_SET_INFORMATION_PARKED
+typedef enum _CPU_SET_INFORMATION_TYPE { CpuSetInformation } CPU_SET_INFORMATION_TYPE, *PCPU_SET_INFORMATION_TYPE;
+#define SYSTEM_CPU_SET_INFORMATION_PARKED 0x1
+#define SYSTEM_CPU_SET_INFORMATION_ALLOCATED 0x2
+#define SYSTEM_CPU_SET_INFORMATION_ALLOCATED_TO_TARGET_PROCESS 0x4
+#define SYSTEM_CPU_SET_INFORMATION_REALTIME 0x8
+typedef struct _SYSTEM_CPU_SET_INFORMATION {
+  DWORD Size;
+  CPU_SET_INFORMATION_TYPE Type;
+  union {
+    struct {
+      DWORD Id;
+      WORD Group;
+      BYTE LogicalProcessorIndex;
+      BYTE CoreIndex;
+      BYTE LastLevelCacheIndex;
+      BYTE NumaNodeIndex;
+      BYTE EfficiencyClass;
+      union {
+        BYTE AllFlags;
+        struct {
+          BYTE Parked : 1;
+          BYTE Allocated : 1;
+          BYTE AllocatedToTargetProcess : 1;
+          BYTE RealTime : 1;
+          BYTE ReservedFlags : 4;
+        };
+      };
+      union {
+        DWORD Reserved;
+        BYTE SchedulingClass;
+      };
+      DWORD64 AllocationTag;
+    } CpuSet;
+  };
+} SYSTEM_CPU_SET_INFORMATION, *PSYSTEM_CPU_SET_INFORMATION;
+extern "C" {
+WINBASEAPI BOOL WINAPI GetSystemCpuSetInformation(PSYSTEM_CPU_SET_INFORMATION Information, ULONG BufferLength,
+                                                  PULONG ReturnedLength, HANDLE Process, ULONG Flags);
+WINBASEAPI BOOL WINAPI GetProcessDefaultCpuSets(HANDLE Process, PULONG CpuSetIds, ULONG CpuSetIdCount,
+                                                PULONG RequiredIdCount);
+WINBASEAPI BOOL WINAPI SetProcessDefaultCpuSets(HANDLE Process, const ULONG* CpuSetIds, ULONG CpuSetIdCount);
+}
+#endif
+
 #else
 
 #include "platform/linux/types.h"
@@ -52,6 +104,11 @@ DWORD FileLockHolderProcessId(LPCSTR name);
 // processors). A set asks for processors, the system gives what of them this
 // allows. FALSE when the process cannot be read (query rights are enough).
 BOOL GetProcessAllowedMask(HANDLE process, PDWORD_PTR allowed);
+// Not in the system: whether a process's default CPU sets hold each of its
+// threads to them and tell where its threads run (Linux: they are its
+// threads' own masks), rather than steer threads softly within each thread's
+// group affinity, which keeps it to one group and wins over them (Windows).
+BOOL DefaultCpuSetsBindThreads(void);
 // Not in the system: the processors this process itself is confined to, by
 // number at any width, ascending (Linux: the online ones its control group's
 // cpuset allows, where that is some and not all; Windows: none, a process's

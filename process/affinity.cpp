@@ -2,26 +2,44 @@
 
 #include <string.h>
 
+#include "process/affinity_groups.h"
+
 namespace {
 typedef BOOL(WINAPI* SetProcessAffinityMaskFn)(HANDLE, DWORD_PTR);
 // PROCESS_ALL_ACCESS as it was before Vista: the Windows headers now add
 // rights that older systems refuse to grant.
 const DWORD kFullAccess = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x0FFF;
+
+// A system of several groups, where a process's mask is its group's, not
+// processors 0 to 31: the masks here go through the group layer.
+bool SeveralGroups(GroupLayout* layout) {
+  return !DefaultCpuSetsBindThreads() && GetActiveProcessorGroupCount() > 1 && ThreadsKeepToGroups(layout);
+}
+
 }  // namespace
 
 int GetCPUCount() {
+  GroupLayout layout;
+  if (SeveralGroups(&layout)) return layout.processors.Count();
   SYSTEM_INFO info;
   GetSystemInfo(&info);
   return static_cast<int>(info.dwNumberOfProcessors);
 }
 
 DWORD GetCPUMask() {
+  GroupLayout layout;
+  if (SeveralGroups(&layout)) return layout.processors.Low32();
   SYSTEM_INFO info;
   GetSystemInfo(&info);
   return static_cast<DWORD>(info.dwActiveProcessorMask);
 }
 
 DWORD GetProcessAffinity(DWORD pid) {
+  GroupLayout layout;
+  if (SeveralGroups(&layout)) {
+    CpuSet where;
+    return GetProcessProcessorsInGroups(pid, layout, &where) ? where.Low32() : 0;
+  }
   HANDLE process = OpenProcess(kFullAccess, FALSE, pid);
   if (!process) return 0;
   DWORD_PTR mask = 0, system = 0;
@@ -36,6 +54,12 @@ namespace {
 // all, the mask is the system mask as the process itself reads it. 0 when
 // set, else the system's error.
 DWORD SetMask(int pid, DWORD_PTR mask, bool all) {
+  GroupLayout layout;
+  if (SeveralGroups(&layout)) {
+    CpuSet want = all ? layout.processors : CpuSet::FromMask(mask);
+    if (!all && !layout.processors.Contains(want)) return ERROR_INVALID_PARAMETER;
+    return SetProcessProcessorsInGroups(static_cast<DWORD>(pid), layout, want);
+  }
   HMODULE kernel = LoadLibraryA("Kernel32.dll");
   if (!kernel) return GetLastError() ? GetLastError() : ERROR_MOD_NOT_FOUND;
   SetProcessAffinityMaskFn set = reinterpret_cast<SetProcessAffinityMaskFn>(

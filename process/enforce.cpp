@@ -8,11 +8,13 @@
 #include "process/affinity.h"
 #include "process/enforce_parts.h"
 #include "process/enum.h"
+#include "rules/at_rule.h"
 #include "rules/container.h"
 
 void (*Thread1Tell)(const std::string& text);
 void (*Thread1Report)(const std::string& text);
 char fname[260];
+CpuSet fprocessors;
 
 namespace {
 // Filled by the pass on the enforcement thread alone.
@@ -20,12 +22,96 @@ int passHeld;
 int passSeen;
 double passSeconds;
 
+// PROCESS_ALL_ACCESS as GetProcessAffinity asks it.
+const DWORD kFullAccess = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x0FFF;
+typedef BOOL(WINAPI* SetProcessAffinityMaskFn)(HANDLE, DWORD_PTR);
+
+// Where every processor this copy may give is in one group (all that a
+// DWORD_PTR holds), a wide rule is held by the process's mask, read and set
+// as a mask rule's is and at its cost; across groups, by the calls that
+// span them, which cost more.
+bool OneGroup(const CpuSet& system) { return system.Highest() < static_cast<int>(sizeof(DWORD_PTR) * 8); }
+
+bool ReadProcessors(DWORD pid, bool oneGroup, CpuSet* out) {
+  if (!oneGroup) return GetProcessProcessors(pid, out);
+  HANDLE process = OpenProcess(kFullAccess, FALSE, pid);
+  if (!process) return false;
+  DWORD_PTR own = 0, system = 0;
+  const BOOL ok = GetProcessAffinityMask(process, &own, &system);
+  CloseHandle(process);
+  if (ok) *out = CpuSet::FromMask(own);
+  return ok;
+}
+
+DWORD GiveProcessors(DWORD pid, bool oneGroup, const CpuSet& set) {
+  if (!oneGroup) return TrySetProcessProcessors(static_cast<int>(pid), set);
+  HMODULE kernel = LoadLibraryA("Kernel32.dll");
+  if (!kernel) return GetLastError() ? GetLastError() : ERROR_MOD_NOT_FOUND;
+  SetProcessAffinityMaskFn setMask = reinterpret_cast<SetProcessAffinityMaskFn>(
+      reinterpret_cast<void (*)(void)>(GetProcAddress(kernel, "SetProcessAffinityMask")));
+  DWORD err = setMask ? 0 : ERROR_PROC_NOT_FOUND;
+  HANDLE process = setMask ? OpenProcess(kFullAccess, FALSE, pid) : nullptr;
+  if (setMask && !process) err = GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
+  if (process) {
+    if (!setMask(process, static_cast<DWORD_PTR>(set.Word(0))))
+      err = GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER;
+    CloseHandle(process);
+  }
+  FreeLibrary(kernel);
+  return err;
+}
+
+// A rule of an "@" text: what it gives here, at any width. Beside the mask
+// rules' way, which stays as it was.
+int EnforceAt(DWORD pid, const char* path, const std::string& text) {
+  const ResolvedSet& set = pass::ResolvedAt(text);
+  pass::TellAt(path, text, set);
+  const CpuSet& given = set.here;
+  if (given.Empty()) return 1;
+  const bool oneGroup = OneGroup(pass::SystemProcessors());
+  CpuSet now;
+  const bool read = ReadProcessors(pid, oneGroup, &now);
+  if (read && now == given) {
+    passHeld++;
+    if (Thread1Report) pass::StillThere(pid);
+    return 1;
+  }
+  if (read && pass::StillConfined(pid, given, now)) {
+    if (Thread1Report) pass::StillThere(pid);
+    return 1;
+  }
+  pass::WideOutcome o;
+  o.err = GiveProcessors(pid, oneGroup, given);
+  // The set tells nothing of what the system gave: only a read shows it.
+  if (!ReadProcessors(pid, oneGroup, &o.got)) o.got = CpuSet();
+  if (o.got == given) passHeld++;
+  pass::Classify(pid, given, &o);
+  if (o.cause == pass::kConfined || o.cause == pass::kDisjoint)
+    pass::RememberConfined(pid, given, o.cause == pass::kConfined ? o.got : now, o.allowed);
+  if (Thread1Report && o.cause) pass::Report(pid, path, given, o);
+  return 1;
+}
+
 int PassVisit(DWORD pid, WORD reserved, const char* path, LONG user) {
   passSeen++;
   return MyProcessEnumerator(pid, reserved, path, user);
 }
 // Filled by the apply walk on its caller's thread, taken by TakeSetCount.
 SetCount setCount;
+
+// The apply walk of a set of processors (fprocessors), at any width: those
+// of it the system gives, every one of them meaning free, as for a mask.
+int SetProcessors(DWORD pid) {
+  const CpuSet present = GetSystemProcessors();
+  const CpuSet given = fprocessors & present;
+  if (given.Empty()) return 1;
+  setCount.matched++;
+  if (given == present) FreeProcessAffinity(static_cast<int>(pid));
+  else TrySetProcessProcessors(static_cast<int>(pid), given);
+  CpuSet now;
+  if (GetProcessProcessors(pid, &now) && now == given) setCount.held++;
+  return 1;
+}
 }  // namespace
 
 // The system mask is read once a pass, not for every ruled process.
@@ -35,6 +121,7 @@ int EnforcementPass() {
   passSeen = 0;
   const bool reporting = Thread1Report != nullptr;
   pass::PassStarts(reporting);
+  pass::SetsPassStarts();
   int done = EnumProcs(PassVisit, static_cast<LONG>(GetCPUMask()));
   if (done) pass::ForgetUnmet(reporting);
   passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -54,10 +141,15 @@ SetCount TakeSetCount() {
 int MyProcessEnumerator(DWORD pid, WORD, const char* path, LONG user) {
   if (!path[0]) return 1;
   DWORD mask;
+  // Kept from call to call: a pass copies a rule's text with no allocation.
+  static thread_local std::string text;
+  bool at = false;
   {
     std::lock_guard<std::mutex> hold(containerLock);
     mask = container.Find(path);
+    if (!mask) at = FindAtText(container, path, &text);
   }
+  if (at) return EnforceAt(pid, path, text);
   if (!mask) return 1;
   // A rule carried from a bigger machine gives what this one has; the
   // system would refuse the whole mask.
@@ -97,6 +189,7 @@ int MyProcessEnumerator_Set(DWORD pid, WORD, const char* path, LONG user) {
   // An empty fname must not match every nameless process.
   if (!path[0]) return 1;
   if (strcmpz(path, fname) != 0) return 1;
+  if (!fprocessors.Empty()) return SetProcessors(pid);
   // Every present processor that a box names means free: also on those no
   // box names, on a machine with more than 32.
   DWORD present = GetCPUMask();

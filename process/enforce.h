@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/win.h"
+#include "util/cpuset.h"
 
 // Pause between two passes, in ms. Tests may shorten it before the thread starts.
 extern DWORD Thread1Interval;
@@ -77,6 +78,11 @@ SetCount TakeSetCount();
 // Lower-cased path of the application saved last: the target of the apply
 // walk, set and read on the caller's thread only.
 extern char fname[260];
+// The processors of the apply walk at any width, processors above 31 too:
+// when not empty, MyProcessEnumerator_Set gives those of them the system
+// has (GetSystemProcessors; all of those frees), not the mask in user. Set
+// and read on the caller's thread only.
+extern CpuSet fprocessors;
 // Gives the processors of the mask in user that the machine has to every
 // process whose path equals fname; every present processor (GetCPUMask)
 // frees it (FreeProcessAffinity), and none leaves it alone.

@@ -7,6 +7,7 @@
 
 #include "process/enforce.h"
 #include "process/enum.h"
+#include "rules/at_rule.h"
 #include "rules/container.h"
 
 DWORD Thread1Interval = 10000;
@@ -130,7 +131,11 @@ void TellAfterPass() {
   int rules;
   {
     std::lock_guard<std::mutex> hold(containerLock);
-    rules = container.RuleCount();  // as --list counts them: a line of mask 0 is none
+    // As --list counts them: a line of mask 0 is none, but for an "@" rule's.
+    rules = container.RuleCount();
+    std::string text;
+    for (int i = 0; i < container.count; i++)
+      if (AtTextAt(container, i, &text)) rules++;
   }
   Thread1AfterPass(rules, PassHeld());
 }

@@ -32,10 +32,16 @@ struct Folded {
 };
 
 // The rules told for naming no processor here, by folded path (as a rule
-// matches), with the mask they were told for: a rule is told again only
-// once its mask has changed.
+// matches), with the mask or the "@" text and its outcome they were told
+// for: a rule is told again only once that has changed.
+struct Told {
+  DWORD mask = 0;
+  std::string at;  // "" for a mask rule
+  SetState state = SetState::kHere;
+  bool operator==(const Told& o) const { return mask == o.mask && at == o.at && state == o.state; }
+};
 std::mutex toldLock;
-std::map<std::string, DWORD, std::less<>> told;
+std::map<std::string, Told, std::less<>> told;
 std::atomic<bool> anyTold{false};
 
 // The rule's name as stored, which may differ in case from the process's path.
@@ -72,21 +78,61 @@ struct Confined {
   unsigned long read;  // the one that last read its group
 };
 std::map<DWORD, Confined> confined;
+// The same for "@" rules, at any width.
+struct ConfinedWide {
+  CpuSet given;
+  CpuSet now;
+  CpuSet allowed;
+  unsigned long pass;
+  unsigned long read;
+};
+std::map<DWORD, ConfinedWide> confinedWide;
 unsigned long confinedPasses;
 const unsigned long kRecheck = 6;
 
 }  // namespace
 
-void TellNoneHere(const char* path, DWORD mask, DWORD present) {
-  {
-    std::lock_guard<std::mutex> hold(toldLock);
-    auto at = told.emplace(std::string(Folded(path).view()), mask);
-    if (!at.second) {
-      if (at.first->second == mask) return;
-      at.first->second = mask;
-    }
-    anyTold = true;
+namespace {
+
+// Whether what is told of the rule is new: false when it was told already.
+bool NewTold(const char* path, const Told& now) {
+  std::lock_guard<std::mutex> hold(toldLock);
+  auto at = told.emplace(std::string(Folded(path).view()), now);
+  if (!at.second) {
+    if (at.first->second == now) return false;
+    at.first->second = now;
   }
+  anyTold = true;
+  return true;
+}
+
+}  // namespace
+
+void TellAt(const char* path, const std::string& text, const ResolvedSet& set) {
+  if (set.state == SetState::kHere) {
+    ForgetTold(path);
+    return;
+  }
+  Told now;
+  now.at = text;
+  now.state = set.state;
+  if (!NewTold(path, now) || !Thread1Tell) return;
+  const std::string rule = "the rule for " + RuleName(path) + " (@" + text + ")";
+  const std::string system = FormatCpuSet(SystemProcessors());
+  if (set.state == SetState::kBad)
+    Thread1Tell(rule + " cannot be read: " + set.why + "; its processes keep the processors they have");
+  else if (set.state == SetState::kNoneHere)
+    Thread1Tell(rule + " names none of this machine's processors (it has " + system + "): " + set.why +
+                "; its processes keep the processors they have");
+  else
+    Thread1Tell(rule + " names some processors this machine has not (it has " + system + "): " + set.why +
+                "; its processes get CPU " + FormatCpuSet(set.here));
+}
+
+void TellNoneHere(const char* path, DWORD mask, DWORD present) {
+  Told now;
+  now.mask = mask;
+  if (!NewTold(path, now)) return;
   if (!Thread1Tell) return;
   Thread1Tell("the rule for " + RuleName(path) + " names processors " + FormatCpuList(mask, ",") +
               ", none of them on this machine (it has " + FormatCpuList(present, ",") +
@@ -154,11 +200,35 @@ void RememberConfined(DWORD pid, DWORD given, DWORD mask, DWORD allowed) {
   confined[pid] = Confined{given, mask, allowed, confinedPasses, confinedPasses};
 }
 
+bool StillConfined(DWORD pid, const CpuSet& given, const CpuSet& now) {
+  if (confinedWide.empty()) return false;
+  auto at = confinedWide.find(pid);
+  if (at == confinedWide.end()) return false;
+  ConfinedWide& c = at->second;
+  bool same = c.given == given && c.now == now;
+  if (same && confinedPasses - c.read >= kRecheck) {
+    c.read = confinedPasses;
+    same = AllowedSetOf(pid, given) == c.allowed;
+  }
+  if (!same) {
+    confinedWide.erase(at);
+    return false;
+  }
+  c.pass = confinedPasses;
+  return true;
+}
+
+void RememberConfined(DWORD pid, const CpuSet& given, const CpuSet& now, const CpuSet& allowed) {
+  confinedWide[pid] = ConfinedWide{given, now, allowed, confinedPasses, confinedPasses};
+}
+
 // Without the account only the confined are remembered, and often none.
 void ForgetUnmet(bool reporting) {
-  if (!reporting && confined.empty()) return;
+  if (!reporting && confined.empty() && confinedWide.empty()) return;
   for (auto at = confined.begin(); at != confined.end();)
     at = at->second.pass == confinedPasses ? std::next(at) : confined.erase(at);
+  for (auto at = confinedWide.begin(); at != confinedWide.end();)
+    at = at->second.pass == confinedPasses ? std::next(at) : confinedWide.erase(at);
   std::lock_guard<std::mutex> hold(reportedLock);
   for (auto at = reported.begin(); at != reported.end();)
     at = at->second.pass == passes ? std::next(at) : reported.erase(at);

@@ -9,6 +9,7 @@
 #include "platform/ascii.h"
 #include "process/affinity.h"
 #include "process/enum.h"
+#include "rules/at_rule.h"
 #include "rules/container.h"
 #include "util/cpulist.h"
 
@@ -21,43 +22,72 @@ const DWORD kFullAccess = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE | 0x0FFF;
 struct Walk {
   std::vector<RuleStatus>* rules;
   std::map<std::string, size_t, std::less<>> byName;  // folded path: index in rules
-  DWORD present;
-  std::string folded;  // kept from call to call
+  std::string folded;                                 // kept from call to call
 };
 
-InstanceState Look(DWORD pid, DWORD given, DWORD* mask) {
-  *mask = 0;
+// An "@" rule holds where the process has exactly the processors it gives
+// here; a mask rule, as the pass compares, on processors 0 to 31 alone.
+bool Holds(const RuleStatus& rule, const InstanceStatus& i) {
+  return rule.at.empty() ? rule.given && i.mask == rule.given : !rule.set.here.Empty() && i.processors == rule.set.here;
+}
+
+InstanceState Look(const RuleStatus& rule, InstanceStatus* i) {
+  const DWORD pid = i->pid;
+  i->mask = 0;
   HANDLE process = OpenProcess(kFullAccess, FALSE, pid);
   if (!process) {
     DWORD err = GetLastError();
     if (err != ERROR_ACCESS_DENIED)
       return err == ERROR_INVALID_PARAMETER ? InstanceState::kEnded : InstanceState::kRefused;
-    // Not ours to change, but its mask may be read: someone else may have
-    // given it the rule's processors.
-    process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
-    if (!process) return InstanceState::kOtherUser;
-    DWORD_PTR own = 0, system = 0;
-    if (GetProcessAffinityMask(process, &own, &system)) *mask = static_cast<DWORD>(own);
-    CloseHandle(process);
-    return given && *mask == given ? InstanceState::kHeld : InstanceState::kOtherUser;
+    // Not ours to change, but its processors may be read: someone else may
+    // have given it the rule's. The wide read asks for the right to change
+    // it; the mask, all one group holds, needs only the right to query.
+    if (!GetProcessProcessors(pid, &i->processors)) {
+      process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+      if (!process) return InstanceState::kOtherUser;
+      DWORD_PTR own = 0, system = 0;
+      const BOOL read = GetProcessAffinityMask(process, &own, &system);
+      CloseHandle(process);
+      if (!read) return InstanceState::kOtherUser;
+      i->processors = CpuSet::FromMask(own);
+    }
+    i->mask = i->processors.Low32();
+    return Holds(rule, *i) ? InstanceState::kHeld : InstanceState::kOtherUser;
   }
-  DWORD_PTR own = 0, system = 0;
-  BOOL ok = GetProcessAffinityMask(process, &own, &system);
+  const bool ok = GetProcessProcessors(pid, &i->processors);
   DWORD err = GetLastError();
-  *mask = static_cast<DWORD>(own);
-  // As the pass compares: processors 0 to 31 alone.
-  InstanceState state = !ok      ? (err == ERROR_INVALID_PARAMETER ? InstanceState::kEnded : InstanceState::kRefused)
-                        : !given ? InstanceState::kAbsent
-                        : *mask == given ? InstanceState::kHeld
-                                         : InstanceState::kNotPinned;
-  DWORD_PTR allowed = 0;
-  if (state == InstanceState::kNotPinned && GetProcessAllowedMask(process, &allowed) && (given & ~allowed)) {
-    // The kernel gives what the group allows of a rule, or refuses a rule it allows none of.
-    if (!(given & allowed)) state = InstanceState::kDisjoint;
-    else if (*mask == (given & allowed)) state = InstanceState::kConfined;
+  if (!ok) {
+    // Gone since the open, or no longer ours: as the open would tell now.
+    HANDLE again = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!again) err = ERROR_INVALID_PARAMETER;
+    else CloseHandle(again);
+  }
+  i->mask = i->processors.Low32();
+  const bool none = rule.at.empty() ? !rule.given : rule.set.here.Empty();
+  InstanceState state = !ok    ? (err == ERROR_INVALID_PARAMETER ? InstanceState::kEnded : InstanceState::kRefused)
+                        : none ? InstanceState::kAbsent
+                        : Holds(rule, *i) ? InstanceState::kHeld
+                                          : InstanceState::kNotPinned;
+  DWORD_PTR allowedMask = 0;
+  if (state == InstanceState::kNotPinned && GetProcessAllowedMask(process, &allowedMask)) {
+    // The kernel gives what the group allows of a rule, or refuses a rule it
+    // allows none of. The allowed mask tells processors 0 to 63 alone.
+    const CpuSet want = rule.at.empty() ? CpuSet::FromMask(rule.given) : rule.set.here;
+    const int known = static_cast<int>(sizeof allowedMask * 8);
+    CpuSet allowed = CpuSet::FromMask(allowedMask);
+    if (want.Highest() >= known) allowed.AddRange(known, CpuSet::kLimit - 1);
+    if (!allowed.Contains(want)) {
+      const CpuSet cut = want & allowed;
+      const CpuSet has = rule.at.empty() ? CpuSet::FromMask(i->mask) : i->processors;
+      if (cut.Empty()) state = InstanceState::kDisjoint;
+      else if (has == cut) state = InstanceState::kConfined;
+    }
   }
   CloseHandle(process);
-  if (!ok) *mask = 0;
+  if (!ok) {
+    i->mask = 0;
+    i->processors = CpuSet();
+  }
   return state;
 }
 
@@ -77,7 +107,7 @@ int Visit(DWORD pid, WORD, const char* path, LONG) {
   if (rule.running.empty()) rule.running = path;
   InstanceStatus instance;
   instance.pid = pid;
-  instance.state = Look(pid, rule.given, &instance.mask);
+  instance.state = Look(rule, &instance);
   if (instance.state == InstanceState::kHeld) rule.held++;
   rule.instances.push_back(instance);
   return 1;
@@ -144,16 +174,19 @@ bool AnyCaseExists(const std::string& path) {
 
 }  // namespace
 
-bool ReadStatus(std::vector<RuleStatus>* out) {
+bool ReadStatus(std::vector<RuleStatus>* out, const Topology* given) {
   out->clear();
   Walk walk;
   walk.rules = out;
-  walk.present = GetCPUMask();
+  const DWORD present = GetCPUMask();
+  const CpuSet system = GetSystemProcessors();
   {
     std::lock_guard<std::mutex> hold(containerLock);
     for (int i = 0; i < container.count; i++) {
       const ENTRY* e = container.At(i);
-      if (!e || !e->mask) continue;
+      if (!e) continue;
+      std::string at;
+      if (!e->mask && !AtTextAt(container, i, &at)) continue;
       std::string name(e->name, strnlen(e->name, sizeof e->name));
       std::string key = FoldedAscii(name);
       // The first rule of a path is the one that holds, as for the pass.
@@ -161,9 +194,26 @@ bool ReadStatus(std::vector<RuleStatus>* out) {
       RuleStatus rule;
       rule.path = name;
       rule.mask = e->mask;
-      rule.given = e->mask & walk.present;
+      rule.given = e->mask & present;
+      rule.at = at;
       out->push_back(rule);
     }
+  }
+  // The map is read once, and only for a rule that names a set.
+  Topology own;
+  bool read = given != nullptr;
+  for (RuleStatus& r : *out) {
+    if (r.at.empty()) {
+      r.set = ResolveMask(r.mask, system);
+      continue;
+    }
+    if (!read) {
+      DWORD error = 0;
+      for (char c : r.at)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) read = true;
+      if (read && !ReadTopology(&own, &error)) own = Topology();
+    }
+    r.set = ResolveAtText(r.at, given ? *given : own, system);
   }
   if (out->empty()) return true;
   {
@@ -212,7 +262,7 @@ const char* StateText(InstanceState state) {
 
 std::string InstanceText(const InstanceStatus& instance) {
   if (instance.state == InstanceState::kConfined)
-    return "not held: confined to CPU " + FormatCpuList(instance.mask, ",") + " by its control group";
+    return "not held: confined to CPU " + FormatCpuSet(instance.processors) + " by its control group";
   return StateText(instance.state);
 }
 

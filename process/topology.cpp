@@ -117,7 +117,11 @@ bool TopologyFromRecords(const void* records, DWORD length, Topology* out) {
   out->packages = PlacePackages(std::move(told.packages), &places);
   out->caches = PlaceCaches(std::move(told.caches), &places);
   out->nodes = PlaceNodes(told.nodes, &places);
-  for (const auto& place : places) out->cpus.push_back(place.second);
+  for (auto& place : places) {
+    place.second.group = place.first / 64;
+    out->cpus.push_back(place.second);
+  }
+  out->groups = out->cpus.back().group + 1;
   return true;
 }
 

@@ -1,13 +1,15 @@
 // The machine's processor map and the sets named by it: which processor is
 // which core's which thread, of what class, under which level-3 cache, in
 // which package and NUMA node; where this copy is confined, its processors
-// alone. Masks stay 32 bits: a set is its processors among 0 to 31.
+// alone. The mask forms give a set's processors among 0 to 31, for the
+// callers that hold 32 bits; the CpuSet forms give every processor.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "platform/win.h"
+#include "util/cpuset.h"
 
 enum ProcessorClass { kNoClass, kPerformance, kEfficiency, kMiddleClass };
 
@@ -20,7 +22,8 @@ struct ProcessorPlace {
   ProcessorClass cls = kNoClass;  // kNoClass where the machine's cores do not differ
   int cache = -1;                 // level-3 group, the largest first; -1 for none
   unsigned long long cacheBytes = 0;
-  int node = 0;  // the system's number of its NUMA node; -1 where the nodes told name it in none
+  int node = 0;   // the system's number of its NUMA node; -1 where the nodes told name it in none
+  int group = 0;  // its processor group: cpu / 64, in every build (process/affinity_groups.h)
 };
 
 struct Topology {
@@ -28,6 +31,7 @@ struct Topology {
   int packages = 0, caches = 0;
   std::vector<int> nodes;  // ascending
   bool classes = false;    // the cores differ
+  int groups = 1;          // processor groups, the highest processor's group and those below
   // Where this copy is confined (its control group's cpuset): the processors
   // it may use, the only ones in cpus; empty where nothing confines it.
   // Packages, cores, caches and nodes keep the machine's numbers.
@@ -59,6 +63,22 @@ std::string SetNameOf(const Topology& map, DWORD mask);
 // a message for the user.
 bool ParseProcessors(const char* text, DWORD* mask, std::string* why);
 bool ParseProcessors(const char* text, const Topology& map, DWORD* mask, std::string* why);
+
+// The same over every processor. A set word gives the map's processors
+// (false where it has none); a number is kept as written, 0 to
+// CpuSet::kLimit - 1, whether or not this machine has it.
+bool NamedSet(const Topology& map, const std::string& word, CpuSet* set, std::string* why);
+// The sets that pick some of the map's processors, not all.
+std::vector<std::string> SetWordsAll(const Topology& map);
+// The first of SetWordsAll that is exactly set; "" for none.
+std::string SetNameOf(const Topology& map, const CpuSet& set);
+bool ParseProcessors(const char* text, const Topology& map, CpuSet* set, std::string* why);
+// The map's processors.
+CpuSet MapProcessors(const Topology& map);
+// Whether word is one of the set forms (any case), whether or not this
+// machine has that set: a rule's word that is no set at all is unreadable,
+// one that names a group this machine has not names nothing here.
+bool SetWordKnown(const std::string& word);
 
 // A header line, then one line per processor, fields split by tabs.
 std::string MapText(const Topology& map);

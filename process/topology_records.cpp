@@ -11,11 +11,14 @@
 namespace {
 
 const int kWidth = static_cast<int>(sizeof(KAFFINITY) * 8);
+// A group's processors are numbered from its group times 64 in every build:
+// a 32-bit mask shows only the first 32 of them.
+const int kGroupWidth = 64;
 
 std::vector<int> CpusOf(const GROUP_AFFINITY& a) {
   std::vector<int> out;
   for (int bit = 0; bit < kWidth; ++bit)
-    if ((a.Mask >> bit) & 1) out.push_back(a.Group * kWidth + bit);
+    if ((a.Mask >> bit) & 1) out.push_back(a.Group * kGroupWidth + bit);
   return out;
 }
 

@@ -5,8 +5,25 @@
 #include <unordered_set>
 #include <utility>
 
+#include "rules/at_rule.h"
 #include "rules/mydata.h"
 #include "rules/rule_line.h"
+
+namespace {
+bool IsAtLine(const std::string& line) { return AtTextOfLine(line.data(), line.size(), nullptr); }
+}  // namespace
+
+void KeptTable::KeepVerbatim(const void* record, std::string line) {
+  bool at = IsAtLine(line);
+  auto had = verbatim_.find(record);
+  if (had != verbatim_.end()) {
+    if (IsAtLine(had->second)) --atLines_;
+    had->second = std::move(line);
+  } else {
+    verbatim_.emplace(record, std::move(line));
+  }
+  if (at) ++atLines_;
+}
 
 void KeptTable::Keep(const char* bytes, size_t n) {
   if (groups_.empty() || groups_.back().after != rules_.size()) groups_.push_back(Group{rules_.size(), std::string()});
@@ -19,14 +36,23 @@ void KeptTable::Forget(const INDEX* items, int count) {
   for (int i = 0; i < count; ++i) present.insert(items[i].data);
   for (const void*& r : rules_)
     if (r && !present.count(r)) r = nullptr;
-  for (auto v = verbatim_.begin(); v != verbatim_.end();)
-    v = present.count(v->first) ? std::next(v) : verbatim_.erase(v);
+  for (auto v = verbatim_.begin(); v != verbatim_.end();) {
+    if (present.count(v->first)) {
+      ++v;
+      continue;
+    }
+    if (IsAtLine(v->second)) --atLines_;
+    v = verbatim_.erase(v);
+  }
 }
 
 void KeptTable::Forget(const void* record) {
   for (const void*& r : rules_)
     if (r == record) r = nullptr;
-  verbatim_.erase(record);
+  auto had = verbatim_.find(record);
+  if (had == verbatim_.end()) return;
+  if (IsAtLine(had->second)) --atLines_;
+  verbatim_.erase(had);
 }
 
 void KeptTable::Append(KeptTable& loaded) {
@@ -42,6 +68,11 @@ void KeptTable::Append(KeptTable& loaded) {
   rules_.insert(rules_.end(), loaded.rules_.begin(), loaded.rules_.end());
   for (Group& g : loaded.groups_) groups_.push_back(Group{base + g.after, std::move(g.bytes)});
   verbatim_.merge(loaded.verbatim_);
+  // What merge left behind (a record of both, which no load makes) stays counted there.
+  size_t left = 0;
+  for (const auto& v : loaded.verbatim_) left += IsAtLine(v.second);
+  atLines_ += loaded.atLines_ - left;
+  loaded.atLines_ = left;
 }
 
 std::vector<std::pair<int, size_t>> KeptTable::Places(const MYDATA& list) const {
@@ -102,7 +133,7 @@ void KeptTable::Restore(const void* record, const std::string& line, const std::
   for (size_t r : followed)
     if (r < rules_.size()) rules_[r] = record;
   try {
-    if (!line.empty()) verbatim_[record] = line;
+    if (!line.empty()) KeepVerbatim(record, line);
   } catch (const std::bad_alloc&) {
     // Written as a rule of mask 0 then, which loads the same.
   }

@@ -23,9 +23,17 @@ class KeptTable {
   void Follow(const void* record) { rules_.push_back(record); }
   // A line (or the rest of one) after the records followed so far.
   void Keep(const char* bytes, size_t n);
-  // The line that an entry of mask 0 loaded from.
-  void KeepVerbatim(const void* record, std::string line) { verbatim_.emplace(record, std::move(line)); }
+  // The line that an entry of mask 0 loaded from, or is written as.
+  void KeepVerbatim(const void* record, std::string line);
   bool HoldsLines() const { return !groups_.empty() || !verbatim_.empty(); }
+  // Whether an entry's line is "name|@..." (rules/at_rule.h): asked of every
+  // process that has no rule, so it is told without a look at any line.
+  bool HoldsAtLines() const { return atLines_ != 0; }
+  // The line an entry of mask 0 is written back as; null for none.
+  const std::string* LineOf(const void* record) const {
+    auto had = verbatim_.find(record);
+    return had == verbatim_.end() ? nullptr : &had->second;
+  }
 
   // Nulls the records that are not in the array any more: a record made
   // later may be given the same address.
@@ -63,6 +71,7 @@ class KeptTable {
   std::vector<const void*> rules_;
   std::vector<Group> groups_;
   std::unordered_map<const void*, std::string> verbatim_;
+  size_t atLines_ = 0;  // of verbatim_, the "name|@..." ones
 };
 
 // The lists' kept lines; a list without any has none here.

@@ -38,6 +38,7 @@ class RulesLoad {
   // A line with its line feed; false when its rule could not be stored.
   bool Line(const char* bytes, size_t n) {
     size_t nameLength = ReadRuleLine(bytes, n - 1, &e_);
+    if (nameLength == kNoRule && n - 1 >= kLineBytes) nameLength = ReadLongAtLine(bytes, n - 1, &e_);
     if (nameLength == kNoRule) {
       Keep(bytes, n);
       return true;
@@ -108,7 +109,7 @@ DWORD ReadLines(HANDLE h, RulesLoad& load) {
       const char* nl = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start)));
       if (nl) {
         longLine.append(start, static_cast<size_t>(nl + 1 - start));
-        load.Keep(longLine.data(), longLine.size());
+        if (!load.Line(longLine.data(), longLine.size())) return ERROR_NOT_ENOUGH_MEMORY;
         longLine.clear();
         over = false;
         start = nl + 1;

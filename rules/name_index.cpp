@@ -142,19 +142,23 @@ SideTable<NameIndex>& TheNameIndexes() {
 
 }  // namespace
 
-DWORD MYDATA::Find(const char* path) {
+const ENTRY* FindEntry(MYDATA& list, const char* path) {
   // Runs for every process of every pass.
-  if (count == 0) return 0;
+  if (list.count == 0) return nullptr;
   char folded[sizeof(ENTRY::name)];
   size_t n = strnlen(path, sizeof folded);
-  if (n == sizeof folded) return 0;  // longer than any name
+  if (n == sizeof folded) return nullptr;  // longer than any name
   SideTable<NameIndex>& indexes = TheNameIndexes();
   std::lock_guard<std::mutex> hold(indexes.lock);
-  NameIndex& index = indexes.Of(this);
-  if (!index.Current(items, count)) index.Build(*this);
-  if (!index.HasLength(n)) return 0;
+  NameIndex& index = indexes.Of(&list);
+  if (!index.Current(list.items, list.count)) index.Build(list);
+  if (!index.HasLength(n)) return nullptr;
   uint64_t hash = FoldAndHash(path, n, folded);
-  const ENTRY* e = index.Lookup(folded, n, hash);
+  return index.Lookup(folded, n, hash);
+}
+
+DWORD MYDATA::Find(const char* path) {
+  const ENTRY* e = FindEntry(*this, path);
   return e ? e->mask : 0;
 }
 

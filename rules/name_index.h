@@ -5,6 +5,11 @@
 #pragma once
 
 class MYDATA;
+struct ENTRY;
+
+// The first entry of the path (any case), mask 0 or not, as MYDATA::Find
+// sees it; null when none.
+const ENTRY* FindEntry(MYDATA& list, const char* path);
 
 // Lets go of the list's index, for a list about to be destroyed.
 void DropNameIndex(const MYDATA* list);

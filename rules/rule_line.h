@@ -14,6 +14,12 @@
 // not counted, is cut, and so no rule.
 constexpr size_t kLineBytes = 520;
 
+// A line of a rule "name|@text" may be longer, up to this many bytes: a list
+// of scattered processors of a big machine does not fit in kLineBytes. A
+// reader of that buffer takes no rule from it: what it reads of the line has
+// no number after its "|", and any rest of it no "|" at all.
+constexpr size_t kAtLineBytes = 1 << 16;
+
 // What ReadRuleLine answers for a line that is no rule.
 constexpr size_t kNoRule = static_cast<size_t>(-1);
 
@@ -23,6 +29,11 @@ constexpr size_t kNoRule = static_cast<size_t>(-1);
 // is none (a comment, too long, no "|", a mask that is no number, a name that
 // Add would refuse).
 inline size_t ReadRuleLine(const char* raw, size_t length, ENTRY* e);
+
+// For a line of kLineBytes or more that ReadRuleLine refused, its line feed
+// taken off: the rule "name|@text" of mask 0, built in *e as ReadRuleLine
+// builds one, when the line is one and shorter than kAtLineBytes; else kNoRule.
+size_t ReadLongAtLine(const char* raw, size_t length, ENTRY* e);
 
 // Appends the entry's line, its mask given at least four digits; nothing for
 // a name that no rule can hold (put in past Add), whose line would forge others.

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "rules/at_rule.h"
 #include "rules/container.h"
 #include "rules/stamp.h"
 #include "services/errors.h"
@@ -123,6 +124,8 @@ bool SameRules(const MYDATA& a, const MYDATA& b) {
     const ENTRY* x = a.At(i);
     const ENTRY* y = b.At(i);
     if (x->mask != y->mask || strcmp(x->name, y->name) != 0) return false;
+    std::string atX, atY;
+    if (!x->mask && (AtTextAt(a, i, &atX) != AtTextAt(b, i, &atY) || atX != atY)) return false;
   }
   return true;
 }
@@ -257,7 +260,12 @@ BOOL ChangeRules(HWND owner, const std::function<bool()>& change, const std::fun
   return Told(owner, action, err);
 }
 
-BOOL StoreRule(HWND owner, const ENTRY& given, bool keep, bool onlyHeld, StoreNote* note) {
+namespace {
+
+// The one change of a path's rule that both forms of StoreRule make: add
+// stores the new rule, -1 when the list cannot hold it; null removes.
+BOOL StoreRuleWith(HWND owner, const ENTRY& given, const std::function<int(const ENTRY&)>& add, bool onlyHeld,
+                   StoreNote* note) {
   ENTRY rule = given;
   rule.name[sizeof rule.name - 1] = '\0';
   StoreNote seen;
@@ -267,13 +275,13 @@ BOOL StoreRule(HWND owner, const ENTRY& given, bool keep, bool onlyHeld, StoreNo
       owner,
       [&] {
         gone = container.TakeOut(rule.name);
-        for (const MYDATA::Taken::One& one : gone.entries) seen.held = seen.held || one.entry.mask != 0;
-        if (keep) {
-          ENTRY copy = rule;
-          added = container.Add(&copy, sizeof copy);
+        for (const MYDATA::Taken::One& one : gone.entries)
+          seen.held = seen.held || one.entry.mask != 0 || AtTextOfLine(one.line.data(), one.line.size(), nullptr);
+        if (add) {
+          added = add(rule);
           seen.refused = added < 0;
         }
-        if (seen.refused || (!keep && onlyHeld && !seen.held)) {
+        if (seen.refused || (!add && onlyHeld && !seen.held)) {
           container.PutBack(gone);
           return false;
         }
@@ -285,4 +293,21 @@ BOOL StoreRule(HWND owner, const ENTRY& given, bool keep, bool onlyHeld, StoreNo
       });
   if (note) *note = seen;
   return saved;
+}
+
+}  // namespace
+
+BOOL StoreRule(HWND owner, const ENTRY& given, bool keep, bool onlyHeld, StoreNote* note) {
+  std::function<int(const ENTRY&)> add;
+  if (keep)
+    add = [](const ENTRY& rule) {
+      ENTRY copy = rule;
+      return container.Add(&copy, sizeof copy);
+    };
+  return StoreRuleWith(owner, given, add, onlyHeld, note);
+}
+
+BOOL StoreRule(HWND owner, const ENTRY& given, const std::string& atText, bool onlyHeld, StoreNote* note) {
+  return StoreRuleWith(
+      owner, given, [&](const ENTRY& rule) { return AddAtRule(container, rule.name, atText); }, onlyHeld, note);
 }

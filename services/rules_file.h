@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/win.h"
 #include "rules/mydata.h"
@@ -43,7 +44,7 @@ BOOL SaveRules(HWND owner);
 BOOL ChangeRules(HWND owner, const std::function<bool()>& change, const std::function<void()>& undo = nullptr);
 // What StoreRule found.
 struct StoreNote {
-  bool held = false;     // the path had a rule, of a mask other than 0
+  bool held = false;     // the path had a rule: a mask other than 0, or an "@" line
   bool refused = false;  // the rule is one the list cannot hold: nothing written
 };
 // The one change of a path's rule, as ChangeRules makes it: every entry of
@@ -53,3 +54,7 @@ struct StoreNote {
 // nothing and returns FALSE. When the save fails the list is put back as it
 // was: a change is in force only once saved.
 BOOL StoreRule(HWND owner, const ENTRY& rule, bool keep, bool onlyHeld = false, StoreNote* note = nullptr);
+// The same change with the rule written "name|@atText" (rules/at_rule.h): a
+// rule of processors above 31, or of named sets. rule's mask is not looked at.
+BOOL StoreRule(HWND owner, const ENTRY& rule, const std::string& atText, bool onlyHeld = false,
+               StoreNote* note = nullptr);

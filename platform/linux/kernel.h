@@ -122,11 +122,54 @@ void GetSystemInfo(LPSYSTEM_INFO info);
 // processor. "Kernel32.dll" exports it, as older Windows has none.
 BOOL GetLogicalProcessorInformationEx(LOGICAL_PROCESSOR_RELATIONSHIP relation,
                                       PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX buf, PDWORD length);
-// A snapshot of the process list (TH32CS_SNAPPROCESS alone): id, parent,
-// thread count and the kernel's short name, as of the call.
+// Processor groups. The layer presents groups of 64 consecutive processor
+// numbers (group g: processors 64g to 64g+63; a KAFFINITY's width), as the
+// map does: as many groups as the highest present processor needs, each
+// counting its present processors (Maximum) and its online ones (Active), as
+// the map's GROUP_RELATIONSHIP gives them. A group that does not exist counts 0.
+WORD GetActiveProcessorGroupCount(void);
+WORD GetMaximumProcessorGroupCount(void);
+DWORD GetActiveProcessorCount(WORD group);
+DWORD GetMaximumProcessorCount(WORD group);
+// The groups in which some thread of the process may run, ascending; with too
+// small a count, ERROR_INSUFFICIENT_BUFFER and *count the number needed.
+BOOL GetProcessGroupAffinity(HANDLE process, PUSHORT count, PUSHORT groups);
+// A thread may run in several groups here, as a thread of Windows 11 whose
+// affinity spans groups: this gives its lowest group's part of it.
+BOOL GetThreadGroupAffinity(HANDLE thread, PGROUP_AFFINITY affinity);
+// The thread's processors become the mask's within that group only;
+// processors absent from the group, or a mask of none, ERROR_INVALID_PARAMETER.
+// previous (optional) gets what GetThreadGroupAffinity read before.
+BOOL SetThreadGroupAffinity(HANDLE thread, const GROUP_AFFINITY* affinity, PGROUP_AFFINITY previous);
+// A thread of any process by its id, for the group calls (THREAD_QUERY_* to
+// read; THREAD_SET_* to set, on the terms of a process's affinity).
+HANDLE OpenThread(DWORD access, BOOL inherit, DWORD tid);
+// CPU sets: one per processor that this process may give another (online,
+// within its own control group's cpuset), ordered by processor; the Id is
+// 0x100 plus the processor number, as Windows numbers them (read it, do not
+// compute it). *returned: the bytes written, or needed with
+// ERROR_INSUFFICIENT_BUFFER. process (optional) and flags (0) as documented.
+// Exported by "Kernel32.dll" too, as systems before Windows 10 have none.
+BOOL GetSystemCpuSetInformation(PSYSTEM_CPU_SET_INFORMATION info, ULONG length, PULONG returned, HANDLE process,
+                                ULONG flags);
+// The process's default CPU sets: here the processors of the union of its
+// threads' affinities; none (*required 0) while that is every online
+// processor, which Windows reads as no assignment. With too small a room,
+// ERROR_INSUFFICIENT_BUFFER and *required the count needed.
+BOOL GetProcessDefaultCpuSets(HANDLE process, PULONG ids, ULONG room, PULONG required);
+// Every thread of the process gets the sets' processors (threads that start
+// meanwhile included, as SetProcessAffinityMask does); no ids (null, 0) frees
+// it on every online processor. An id of no set, ERROR_INVALID_PARAMETER.
+BOOL SetProcessDefaultCpuSets(HANDLE process, const ULONG* ids, ULONG count);
+
+// A snapshot of the process list (TH32CS_SNAPPROCESS): id, parent, thread
+// count and the kernel's short name, as of the call; or of every thread of
+// the system (TH32CS_SNAPTHREAD, whatever pid): its id and its process's.
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD pid);
 BOOL Process32First(HANDLE snapshot, LPPROCESSENTRY32 entry);
 BOOL Process32Next(HANDLE snapshot, LPPROCESSENTRY32 entry);
+BOOL Thread32First(HANDLE snapshot, LPTHREADENTRY32 entry);
+BOOL Thread32Next(HANDLE snapshot, LPTHREADENTRY32 entry);
 
 // Threads and waiting
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD flags,

@@ -55,3 +55,14 @@ void QvCloseProgramStarts(void);
 // Waits of this process (WaitForSingleObject, WaitProgramStarts) given a time
 // other than 0 and INFINITE that ran it out: each is a wait no event ended.
 long QvWaitsRunOut(void);
+
+// The layer's processor sets start at the size of a kernel of that many
+// processor ids (nr_cpu_ids) instead of the running one's, until a count
+// below 0 restores it; a kernel that refuses the size as too small still has
+// it grown. QvKernelSetBytes: the size the affinity calls use now.
+void QvSetKernelProcessorIds(long ids);
+size_t QvKernelSetBytes(void);
+
+// GetSystemCpuSetInformation of a tree of /sys made by a test (root as for
+// QvLogicalProcessorInformationAt), its online processors all this copy's.
+BOOL QvSystemCpuSetInformationAt(const char* root, PSYSTEM_CPU_SET_INFORMATION info, ULONG length, PULONG returned);

@@ -344,8 +344,69 @@ typedef struct _SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX {
     GROUP_RELATIONSHIP Group;
   };
 } SYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX, *PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX;
-// Process snapshots: the process list only.
+// Processor groups: GetActiveProcessorCount and GetMaximumProcessorCount of
+// this group number count every group.
+#define ALL_PROCESSOR_GROUPS 0xffff
+typedef uint16_t USHORT;
+typedef USHORT* PUSHORT;
+typedef ULONG* PULONG;
+typedef uint64_t DWORD64;
+#define PROCESS_SET_LIMITED_INFORMATION 0x2000
+#define THREAD_SET_INFORMATION 0x0020
+#define THREAD_QUERY_INFORMATION 0x0040
+#define THREAD_SET_LIMITED_INFORMATION 0x0400
+#define THREAD_QUERY_LIMITED_INFORMATION 0x0800
+
+// CPU sets (GetSystemCpuSetInformation): one record per processor, each Size
+// bytes long; Id is what the CPU-set calls take.
+typedef enum _CPU_SET_INFORMATION_TYPE { CpuSetInformation } CPU_SET_INFORMATION_TYPE, *PCPU_SET_INFORMATION_TYPE;
+#define SYSTEM_CPU_SET_INFORMATION_PARKED 0x1
+#define SYSTEM_CPU_SET_INFORMATION_ALLOCATED 0x2
+#define SYSTEM_CPU_SET_INFORMATION_ALLOCATED_TO_TARGET_PROCESS 0x4
+#define SYSTEM_CPU_SET_INFORMATION_REALTIME 0x8
+typedef struct _SYSTEM_CPU_SET_INFORMATION {
+  DWORD Size;
+  CPU_SET_INFORMATION_TYPE Type;
+  union {
+    struct {
+      DWORD Id;
+      WORD Group;
+      BYTE LogicalProcessorIndex;  // within the group
+      BYTE CoreIndex;              // group-relative index of the core's first processor
+      BYTE LastLevelCacheIndex;    // the same for the last-level cache
+      BYTE NumaNodeIndex;
+      BYTE EfficiencyClass;
+      union {
+        BYTE AllFlags;  // SYSTEM_CPU_SET_INFORMATION_*
+        struct {
+          BYTE Parked : 1;
+          BYTE Allocated : 1;
+          BYTE AllocatedToTargetProcess : 1;
+          BYTE RealTime : 1;
+          BYTE ReservedFlags : 4;
+        };
+      };
+      union {
+        DWORD Reserved;
+        BYTE SchedulingClass;
+      };
+      DWORD64 AllocationTag;
+    } CpuSet;
+  };
+} SYSTEM_CPU_SET_INFORMATION, *PSYSTEM_CPU_SET_INFORMATION;
+
+// Process snapshots: the process list, and every thread of the system.
 #define TH32CS_SNAPPROCESS 0x00000002
+#define TH32CS_SNAPTHREAD 0x00000004
+typedef struct tagTHREADENTRY32 {
+  DWORD dwSize;
+  DWORD cntUsage;
+  DWORD th32ThreadID;
+  DWORD th32OwnerProcessID;
+  LONG tpBasePri;
+  LONG tpDeltaPri;
+  DWORD dwFlags;
+} THREADENTRY32, *LPTHREADENTRY32;
 typedef struct tagPROCESSENTRY32 {
   DWORD dwSize;
   DWORD cntUsage;

@@ -113,20 +113,4 @@ std::vector<MapsLine> ReadMapsText(const char* text, size_t n) {
   return lines;
 }
 
-int ReadProcessorList(const char* text, size_t n, cpu_set_t* set) {
-  CpuListReader list(text, text + n, false);
-  int taken = 0;
-  unsigned long long first, last;
-  // What follows the last item (the kernel's newline) is left unread.
-  do {
-    if (!list.Item(~0ull, &first, &last)) break;
-    for (unsigned long long cpu = first; cpu <= last && cpu < CPU_SETSIZE; ++cpu)
-      if (!CPU_ISSET(cpu, set)) {
-        CPU_SET(cpu, set);
-        ++taken;
-      }
-  } while (list.Comma());
-  return taken;
-}
-
 }  // namespace qv

@@ -39,8 +39,5 @@ struct MapsLine {
 std::vector<MapsLine> ReadMapsText(const char* text, size_t n);
 // The real and effective user of a /proc/PID/status text.
 bool ReadStatusUids(const char* text, size_t n, uint32_t* real, uint32_t* effective);
-// The processors of a list as the kernel writes them ("0-3,5,8-9") added to
-// set, those past its room dropped; how many were added.
-int ReadProcessorList(const char* text, size_t n, cpu_set_t* set);
 
 }  // namespace qv

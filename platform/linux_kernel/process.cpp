@@ -31,20 +31,21 @@ namespace {
 // whole round; asked before, one hand-out would have done.
 bool InGroup(pid_t pid, pid_t tid) { return tid == pid || syscall(SYS_tgkill, pid, tid, 0) == 0 || errno == EPERM; }
 
-// The union of the threads' masks; false when none could be read. ended:
+// The union of the threads' sets; false when none could be read. ended:
 // some thread was gone.
-bool ReadThreadMasks(const std::vector<pid_t>& tids, DWORD_PTR* mask, bool* ended) {
+bool ReadThreadSets(const std::vector<pid_t>& tids, Processors* all, bool* ended) {
+  // Kept from call to call, so that a read allocates nothing.
+  thread_local Processors set;
   bool any = false;
-  *mask = 0;
+  all->Clear();
   *ended = false;
   for (pid_t tid : tids) {
-    cpu_set_t set;  // all of it written by a read that succeeds
-    if (sched_getaffinity(tid, sizeof set, &set) != 0) {
+    if (!ReadAffinity(tid, &set)) {
       *ended = true;
       continue;
     }
     any = true;
-    *mask |= MaskOfSet(set);
+    all->Or(set);
   }
   return any;
 }
@@ -110,18 +111,17 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
   return h;
 }
 
-BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask) {
+namespace qv {
+
+bool ReadProcessProcessors(HANDLE process, std::shared_ptr<ProcessObject>* found, Processors* all) {
   std::shared_ptr<ProcessObject> object = ObjectOf<ProcessObject>(process);
-  if (!object) return FALSE;
+  if (!object) return false;
   if (!object->Allows(PROCESS_QUERY_INFORMATION) && !object->Allows(PROCESS_QUERY_LIMITED_INFORMATION)) {
     SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (!processMask || !systemMask) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return false;
   }
   const pid_t pid = object->pid();
+  if (found) *found = object;
   ino_t folder;
   int threads;
   if (!object->TakeTaskFolder(&folder, &threads)) {
@@ -129,7 +129,7 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
     bool held;
     if (!TaskFolderState(pid, &folder, &owner, &threads, &held)) {
       SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+      return false;
     }
   }
   // Kept from call to call, so that a read of known threads allocates nothing.
@@ -146,25 +146,40 @@ BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR s
   if (!KnownThreads().Find(pid, folder, threads, &tids, &since)) {
     if (!list()) {
       SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+      return false;
     }
     listed = true;
   }
-  DWORD_PTR mask = 0;
   bool ended = false;
-  bool any = ReadThreadMasks(tids, &mask, &ended);
+  bool any = ReadThreadSets(tids, all, &ended);
   if (!listed && (ended || !KeptStillOwn(pid, tids, since))) {  // the threads known from before are not all there
     if (!list()) {
       SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+      return false;
     }
-    any = ReadThreadMasks(tids, &mask, &ended);
+    any = ReadThreadSets(tids, all, &ended);
   }
   if (!any) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qv
+
+BOOL GetProcessAffinityMask(HANDLE process, PDWORD_PTR processMask, PDWORD_PTR systemMask) {
+  if (!processMask || !systemMask) {
+    // A wrong handle and missing rights are told first.
+    std::shared_ptr<ProcessObject> object = ObjectOf<ProcessObject>(process);
+    if (!object) return FALSE;
+    const bool query = object->Allows(PROCESS_QUERY_INFORMATION) || object->Allows(PROCESS_QUERY_LIMITED_INFORMATION);
+    SetLastError(query ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  *processMask = mask;
+  thread_local Processors all;
+  if (!ReadProcessProcessors(process, nullptr, &all)) return FALSE;
+  *processMask = all.Mask();
   // Nearly every caller throws it away; a reading of the last 100 ms serves.
   *systemMask = RecentOnlineProcessorMask();
   return TRUE;
@@ -178,7 +193,7 @@ BOOL GetProcessAllowedMask(HANDLE process, PDWORD_PTR allowed) {
     return FALSE;
   }
   const DWORD_PTR online = RecentOnlineProcessorMask();
-  cpu_set_t set;
+  Processors set;
   if (!ConfinedProcessors(object->pid(), &set)) {
     // Gone, or nothing confines it but the machine.
     if (kill(object->pid(), 0) != 0 && errno == ESRCH) {

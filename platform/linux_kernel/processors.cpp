@@ -1,53 +1,216 @@
 #include "platform/linux_kernel/processors.h"
 
+#include <errno.h>
+#include <sched.h>
+#include <string.h>
 #include <unistd.h>
 
-#include <string.h>
-
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/cpu_list_reader.h"
+#include "platform/linux/testing.h"
 #include "platform/linux_kernel/proc_files.h"
 #include "platform/linux_kernel/proc_text.h"
 
 namespace qv {
 
-DWORD_PTR MaskOfSet(const cpu_set_t& set) {
-  // The set's first word holds processors 0 on, in bit order, and is as wide
-  // as a mask; taken whole, as every thread of every ruled process comes here.
-  static_assert(sizeof set.__bits[0] == sizeof(DWORD_PTR), "a mask is one word of a processor set");
-  return static_cast<DWORD_PTR>(set.__bits[0]);
+void Processors::Add(int cpu) {
+  if (cpu < 0 || cpu >= kMost) return;
+  const size_t w = static_cast<size_t>(cpu / kBits);
+  if (w >= words.size()) words.resize(w + 1, 0);
+  words[w] |= 1ul << (cpu % kBits);
 }
 
-DWORD_PTR OnlineProcessorMask(DWORD* count, cpu_set_t* all) {
-  cpu_set_t online;
-  CPU_ZERO(&online);
+bool Processors::Empty() const {
+  for (unsigned long w : words)
+    if (w) return false;
+  return true;
+}
+
+int Processors::Count() const {
+  int n = 0;
+  for (unsigned long w : words) n += __builtin_popcountl(w);
+  return n;
+}
+
+int Processors::Highest() const {
+  for (size_t w = words.size(); w-- > 0;)
+    if (words[w]) return static_cast<int>(w) * kBits + (kBits - 1 - __builtin_clzl(words[w]));
+  return -1;
+}
+
+std::vector<int> Processors::List() const {
+  std::vector<int> out;
+  for (size_t w = 0; w < words.size(); ++w)
+    for (unsigned long bits = words[w]; bits; bits &= bits - 1)
+      out.push_back(static_cast<int>(w) * kBits + __builtin_ctzl(bits));
+  return out;
+}
+
+void Processors::Or(const Processors& other) {
+  if (other.words.size() > words.size()) words.resize(other.words.size(), 0);
+  for (size_t w = 0; w < other.words.size(); ++w) words[w] |= other.words[w];
+}
+
+void Processors::And(const Processors& other) {
+  for (size_t w = 0; w < words.size(); ++w) words[w] &= other.Word(w);
+}
+
+bool Processors::Contains(const Processors& other) const {
+  for (size_t w = 0; w < other.words.size(); ++w)
+    if (other.words[w] & ~Word(w)) return false;
+  return true;
+}
+
+namespace {
+
+// The bytes the kernel's sets need, settled at the first call from the
+// possible processors (nr_cpu_ids is one past the highest), in whole words
+// as the kernel wants them; grown, to one word at least, when a read is
+// refused as too small (a kernel whose ids outgrew what /sys said).
+std::atomic<size_t> kernelBytes{0};
+
+size_t BytesFor(long ids) {
+  const size_t words = ids <= 0 ? 0 : static_cast<size_t>((ids + Processors::kBits - 1) / Processors::kBits);
+  return words * sizeof(unsigned long);
+}
+
+size_t PossibleBytes() {
+  std::string list;
+  Processors possible;
+  if (ReadSmallFile("/sys/devices/system/cpu/possible", &list) &&
+      ReadProcessorList(list.data(), list.size(), &possible) > 0)
+    return BytesFor(possible.Highest() + 1);
+  return BytesFor(std::max(1L, sysconf(_SC_NPROCESSORS_CONF)));
+}
+
+// While a stand-in count is set, the sizes start from it instead.
+std::atomic<bool> standIn{false};
+
+}  // namespace
+
+size_t KernelSetBytes() {
+  size_t bytes = kernelBytes.load(std::memory_order_relaxed);
+  if (bytes || standIn.load(std::memory_order_relaxed)) return bytes;
+  bytes = PossibleBytes();
+  size_t none = 0;
+  if (!kernelBytes.compare_exchange_strong(none, bytes)) bytes = none;
+  return bytes;
+}
+
+bool ReadAffinity(pid_t tid, Processors* set) {
+  const size_t kMostBytes = Processors::kMost / 8;
+  for (size_t bytes = KernelSetBytes();;) {
+    set->words.resize(bytes / sizeof(unsigned long));
+    if (sched_getaffinity(tid, bytes, reinterpret_cast<cpu_set_t*>(set->words.data())) == 0) return true;
+    // EINVAL: fewer bits than the kernel's processor ids.
+    if (errno != EINVAL || bytes >= kMostBytes) return false;
+    const size_t grown = std::min(kMostBytes, std::max(sizeof(unsigned long), 2 * bytes));
+    size_t was = bytes;
+    while (was < grown && !kernelBytes.compare_exchange_weak(was, grown)) {
+    }
+    bytes = std::max(grown, was);
+  }
+}
+
+bool WriteAffinity(pid_t tid, const Processors& set) {
+  return sched_setaffinity(tid, set.words.size() * sizeof(unsigned long),
+                           reinterpret_cast<const cpu_set_t*>(set.words.data())) == 0;
+}
+
+int ReadProcessorList(const char* text, size_t n, Processors* set) {
+  CpuListReader list(text, text + n, false);
+  int taken = 0;
+  unsigned long long first, last;
+  // What follows the last item (the kernel's newline) is left unread.
+  do {
+    if (!list.Item(~0ull, &first, &last)) break;
+    for (unsigned long long cpu = first; cpu <= last && cpu < Processors::kMost; ++cpu)
+      if (!set->Has(static_cast<int>(cpu))) {
+        set->Add(static_cast<int>(cpu));
+        ++taken;
+      }
+  } while (list.Comma());
+  return taken;
+}
+
+std::shared_ptr<const Machine> ReadMachineProcessors() {
+  auto m = std::make_shared<Machine>();
   std::string list;
   if (!ReadSmallFile("/sys/devices/system/cpu/online", &list) ||
-      ReadProcessorList(list.data(), list.size(), &online) == 0) {
-    long n = sysconf(_SC_NPROCESSORS_ONLN);
-    if (n < 1) n = 1;
-    for (long cpu = 0; cpu < n && cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &online);
+      ReadProcessorList(list.data(), list.size(), &m->online) == 0) {
+    long n = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    for (long cpu = 0; cpu < n && cpu < Processors::kMost; ++cpu) m->online.Add(static_cast<int>(cpu));
   }
-  DWORD_PTR mask = MaskOfSet(online);
+  if (!ReadSmallFile("/sys/devices/system/cpu/present", &list) ||
+      ReadProcessorList(list.data(), list.size(), &m->present) == 0)
+    m->present = m->online;
+  m->present.Or(m->online);  // a processor brought online between the two readings
+  m->groups = m->present.Highest() / Processors::kBits + 1;
+  return m;
+}
+
+std::shared_ptr<const Machine> RecentMachine() {
+  static std::mutex lock;
+  static std::shared_ptr<const Machine> machine;
+  static std::chrono::steady_clock::time_point read;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> g(lock);
+  if (!machine || now - read > std::chrono::milliseconds(100)) {
+    machine = ReadMachineProcessors();
+    read = now;
+  }
+  return machine;
+}
+
+DWORD_PTR MaskOfSet(const Processors& set) { return set.Mask(); }
+
+DWORD_PTR OnlineProcessorMask(DWORD* count, Processors* all) {
+  std::shared_ptr<const Machine> m = ReadMachineProcessors();
+  const DWORD_PTR mask = m->online.Mask();
   if (count) *count = static_cast<DWORD>(__builtin_popcountll(mask));
-  if (all) *all = online;
+  if (all) *all = m->online;
   return mask;
 }
 
-void ProcessorsToSet(DWORD_PTR mask, DWORD_PTR system, const cpu_set_t& online, cpu_set_t* set) {
+DWORD_PTR RecentOnlineProcessorMask() { return RecentMachine()->online.Mask(); }
+
+void ProcessorsToSet(DWORD_PTR mask, DWORD_PTR system, const Processors& online, Processors* set) {
   if (mask == system) {
     *set = online;
     return;
   }
-  CPU_ZERO(set);
-  for (unsigned cpu = 0; cpu < 8 * sizeof mask; ++cpu)
-    if (mask & (DWORD_PTR{1} << cpu)) CPU_SET(cpu, set);
+  set->words.assign(1, static_cast<unsigned long>(mask));
+}
+
+DWORD SetEveryThread(pid_t pid, const Processors& set) {
+  std::set<pid_t> done;
+  std::vector<pid_t> tids;
+  bool anySet = false, refused = false, denied = false;
+  for (;;) {
+    if (!ListThreads(pid, &tids)) break;
+    bool fresh = false;
+    for (pid_t tid : tids) {
+      if (!done.insert(tid).second) continue;
+      fresh = true;
+      if (WriteAffinity(tid, set)) {
+        anySet = true;
+      } else if (errno != ESRCH) {  // ESRCH: the thread ended meanwhile
+        refused = true;
+        denied = denied || errno == EPERM;
+      }
+    }
+    if (!fresh) break;
+  }
+  if (!anySet || refused) return anySet || denied ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
+  return 0;
 }
 
 namespace {
@@ -167,10 +330,10 @@ std::vector<int> ListedProcessors(const std::string& text) {
 
 }  // namespace
 
-bool ConfinedProcessors(pid_t pid, cpu_set_t* set) {
+bool ConfinedProcessors(pid_t pid, Processors* set) {
   std::string list;
   if (!ReadConfinement(pid, &list)) return false;
-  CPU_ZERO(set);
+  set->words.clear();
   return ReadProcessorList(list.data(), list.size(), set) > 0;
 }
 
@@ -192,27 +355,20 @@ bool OwnConfinement(std::vector<int>* cpus) {
   return true;
 }
 
-DWORD_PTR OwnProcessorMask(DWORD* count) {
-  DWORD_PTR mask = OnlineProcessorMask(nullptr);
-  cpu_set_t allowed;
+void OwnProcessors(const Machine& machine, Processors* own) {
+  *own = machine.online;
+  Processors allowed;
   // Never none: a group whose processors went offline is the kernel's to mend.
-  if (ConfinedProcessors(0, &allowed) && (mask & MaskOfSet(allowed))) mask &= MaskOfSet(allowed);
-  if (count) *count = static_cast<DWORD>(__builtin_popcountll(mask));
-  return mask;
+  if (!ConfinedProcessors(0, &allowed)) return;
+  allowed.And(machine.online);
+  if (!allowed.Empty()) *own = allowed;
 }
 
-DWORD_PTR RecentOnlineProcessorMask(cpu_set_t* all) {
-  static std::mutex lock;
-  static DWORD_PTR mask = 0;
-  static cpu_set_t set;
-  static std::chrono::steady_clock::time_point read;
-  const auto now = std::chrono::steady_clock::now();
-  std::lock_guard<std::mutex> g(lock);
-  if (!mask || now - read > std::chrono::milliseconds(100)) {
-    mask = OnlineProcessorMask(nullptr, &set);
-    read = now;
-  }
-  if (all) *all = set;
+DWORD_PTR OwnProcessorMask(DWORD* count) {
+  Processors own;
+  OwnProcessors(*ReadMachineProcessors(), &own);
+  const DWORD_PTR mask = own.Mask();
+  if (count) *count = static_cast<DWORD>(__builtin_popcountll(mask));
   return mask;
 }
 
@@ -233,3 +389,13 @@ BOOL GetOwnConfinement(DWORD* cpus, DWORD room, LPDWORD count) {
   std::copy(own.begin(), own.end(), cpus);
   return TRUE;
 }
+
+void QvSetKernelProcessorIds(long ids) {
+  qv::standIn = ids >= 0;
+  qv::kernelBytes = ids >= 0 ? qv::BytesFor(ids) : qv::PossibleBytes();
+}
+
+size_t QvKernelSetBytes(void) { return qv::KernelSetBytes(); }
+
+// SetProcessDefaultCpuSets here sets every thread's own mask.
+BOOL DefaultCpuSetsBindThreads(void) { return TRUE; }

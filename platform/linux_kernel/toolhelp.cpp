@@ -1,5 +1,6 @@
 // Snapshots of the process list: each process's id, parent, thread count and
-// file name, as one reading of /proc/PID/stat each.
+// file name, as one reading of /proc/PID/stat each; and of every thread, from
+// each process's task folder.
 #include <dirent.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,7 +19,8 @@ namespace {
 class Snapshot : public KernelObject {
  public:
   std::vector<PROCESSENTRY32> entries;
-  size_t next = 0;
+  std::vector<THREADENTRY32> threads;
+  size_t next = 0, nextThread = 0;
 };
 
 // "pid (comm) state ppid ... num_threads ...": the name may hold spaces and
@@ -67,13 +69,42 @@ BOOL Step(HANDLE h, LPPROCESSENTRY32 entry, bool first) {
   return TRUE;
 }
 
+BOOL StepThread(HANDLE h, LPTHREADENTRY32 entry, bool first) {
+  if (!entry || entry->dwSize < sizeof *entry) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::shared_ptr<Snapshot> snap = ObjectOf<Snapshot>(h);
+  if (!snap) return FALSE;
+  if (first) snap->nextThread = 0;
+  if (snap->nextThread >= snap->threads.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  *entry = snap->threads[snap->nextThread++];
+  return TRUE;
+}
+
+void AddThreads(DWORD pid, Snapshot* snap) {
+  std::vector<pid_t> tids;
+  if (!ListThreads(static_cast<pid_t>(pid), &tids)) return;
+  for (pid_t tid : tids) {
+    THREADENTRY32 t;
+    memset(&t, 0, sizeof t);
+    t.dwSize = sizeof t;
+    t.th32ThreadID = static_cast<DWORD>(tid);
+    t.th32OwnerProcessID = pid;
+    snap->threads.push_back(t);
+  }
+}
+
 }  // namespace
 }  // namespace qv
 
 using namespace qv;
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
-  if (!(flags & TH32CS_SNAPPROCESS)) {
+  if (!(flags & (TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
@@ -91,7 +122,8 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
     if (*end || id > 0x7FFFFFFFul) continue;
     PROCESSENTRY32 entry;
     // A process that ended since the listing is no longer in the snapshot.
-    if (ReadStat(static_cast<DWORD>(id), &entry)) snap->entries.push_back(entry);
+    if ((flags & TH32CS_SNAPPROCESS) && ReadStat(static_cast<DWORD>(id), &entry)) snap->entries.push_back(entry);
+    if (flags & TH32CS_SNAPTHREAD) AddThreads(static_cast<DWORD>(id), snap.get());
   }
   closedir(proc);
   HANDLE h = InsertHandle(std::move(snap));
@@ -104,3 +136,5 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
 
 BOOL Process32First(HANDLE snapshot, LPPROCESSENTRY32 entry) { return Step(snapshot, entry, true); }
 BOOL Process32Next(HANDLE snapshot, LPPROCESSENTRY32 entry) { return Step(snapshot, entry, false); }
+BOOL Thread32First(HANDLE snapshot, LPTHREADENTRY32 entry) { return StepThread(snapshot, entry, true); }
+BOOL Thread32Next(HANDLE snapshot, LPTHREADENTRY32 entry) { return StepThread(snapshot, entry, false); }

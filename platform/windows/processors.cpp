@@ -19,3 +19,5 @@ BOOL GetOwnConfinement(DWORD* cpus, DWORD room, LPDWORD count) {
   *count = 0;
   return TRUE;
 }
+
+BOOL DefaultCpuSetsBindThreads(void) { return FALSE; }

@@ -6,13 +6,17 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/linux/testing.h"
 #include "tests/support/scratch.h"
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "process/affinity.h"
+#include "rules/container.h"
 
 namespace {
 
@@ -105,6 +109,118 @@ TEST_F(SetWords, SetTakesWordsAndLists) {
       EXPECT_EQ(c.mask, options.mask);
     }
   }
+}
+
+// The same commands on 4 096 processors: 2 packages of 1 024 cores of two
+// threads (core c holds 2c and 2c+1), 8 nodes of 512, a level-3 cache per
+// 64. The rules' processors here are this machine's own.
+class FourThousand : public SetWords {
+ protected:
+  // The tree is written once for the suite: some 50 000 files.
+  static void SetUpTestSuite() {
+    tree_ = qvtest::MakeTempDir("qv-4096-");
+    auto put = [](const std::string& rel, const std::string& text) {
+      std::filesystem::path p = std::filesystem::path(tree_) / rel;
+      std::filesystem::create_directories(p.parent_path());
+      std::ofstream(p) << text << "\n";
+    };
+    auto range = [](int first, int count) { return std::to_string(first) + "-" + std::to_string(first + count - 1); };
+    const std::string sys = "sys/devices/system/";
+    put(sys + "cpu/online", "0-4095");
+    put(sys + "cpu/present", "0-4095");
+    for (int cpu = 0; cpu < 4096; ++cpu) {
+      const std::string c = sys + "cpu/cpu" + std::to_string(cpu) + "/";
+      put(c + "topology/physical_package_id", std::to_string(cpu / 2048));
+      put(c + "topology/core_id", std::to_string((cpu / 2) % 1024));
+      put(c + "topology/core_cpus_list", range(cpu & ~1, 2));
+      put(c + "topology/package_cpus_list", range(cpu / 2048 * 2048, 2048));
+      put(c + "cache/index3/level", "3");
+      put(c + "cache/index3/type", "Unified");
+      put(c + "cache/index3/size", "32768K");
+      put(c + "cache/index3/shared_cpu_list", range(cpu / 64 * 64, 64));
+    }
+    for (int node = 0; node < 8; ++node)
+      put(sys + "node/node" + std::to_string(node) + "/cpulist", range(node * 512, 512));
+  }
+  static void TearDownTestSuite() { qvtest::RemoveTree(tree_); }
+  void SetUp() override {
+    SetWords::SetUp();
+    if (HasFatalFailure()) return;
+    root = tree_;
+    // The commands read the rules into the one list, which earlier tests filled.
+    std::lock_guard<std::mutex> hold(containerLock);
+    while (container.GetCount() > 0) container.Del(0);
+  }
+  static std::string tree_;
+};
+std::string FourThousand::tree_;
+
+TEST_F(FourThousand, MapShowsEveryProcessor) {
+  int status = -1;
+  std::string out = Listed(&status, PrintMap);
+  EXPECT_EQ(0, status);
+  size_t lines = 0;
+  for (char c : out) lines += c == '\n';
+  EXPECT_EQ(4097u, lines);
+  for (const char* line : {"\n0\t0\t0\t0\t-\t0\t32MB\t0\n", "\n64\t0\t32\t0\t-\t1\t32MB\t0\n",
+                           "\n2049\t1\t1024\t1\t-\t32\t32MB\t4\n", "\n4095\t1\t2047\t1\t-\t63\t32MB\t7\n"})
+    EXPECT_NE(std::string::npos, out.find(line)) << line;
+}
+
+// Each rule with what it names over every processor, its value as stored,
+// and the set it equals there.
+TEST_F(FourThousand, ListShowsEveryProcessorOfEachRule) {
+  Put(Path("data.txt"),
+      "/opt/a|@node:7\r\n/opt/b|@0-7,64-71\r\n/opt/c|0003\r\n/opt/d|@cache:99\r\n/opt/e|@package:0,4095\r\n"
+      "/opt/f|@cache:1\r\n");
+  int status = -1;
+  std::string out = Listed(&status);
+  EXPECT_EQ(0, status);
+  EXPECT_EQ(
+      "/opt/a\t3584-4095\t@node:7\tnode:7\n"
+      "/opt/b\t0-7,64-71\t@0-7,64-71\n"
+      "/opt/c\t0-1\t0x3\n"
+      "/opt/d\t-\t@cache:99\n"
+      "/opt/e\t0-2047,4095\t@package:0,4095\n"
+      "/opt/f\t64-127\t@cache:1\tcache:1\n",
+      out);
+}
+
+// --status in text and JSON: the rule as written, what it names over every
+// processor, and what of it this machine has.
+TEST_F(FourThousand, StatusShowsEveryProcessorAndEachRulesState) {
+  const CpuSet system = GetSystemProcessors();
+  ASSERT_FALSE(system.Empty());
+  ASSERT_LT(system.Highest(), 3584) << "this machine has node:7's processors";
+  Put(Path("data.txt"), "/opt/qv-none/a|@node:7\r\n/opt/qv-none/b|@0,64-71\r\n/opt/qv-none/c|@cache:99\r\n");
+  Options options;
+  options.action = Options::kStatus;
+  int status = -1;
+  std::string out = Listed(&status, [&] { return ShowStatus(options); });
+  const bool zero = system.Has(0);
+  EXPECT_NE(
+      std::string::npos,
+      out.find("/opt/qv-none/a  @node:7  CPU 3584-4095 = node:7 (here none: CPU 3584-4095 not here): not running"))
+      << out;
+  if (zero)
+    EXPECT_NE(std::string::npos, out.find("/opt/qv-none/b  @0,64-71  CPU 0,64-71 (here 0: CPU 64-71 not here)")) << out;
+  EXPECT_NE(std::string::npos,
+            out.find("/opt/qv-none/c  @cache:99  CPU none (here none: this machine has level-3 cache groups 0 to 63, "
+                     "no 'cache:99')"))
+      << out;
+  options.json = true;
+  out = Listed(&status, [&] { return ShowStatus(options); });
+  EXPECT_NE(std::string::npos,
+            out.find("\"rule\":\"@node:7\",\"cpus\":\"3584-4095\",\"cpus_here\":\"\",\"set\":\"node:7\","
+                     "\"set_state\":\"none-here\",\"set_why\":\"CPU 3584-4095 not here\""))
+      << out;
+  if (zero)
+    EXPECT_NE(std::string::npos, out.find("\"rule\":\"@0,64-71\",\"cpus\":\"0,64-71\",\"cpus_here\":\"0\","
+                                          "\"set_state\":\"partly-here\""))
+        << out;
+  EXPECT_NE(std::string::npos, out.find("\"rule\":\"@cache:99\",\"cpus\":\"\",\"cpus_here\":\"\","
+                                        "\"set_state\":\"none-here\""))
+      << out;
 }
 
 }  // namespace

@@ -145,7 +145,12 @@ bad "operand" "unexpected argument 'stray'" --list stray
 bad "two actions" "cannot be combined" --list --remove "$target"
 bad "set without processors" "needs a path and processors" --set "$target"
 bad "bad list" "bad processor list '0-'" --set "$target" 0-
-bad "processor above 31" "bad processor list '32'" --set "$target" 32
+bad "processor past the limit" "bad processor list '8192'" --set "$target" 8192
+bad "absent processor above 31" "processors 8191 are not on this system" --set "$target" 0,8191
+bad "set word of no set" "bad set '@fast'" --set "$target" @fast
+bad "set of a bad list" "bad set '@0-'" --set "$target" @0-
+bad "empty set" "bad set '@'" --set "$target" @
+bad "set with a bar" "bad set '@0|3'" --set "$target" "@0|3"
 bad "empty list" "bad processor list ''" --set "$target" ""
 bad "absent processor" "not on this system" --set "$target" "0,$ncpu"
 bad "relative path" "not a full path" --set Bin/Sleeper 0
@@ -203,6 +208,45 @@ run "remove of no rule" 1 --dir "$work/folder" --remove "$target"
 [ "$(stamp)" = "$before" ] || fail "remove of no rule changed data.txt"
 run "set to all" 0 --dir "$work/folder" --set /opt/other/tool all
 [ -s "$work/folder/data.txt" ] && fail "set to all: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+
+note "set of @ rules: stored as written, applied as this machine has them, told where it lacks them, listed in full"
+run "set a wide list" 0 --dir "$work/folder" --set "$target" @1,8000-8191
+printf '%s|@1,8000-8191\r\n' "$lower" | cmp -s - "$work/folder/data.txt" ||
+  fail "set a wide list: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+[[ "$out" == "$prog: the rule for $lower is stored as @1,8000-8191, but here it gives only CPU 1"* ]] ||
+  fail "set a wide list: printed '$out'"
+all_threads "$a" 2 || fail "set a wide list: first instance has masks $(masks_of "$a")"
+all_threads "$b" 2 || fail "set a wide list: second instance has masks $(masks_of "$b")"
+run "list a wide list" 0 --dir "$work/folder" --list
+[ "$out" = "$(printf '%s\t1,8000-8191\t@1,8000-8191' "$lower")" ] || fail "list a wide list: printed '$out'"
+run "set a set word" 0 --dir "$work/folder" --set "$target" @Performance,0
+printf '%s|@Performance,0\r\n' "$lower" | cmp -s - "$work/folder/data.txt" ||
+  fail "set a set word: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+# What the set gives here, as --list resolves it (every processor where the
+# cores do not differ); checked as a mask where it fits in one.
+run "list a set word" 0 --dir "$work/folder" --list
+IFS=$'\t' read -r _ given value <<<"$out"
+[ "$value" = "@Performance,0" ] || fail "list a set word: printed '$out'"
+want=0
+IFS=, read -ra ranges <<<"$given"
+for r in "${ranges[@]}"; do
+  for ((i = ${r%-*}; i <= ${r#*-}; i++)); do
+    ((i < 32)) && want=$((want | (1 << i)))
+    ((i < 32)) || want=skip
+  done
+  [ "$want" = skip ] && break
+done
+[ "$want" = skip ] || all_threads "$a" "$want" || fail "set a set word: instance has $(masks_of "$a"), not $want"
+run "set a narrow list as a set" 0 --dir "$work/folder" --set "$target" @1
+all_threads "$a" 2 || fail "set @1: instance has masks $(masks_of "$a")"
+run "set a set this machine lacks" 0 --dir "$work/folder" --set "$target" @cache:999
+printf '%s|@cache:999\r\n' "$lower" | cmp -s - "$work/folder/data.txt" ||
+  fail "set a set it lacks: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+[[ "$out" == *"stored as @cache:999, but here it gives no processor"* ]] || fail "set a set it lacks: printed '$out'"
+all_threads "$a" 2 || fail "set a set it lacks: the instance changed: $(masks_of "$a")"
+run "remove an @ rule" 0 --dir "$work/folder" --remove "$target"
+[ -s "$work/folder/data.txt" ] && fail "remove an @ rule: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+all_threads "$a" "$all" || fail "remove an @ rule: first instance not freed: $(masks_of "$a")"
 
 note "set of what a path names: a link is followed; a folder, a device, a FIFO, a socket, a loop of links and a #! script refused; nothing at all stored"
 mkdir "$work/kinds" "$work/Bin/Tools"

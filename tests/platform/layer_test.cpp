@@ -930,17 +930,17 @@ TEST(ProcessorList, ReadsEveryOnlineProcessor) {
       {"none below 32", "40-41", 2, 41, 0x30000000000ull},
       {"junk ends the list", "0-3x5", 4, 3, 0xF},
       {"empty", "", 0, -1, 0},
+      // Past the 1024 of a cpu_set_t, to the 8192 of Debian's kernels.
+      {"across 1024", "1000-1100\n", 101, 1100, 0},
+      {"every processor of a big kernel", "0-8191\n", 8192, 8191, ~0ull},
+      {"the last alone", "8191\n", 1, 8191, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    cpu_set_t set;
-    CPU_ZERO(&set);
+    qv::Processors set;
     EXPECT_EQ(qv::ReadProcessorList(c.text, strlen(c.text), &set), c.count);
-    EXPECT_EQ(CPU_COUNT(&set), c.count);
-    int highest = -1;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &set)) highest = cpu;
-    EXPECT_EQ(highest, c.highest);
+    EXPECT_EQ(set.Count(), c.count);
+    EXPECT_EQ(set.Highest(), c.highest);
     EXPECT_EQ(qv::MaskOfSet(set), static_cast<DWORD_PTR>(c.mask64));
   }
 }
@@ -948,20 +948,19 @@ TEST(ProcessorList, ReadsEveryOnlineProcessor) {
 // A set of the system mask frees on every online processor, also those it
 // has no bit for; any other mask sets just its own.
 TEST(ProcessorList, SystemMaskSetsEveryOnlineProcessor) {
-  const char wide[] = "0-127";
-  cpu_set_t online;
-  CPU_ZERO(&online);
-  ASSERT_EQ(qv::ReadProcessorList(wide, strlen(wide), &online), 128);
+  const char wide[] = "0-127,2000-2047";
+  qv::Processors online;
+  ASSERT_EQ(qv::ReadProcessorList(wide, strlen(wide), &online), 176);
   const DWORD_PTR system = qv::MaskOfSet(online);
-  cpu_set_t set;
+  qv::Processors set;
   qv::ProcessorsToSet(system, system, online, &set);
-  EXPECT_TRUE(CPU_EQUAL(&set, &online));
+  EXPECT_TRUE(set == online);
   qv::ProcessorsToSet(0x9, system, online, &set);
-  EXPECT_EQ(CPU_COUNT(&set), 2);
-  EXPECT_TRUE(CPU_ISSET(0, &set) && CPU_ISSET(3, &set));
+  EXPECT_EQ(set.Count(), 2);
+  EXPECT_TRUE(set.Has(0) && set.Has(3));
   qv::ProcessorsToSet(system & ~DWORD_PTR{1}, system, online, &set);
-  EXPECT_EQ(CPU_COUNT(&set), static_cast<int>(8 * sizeof(DWORD_PTR)) - 1);
-  EXPECT_FALSE(CPU_ISSET(0, &set));
+  EXPECT_EQ(set.Count(), static_cast<int>(8 * sizeof(DWORD_PTR)) - 1);
+  EXPECT_FALSE(set.Has(0));
 }
 
 // Freeing as the program does it: the system mask that the read gives, set

@@ -11,6 +11,7 @@
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "process/enum.h"
+#include "util/cpuset.h"
 
 namespace {
 
@@ -180,6 +181,33 @@ TEST(Affinity, OwnMaskReadsAndSetsBack) {
   // Refused masks change nothing.
   SetProcessAffinity(static_cast<int>(GetCurrentProcessId()), 0);
   EXPECT_EQ(GetProcessAffinity(GetCurrentProcessId()), own);
+}
+
+// Processor sets through the system's own calls: on one group, through the
+// mask as the calls above; a processor the system lacks is refused.
+TEST(Affinity, OwnProcessorsSetAndReadBackAsSets) {
+  const CpuSet system = GetSystemProcessors();
+  ASSERT_FALSE(system.Empty());
+  EXPECT_EQ(system.Low32(), GetCPUMask() & system.Low32());
+  const int self = static_cast<int>(GetCurrentProcessId());
+  CpuSet own;
+  ASSERT_TRUE(GetProcessProcessors(GetCurrentProcessId(), &own));
+  ASSERT_TRUE(system.Contains(own)) << FormatCpuSet(own) << " of " << FormatCpuSet(system);
+  CpuSet one;
+  one.Add(system.Lowest());
+  EXPECT_EQ(TrySetProcessProcessors(self, one), 0u);
+  CpuSet read;
+  EXPECT_TRUE(GetProcessProcessors(GetCurrentProcessId(), &read));
+  EXPECT_EQ(FormatCpuSet(read), FormatCpuSet(one));
+  CpuSet absent = one;
+  absent.Add(system.Highest() + 1);
+  EXPECT_EQ(TrySetProcessProcessors(self, absent), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(TrySetProcessProcessors(self, CpuSet()), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(GetProcessProcessors(GetCurrentProcessId(), &read));
+  EXPECT_EQ(FormatCpuSet(read), FormatCpuSet(one));
+  EXPECT_EQ(TrySetProcessProcessors(self, own), 0u);
+  EXPECT_TRUE(GetProcessProcessors(GetCurrentProcessId(), &read));
+  EXPECT_EQ(FormatCpuSet(read), FormatCpuSet(own));
 }
 
 TEST(Thread1, StopEndsTheWaitAtOnce) {

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/linux/testing.h"
+#include "process/status.h"
+#include "rules/at_rule.h"
+#include "rules/mydata.h"
 #include "tests/support/scratch.h"
 #include "util/cpulist.h"
 
@@ -331,6 +334,10 @@ struct MapCase {
   std::vector<int> allowed = {};  // where this copy is confined: its processors
   std::vector<int> absent = {};   // processors the map must not hold
   const char* note = nullptr;     // ConfinementNote
+  // Over every processor (the CpuSet forms): sets, and SetWordsAll; none
+  // given, only that they agree with the masks on processors 0 to 31.
+  std::vector<SetCase> wide = {};
+  const char* namedAll = nullptr;
 };
 
 const std::vector<MapCase>& MapCases() {
@@ -406,7 +413,12 @@ const std::vector<MapCase>& MapCases() {
        {"31\t0\t31\t0\t-\t-\t-\t0", "32\t1\t32\t0\t-\t-\t-\t1", "39\t1\t39\t0\t-\t-\t-\t1"},
        40,
        {{"node:1", "!none of processors 0 to 31"}, {"node:0", "0-31"}, {"package:0", "0-31"}, {"one-per-core", "0-31"}},
-       ""},
+       "",
+       {},
+       {},
+       nullptr,
+       {{"node:1", "32-39"}, {"package:1", "32-39"}, {"node:1,0", "0,32-39"}, {"one-per-core", "0-39"}},
+       "node:0 node:1 package:0 package:1"},
       {"a package split in two nodes",
        SplitPackage,
        {"0\t0\t0\t0\t-\t0\t16MB\t0", "4\t0\t4\t0\t-\t1\t16MB\t1", "12\t0\t4\t1\t-\t1\t16MB\t1"},
@@ -433,7 +445,12 @@ const std::vector<MapCase>& RealMachineCases() {
         "65\t1\t25\t1\t-\t1\t32MB\t1", "79\t1\t39\t1\t-\t1\t32MB\t1"},
        80,
        {{"cache:1", "20-31"}, {"cache:2", "!cache groups 0 to 1"}, {"node:1", "20-31"}, {"package:1", "20-31"}},
-       "cache:0 cache:1 node:0 node:1 package:0 package:1"},
+       "cache:0 cache:1 node:0 node:1 package:0 package:1",
+       {},
+       {},
+       nullptr,
+       {{"cache:1", "20-39,60-79"}, {"node:0", "0-19,40-59"}, {"one-per-core", "0-39"}},
+       "one-per-core cache:0 cache:1 node:0 node:1 package:0 package:1"},
       {"package ids of -1",
        PackageIdUnknown,
        {"0\t0\t0\t0\t-\t-\t-\t0", "3\t1\t3\t0\t-\t-\t-\t0", "15\t7\t15\t0\t-\t-\t-\t0"},
@@ -524,7 +541,13 @@ const std::vector<MapCase>& ConfinedCases() {
        "",
        Range(64, 127),
        Range(0, 63) + Range(128, 159),
-       "confined to CPU 64-127 by its control group"},
+       "confined to CPU 64-127 by its control group",
+       {{"node:0", "80-119"},
+        {"package:1", "64-79,120-127"},
+        {"one-per-core", "64-127"},
+        {"cache:0", "80-119"},
+        {"node:0,0-1", "0-1,80-119"}},
+       "cache:0 cache:1 node:0 node:1 package:0 package:1"},
       {"allowed processors the machine does not have: the map stays whole",
        TwoNodeServer,
        {"0\t0\t0\t0\t-\t0\t16MB\t0", "15\t1\t7\t1\t-\t1\t16MB\t1"},
@@ -596,6 +619,51 @@ class MapTest : public qvtest::Scratch {
     std::string words;
     for (const std::string& w : SetWords(map)) words += (words.empty() ? "" : " ") + w;
     EXPECT_EQ(c.named, words);
+    CheckWide(c, map);
+  }
+
+  // The CpuSet forms: the cases' own, and for every set word and case the
+  // mask form's processors are the wide set's among 0 to 31.
+  static void CheckWide(const MapCase& c, const Topology& map) {
+    for (const SetCase& s : c.wide) {
+      SCOPED_TRACE(std::string("wide ") + s.text);
+      CpuSet set;
+      std::string why;
+      bool ok = ParseProcessors(s.text, map, &set, &why);
+      if (s.expect[0] == '!') {
+        EXPECT_FALSE(ok);
+        EXPECT_NE(std::string::npos, why.find(s.expect + 1)) << why;
+      } else {
+        EXPECT_TRUE(ok) << why;
+        EXPECT_EQ(s.expect, FormatCpuSet(set));
+      }
+    }
+    std::vector<std::string> all = SetWordsAll(map);
+    if (c.namedAll) {
+      std::string words;
+      for (const std::string& w : all) words += (words.empty() ? "" : " ") + w;
+      EXPECT_EQ(c.namedAll, words);
+    }
+    for (const SetCase& s : c.sets) {
+      DWORD mask = 0;
+      CpuSet set;
+      std::string why;
+      if (!ParseProcessors(s.text, map, &mask, &why)) continue;
+      ASSERT_TRUE(ParseProcessors(s.text, map, &set, &why)) << s.text << ": " << why;
+      EXPECT_EQ(mask, set.Low32()) << s.text;
+    }
+    const CpuSet every = MapProcessors(map);
+    for (const std::string& w : all) {
+      CpuSet set;
+      std::string why;
+      ASSERT_TRUE(NamedSet(map, w, &set, &why)) << w << ": " << why;
+      EXPECT_TRUE(every.Contains(set)) << w;
+      EXPECT_NE(every, set) << w;
+      const std::string name = SetNameOf(map, set);
+      CpuSet back;
+      ASSERT_TRUE(NamedSet(map, name, &back, &why)) << name;
+      EXPECT_EQ(set, back) << w << " named " << name;
+    }
   }
 };
 
@@ -611,20 +679,113 @@ TEST_F(MapTest, ConfinedCopyHoldsItsOwnProcessors) {
   for (const MapCase& c : ConfinedCases()) Check(c);
 }
 
-// The map holds them all; the sets, masks still, count processors 0 to 31.
+// The map holds them all; the mask forms count processors 0 to 31, the
+// CpuSet forms every one.
 TEST_F(MapTest, ReadsFourThousandProcessors) {
-  Check({"4 096 processors",
-         FourThousand,
-         {"0\t0\t0\t0\t-\t0\t32MB\t0", "1023\t0\t511\t1\t-\t15\t32MB\t1", "2048\t1\t1024\t0\t-\t32\t32MB\t4",
-          "4095\t1\t2047\t1\t-\t63\t32MB\t7"},
-         4096,
-         {{"node:0", "0-31"},
-          {"node:7", "!none of processors 0 to 31"},
-          {"cache:63", "!none of processors 0 to 31"},
-          {"cache:64", "!cache groups 0 to 63"},
-          {"package:1", "!none of processors 0 to 31"},
-          {"one-per-core", "0,2,4,6,8,10,12,14,16,18,20,22,24,26,28,30"}},
-         "one-per-core"});
+  static const std::string evens = [] {
+    std::string out;
+    for (int cpu = 0; cpu < 4096; cpu += 2) out += (out.empty() ? "" : ",") + std::to_string(cpu);
+    return out;
+  }();
+  static const std::string namedAll = [] {
+    std::string out = "one-per-core";
+    for (int i = 0; i < 64; ++i) out += " cache:" + std::to_string(i);
+    for (int i = 0; i < 8; ++i) out += " node:" + std::to_string(i);
+    return out + " package:0 package:1";
+  }();
+  MapCase c{"4 096 processors",
+            FourThousand,
+            {"0\t0\t0\t0\t-\t0\t32MB\t0", "1023\t0\t511\t1\t-\t15\t32MB\t1", "2048\t1\t1024\t0\t-\t32\t32MB\t4",
+             "4095\t1\t2047\t1\t-\t63\t32MB\t7"},
+            4096,
+            {{"node:0", "0-31"},
+             {"node:7", "!none of processors 0 to 31"},
+             {"cache:63", "!none of processors 0 to 31"},
+             {"cache:64", "!cache groups 0 to 63"},
+             {"package:1", "!none of processors 0 to 31"},
+             {"one-per-core", "0,2,4,6,8,10,12,14,16,18,20,22,24,26,28,30"}},
+            "one-per-core"};
+  c.wide = {{"node:0", "0-511"},
+            {"node:7", "3584-4095"},
+            {"cache:63", "4032-4095"},
+            {"cache:1,cache:62", "64-127,3968-4031"},
+            {"cache:64", "!cache groups 0 to 63"},
+            {"package:1", "2048-4095"},
+            {"package:0,4095", "0-2047,4095"},
+            {"performance", "0-4095"},
+            {"efficiency", "0-4095"},
+            {"node:8", "!NUMA nodes 0,1,2,3,4,5,6,7, no 'node:8'"},
+            {"one-per-core", evens.c_str()},
+            {"0-7,8191", "0-7,8191"},
+            {"8192", "!bad processor list"}};
+  c.namedAll = namedAll.c_str();
+  Check(c);
+}
+
+// One file of "@" rules for a fleet: on each machine's map every rule comes
+// to that machine's own processors; a plain reader finds no rule in it.
+TEST_F(MapTest, FleetRulesResolveOnEachMachine) {
+  const std::string data =
+      "/opt/fleet/render|@performance\r\n"
+      "/opt/fleet/index|@efficiency\r\n"
+      "/opt/fleet/build|@one-per-core\r\n"
+      "/opt/fleet/db|@node:1\r\n"
+      "/opt/fleet/cache|@cache:1\r\n"
+      "/opt/fleet/mixed|@cache:0,0-1\r\n"
+      "/opt/fleet/wide|@0-3,64-71\r\n"
+      "/opt/fleet/far|@package:1,4000\r\n";
+  const char* paths[] = {"/opt/fleet/render", "/opt/fleet/index", "/opt/fleet/build", "/opt/fleet/db",
+                         "/opt/fleet/cache",  "/opt/fleet/mixed", "/opt/fleet/wide",  "/opt/fleet/far"};
+  struct Machine {
+    const char* name;
+    std::function<void(const SysTree&)> build;
+    std::vector<const char*> here;  // per rule: its processors here, "-" for none, "~" before a part
+  } machines[] = {
+      {"hybrid laptop", HybridLaptop, {"0-11", "12-19", "0,2,4,6,8,10,12-19", "-", "-", "0-19", "~0-3", "-"}},
+      {"desktop with two caches",
+       TwoCacheDesktop,
+       {"0-15", "0-15", "0-7", "-", "0-3,8-11", "0-1,4-7,12-15", "~0-3", "-"}},
+      {"two-node server",
+       TwoNodeServer,
+       {"0-15", "0-15", "0-7", "4-7,12-15", "4-7,12-15", "0-3,8-11", "~0-3", "~4-7,12-15"}},
+  };
+  for (const Machine& m : machines) {
+    SCOPED_TRACE(m.name);
+    Clean();
+    m.build(SysTree(dir_));
+    const std::string file = dir_ + "/data.txt";
+    FILE* f = fopen(file.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fputs(data.c_str(), f);
+    fclose(f);
+    MYDATA rules;
+    ASSERT_TRUE(rules.Load(file.c_str()));
+    EXPECT_EQ(0, rules.RuleCount()) << "a plain reader sees a rule";
+    DWORD error = 0;
+    std::vector<BYTE> records = Records(RelationAll, &error);
+    Topology map;
+    ASSERT_TRUE(TopologyFromRecords(records.data(), static_cast<DWORD>(records.size()), &map));
+    const CpuSet system = MapProcessors(map);
+    for (size_t i = 0; i < sizeof paths / sizeof paths[0]; ++i) {
+      SCOPED_TRACE(paths[i]);
+      EXPECT_EQ(0u, rules.Find(paths[i]));
+      std::string text;
+      ASSERT_TRUE(FindAtText(rules, paths[i], &text));
+      const ResolvedSet r = ResolveAtText(text, map, system);
+      const std::string want = m.here[i];
+      if (want == "-") {
+        EXPECT_EQ(SetState::kNoneHere, r.state) << FormatCpuSet(r.here);
+        EXPECT_TRUE(r.here.Empty());
+        EXPECT_FALSE(r.why.empty());
+      } else if (want[0] == '~') {
+        EXPECT_EQ(SetState::kPart, r.state) << r.why;
+        EXPECT_EQ(want.substr(1), FormatCpuSet(r.here));
+      } else {
+        EXPECT_EQ(SetState::kHere, r.state) << r.why;
+        EXPECT_EQ(want, FormatCpuSet(r.here));
+      }
+    }
+  }
 }
 
 // What a box's tooltip says of its processor.

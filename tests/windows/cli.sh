@@ -123,6 +123,12 @@ bad "link to a device" "which is a device: a rule is for a program's file" --set
 bad "loop of links" 'A:\Loop.exe is a loop of links' --set 'A:\Loop.exe' 1
 bad "script" 'A:\Run.exe is a script run by /bin/sh' --set 'A:\Run.exe' 1
 [ "$(stamp)" = "$before" ] || fail "a device, a loop or a script changed data.txt"
+# A rule of processors above 31 is stored as its list after an "@", and gives
+# what this machine has of it.
+run "set an @ rule" 0 --dir 'R:\' --set "$target" @0,64-71
+grep -qaF "$rule|@0,64-71"$'\r' "$work/folder/data.txt" || fail "set an @ rule: data.txt holds '$(cat -A "$work/folder/data.txt")'"
+[[ "$out" == *"stored as @0,64-71, but here it gives only CPU 0"* ]] || fail "set an @ rule: printed '$out'"
+all_threads "$h1" 1 || fail "set an @ rule: helper has masks $(masks_of "$h1")"
 run "set back" 0 --dir 'R:\' --set "$target" 1
 [ -z "$out" ] || fail "set of the file itself: printed '$out'"
 all_threads "$h1" 2 || fail "set back: helper has masks $(masks_of "$h1")"

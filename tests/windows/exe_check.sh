@@ -28,7 +28,10 @@ done
 for name in SetProcessAffinityMask GetFinalPathNameByHandleA ReOpenFile EnumProcesses EnumProcessModules GetModuleFileNameExA \
             GetModuleBaseNameA K32EnumProcesses K32EnumProcessModules K32GetModuleFileNameExA \
             K32GetModuleBaseNameA OpenThemeData CloseThemeData IsThemeActive GetThemeFont \
-            GetThemeSysFont SetThemeAppProperties DrawThemeBackground GetLogicalProcessorInformationEx; do
+            GetThemeSysFont SetThemeAppProperties DrawThemeBackground GetLogicalProcessorInformationEx \
+            GetActiveProcessorGroupCount GetMaximumProcessorGroupCount GetActiveProcessorCount \
+            GetMaximumProcessorCount GetProcessGroupAffinity GetThreadGroupAffinity SetThreadGroupAffinity \
+            GetSystemCpuSetInformation GetProcessDefaultCpuSets SetProcessDefaultCpuSets; do
   echo "$imports" | awk -v n="$name" '$1 == "FUN" && $3 == n {found = 1} END {exit !found}' &&
     fail "imports $name"
 done

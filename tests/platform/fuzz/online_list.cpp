@@ -7,35 +7,33 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
-#include "platform/linux_kernel/proc_text.h"
 #include "platform/linux_kernel/processors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
+  qv::Processors set;
   int taken = qv::ReadProcessorList(reinterpret_cast<const char*>(data), size, &set);
-  if (taken != CPU_COUNT(&set)) abort();
+  if (taken != set.Count() || set.Highest() >= qv::Processors::kMost) abort();
   const DWORD_PTR mask = qv::MaskOfSet(set);
   for (unsigned cpu = 0; cpu < 8 * sizeof mask; ++cpu)
-    if (((mask >> cpu) & 1) != (CPU_ISSET(cpu, &set) ? 1u : 0u)) abort();
-  cpu_set_t all;
+    if (((mask >> cpu) & 1) != (set.Has(static_cast<int>(cpu)) ? 1u : 0u)) abort();
+  qv::Processors all;
   qv::ProcessorsToSet(mask, mask, set, &all);
-  if (!CPU_EQUAL(&all, &set)) abort();
+  if (!(all == set)) abort();
 
   std::string list;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &set)) continue;
-    int last = cpu;
-    while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set)) ++last;
+  const std::vector<int> cpus = set.List();
+  for (size_t i = 0; i < cpus.size();) {
+    size_t j = i;
+    while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
     if (!list.empty()) list += ',';
-    list += std::to_string(cpu);
-    if (last > cpu) list += "-" + std::to_string(last);
-    cpu = last;
+    list += std::to_string(cpus[i]);
+    if (j > i) list += "-" + std::to_string(cpus[j]);
+    i = j + 1;
   }
   list += '\n';
-  cpu_set_t again;
-  CPU_ZERO(&again);
-  if (qv::ReadProcessorList(list.data(), list.size(), &again) != taken || !CPU_EQUAL(&again, &set)) abort();
+  qv::Processors again;
+  if (qv::ReadProcessorList(list.data(), list.size(), &again) != taken || !(again == set)) abort();
   return 0;
 }

@@ -2,7 +2,8 @@
 // a map of processors that the records' core masks name, each once, with
 // places that agree with the counts; every set it offers is some of the
 // map's processors 0 to 31 and not all, and its word reads back, alone and
-// in a list, as the same mask.
+// in a list, as the same mask; the same over every processor for the sets
+// of any width, whose processors among 0 to 31 are the mask's.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -107,5 +108,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DWORD both = 0;
   std::string why;
   if (!list.empty() && (!ParseProcessors(list.c_str(), map, &both, &why) || both != sets)) abort();
+
+  // Records may name processors past the most a set holds; the sets leave those out.
+  const CpuSet every = MapProcessors(map);
+  long held = 0;
+  for (const ProcessorPlace& p : map.cpus) held += p.cpu < CpuSet::kLimit;
+  if (every.Count() != held || every.Low32() != all) abort();
+  CpuSet wideSets;
+  std::string wideList;
+  for (const std::string& w : SetWordsAll(map)) {
+    CpuSet set, back;
+    if (!SetWordKnown(w) || !NamedSet(map, w, &set, &why) || set.Empty() || !every.Contains(set) || set == every)
+      abort();
+    if (!ParseProcessors(w.c_str(), map, &back, &why) || back != set) abort();
+    if (!ParseCpuSet(FormatCpuSet(set).c_str(), &back) || back != set) abort();
+    const std::string name = SetNameOf(map, set);
+    if (name.empty() || !NamedSet(map, name, &back, &why) || back != set) abort();
+    DWORD mask = 0;
+    if (NamedSet(map, w, &mask, &why) != (set.Low32() != 0) || (mask && mask != set.Low32())) abort();
+    wideSets |= set;
+    wideList += (wideList.empty() ? "" : ",") + w;
+  }
+  CpuSet wideBoth;
+  if (!wideList.empty() && (!ParseProcessors(wideList.c_str(), map, &wideBoth, &why) || wideBoth != wideSets)) abort();
   return 0;
 }

@@ -1,11 +1,13 @@
 // The rules file reader on arbitrary bytes: every rule it makes has a name
-// of at most 259 bytes without capitals, CR or LF, and what it saves loads
-// back alike, the same rules and the same kept lines.
+// of at most 259 bytes without capitals, CR or LF, a rule "name|@text" has
+// mask 0 (no rule to a plain reader) and a text found by path as by place,
+// and what it saves loads back alike, the same rules, texts and kept lines.
 #include <stdint.h>
 
 #include <string>
 
 #include "fuzz_support.h"
+#include "rules/at_rule.h"
 #include "rules/mydata.h"
 
 namespace {
@@ -22,8 +24,11 @@ std::string ReadBack(const std::string& path) {
 
 bool SameRules(const MYDATA& a, const MYDATA& b) {
   if (a.count != b.count) return false;
-  for (int i = 0; i < a.count; ++i)
+  for (int i = 0; i < a.count; ++i) {
     if (memcmp(a.items[i].data, b.items[i].data, sizeof(ENTRY)) != 0) return false;
+    std::string x, y;
+    if (AtTextAt(a, i, &x) != AtTextAt(b, i, &y) || x != y) return false;
+  }
   return true;
 }
 
@@ -40,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n >= sizeof e->name || m.items[i].size != sizeof(ENTRY)) abort();
     for (size_t k = 0; k < n; ++k)
       if ((e->name[k] >= 'A' && e->name[k] <= 'Z') || e->name[k] == '\r' || e->name[k] == '\n') abort();
+    std::string text, found;
+    if (AtTextAt(m, i, &text)) {
+      if (e->mask || text.find('|') != std::string::npos || text.find('\n') != std::string::npos) abort();
+      // The first entry of the name is the one a lookup sees.
+      if (m.IndexOf(e->name) == i && (!FindAtText(m, e->name, &found) || found != text)) abort();
+    }
   }
   if (!m.Save(path.c_str())) abort();
   std::string saved = ReadBack(path);
