@@ -503,8 +503,17 @@ void CheckWideRules(const Shape& shape, const std::string& wide, pid_t widePid, 
     const bool on = AllThreadsOn(otherPid, c.want, &saw);
     Check(run.status == 0 && on, std::string("--set ") + c.word + ": every thread on " + want,
           run.Shown() + "; " + saw);
+    // Within 0-31 a rule stays a mask, as ever.
+    std::string stored = "@" + want;
+    int highest = kMostCpus - 1;
+    while (highest > 0 && !c.want[highest]) --highest;
+    if (highest < 32) {
+      char hex[16];
+      snprintf(hex, sizeof hex, "%04x", static_cast<unsigned>(MaskOf(c.want)));
+      stored = hex;
+    }
     data = FileText(std::string(kDir) + "/data.txt");
-    Check(Has(data, other + "|@" + want + "\r\n"), std::string(c.word) + " stored as @" + want, "[" + data + "]");
+    Check(Has(data, other + "|" + stored + "\r\n"), std::string(c.word) + " stored as " + stored, "[" + data + "]");
   }
 }
 
