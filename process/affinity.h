@@ -39,9 +39,9 @@ bool GetProcessProcessors(DWORD pid, CpuSet* out);
 // 0 when set, else the system's error (ERROR_ACCESS_DENIED: not this user's to
 // change; ERROR_INVALID_PARAMETER: an empty set, or one naming a processor
 // that GetSystemProcessors does not give, which is never set in part;
-// ERROR_NOT_SUPPORTED: a system of several groups without CPU sets that it
-// can read back, where no one mask reaches them; or some of it out of this
-// build's reach, the rest set, ProcessorsOutOfReach tells which).
+// ERROR_NOT_SUPPORTED: some of it is out of this build's reach, the rest set,
+// ProcessorsOutOfReach tells which; or a system of several groups without
+// CPU sets that it can read back, where no one mask reaches them).
 DWORD TrySetProcessProcessors(int pid, const CpuSet& processors);
 // "" when this build reaches every processor of the set; else one line for
 // the user naming those it cannot and why (the 32-bit build on Windows: the

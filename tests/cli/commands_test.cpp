@@ -202,8 +202,9 @@ TEST_F(FourThousand, StatusShowsEveryProcessorAndEachRulesState) {
       std::string::npos,
       out.find("/opt/qv-none/a  @node:7  CPU 3584-4095 = node:7 (here none: CPU 3584-4095 not here): not running"))
       << out;
-  if (zero)
+  if (zero) {
     EXPECT_NE(std::string::npos, out.find("/opt/qv-none/b  @0,64-71  CPU 0,64-71 (here 0: CPU 64-71 not here)")) << out;
+  }
   EXPECT_NE(std::string::npos,
             out.find("/opt/qv-none/c  @cache:99  CPU none (here none: this machine has level-3 cache groups 0 to 63, "
                      "no 'cache:99')"))
@@ -214,10 +215,11 @@ TEST_F(FourThousand, StatusShowsEveryProcessorAndEachRulesState) {
             out.find("\"rule\":\"@node:7\",\"cpus\":\"3584-4095\",\"cpus_here\":\"\",\"set\":\"node:7\","
                      "\"set_state\":\"none-here\",\"set_why\":\"CPU 3584-4095 not here\""))
       << out;
-  if (zero)
+  if (zero) {
     EXPECT_NE(std::string::npos, out.find("\"rule\":\"@0,64-71\",\"cpus\":\"0,64-71\",\"cpus_here\":\"0\","
                                           "\"set_state\":\"partly-here\""))
         << out;
+  }
   EXPECT_NE(std::string::npos, out.find("\"rule\":\"@cache:99\",\"cpus\":\"\",\"cpus_here\":\"\","
                                         "\"set_state\":\"none-here\""))
       << out;

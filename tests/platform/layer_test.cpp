@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -834,7 +836,18 @@ TEST_F(Layer, OpenTaskFoldersStayAboveSelectsRangeWithinTheLimitAndGoWithTheirPr
       sleepers.clear();
       enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);
       folders.clear();
-      if (openFiles(&folders) != before) failed |= 32;
+      const int after = openFiles(&folders);
+      // A sleeper's id that another process took before the listing keeps
+      // its folder until a read finds it ended (pid_max may be 32768, which
+      // a busy machine goes round in seconds): that one is no leak.
+      int reused = 0;
+      for (int fd : folders) {
+        int pid = 0;
+        if (sscanf(qvtest::OpenFilePath(fd).c_str(), "/proc/%d/task", &pid) == 1 && pid != getpid() &&
+            (kill(pid, 0) == 0 || errno == EPERM))
+          ++reused;
+      }
+      if (after - reused != before) failed |= 32;
       _exit(failed);
     }
     int status = 0;

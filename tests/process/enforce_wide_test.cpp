@@ -179,7 +179,7 @@ void StandInMap() {
   exports.push_back({"GetLogicalProcessorInformationEx", Export(MapOfTree)});
   for (QvExport& e : exports)
     if (!strcmp(e.name, "GetSystemCpuSetInformation")) {
-      realCpuSets = reinterpret_cast<CpuSetsFn>(e.proc);
+      realCpuSets = reinterpret_cast<CpuSetsFn>(reinterpret_cast<void (*)(void)>(e.proc));
       e.proc = Export(CpuSetsHiding);
     }
   QvStandInModule("Kernel32.dll", exports.data(), exports.size());
