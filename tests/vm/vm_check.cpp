@@ -447,9 +447,10 @@ pid_t StartProgram(const std::vector<std::string>& args) {
 }
 
 // Rules beyond processor 31 through the command line: a list of processors
-// 64-127 and the sets node:3 and package:1, each given to every thread of a
-// running instance and stored as a list after an @, listed, told by --status,
-// and held by the pass of --headless.
+// 64-127, given to every thread of a running instance, stored as a list
+// after an @, listed, told by --status and held by the pass of --headless;
+// and the sets node:3, node:1 and package:1, each given to every thread of
+// another and stored as its processors (a mask where they are within 0-31).
 void CheckWideRules(const Shape& shape, const std::string& wide, pid_t widePid, const std::string& other,
                     pid_t otherPid, const Processors& far) {
   const std::string list = ListOf(far), pid = std::to_string(widePid);
