@@ -12,7 +12,9 @@
 # edge, which the check reads back); QV_VM_BOOT_SECONDS: the most the boot
 # may take before the test is skipped (900: it boots in about 35 s here, and
 # in more than 300 s while the machine runs 15 times as many jobs as its
-# threads); QV_VM_RUN_SECONDS: the most the checks may take after it (600).
+# threads); QV_VM_RUN_SECONDS: the most the checks may take after it (600);
+# QV_VM_STALL_SECONDS: the longest silence of the console that is no stall
+# (300).
 # Exit: 0 passed, 1 failed, 77 skipped (this machine cannot run it).
 set -euo pipefail
 [ $# -eq 6 ] || { echo "usage: $0 CHECK TARGET VM_CLI HOST_CLI KERNEL_CACHE WORK" >&2; exit 2; }
@@ -21,6 +23,7 @@ cache=$(realpath -m "$5") work=$(realpath -m "$6")
 cpus=${QV_VM_CPUS:-252}
 boot_seconds=${QV_VM_BOOT_SECONDS:-900}
 run_seconds=${QV_VM_RUN_SECONDS:-600}
+stall_seconds=${QV_VM_STALL_SECONDS:-300}
 
 skip() { echo "SKIP: $*"; exit 77; }
 # shellcheck source=../support/harness.sh
@@ -99,25 +102,29 @@ fi
 # timers dead: an RCU stall, no init in 5 minutes.)
 faster="nowatchdog rcupdate.rcu_expedited=1 mitigations=off"
 log=$work/serial.log exported=$work/exported
-: >"$log"
-: >"$exported"
-started=$SECONDS
-# QEMU from a shell of its own, which waits for it and then tells its end on
-# the console: this shell, waiting on the console, could not see that end
-# (it reaps its children only between commands).
-(
-  "$qemu" -accel tcg,thread=multi "${shape[@]}" -display none -nodefaults -no-reboot \
-    -serial "file:$log" -serial "file:$exported" -kernel "$cache/vmlinuz" -initrd "$work/initrd.gz" \
-    -append "console=ttyS0 panic=-1 $faster -- /bin/qv-target $cpus$told" </dev/null >"$work/qemu.out" 2>&1 &
-  echo $! >"$work/qemu.pid"
-  status=0
-  wait $! || status=$?
-  printf '\nQV-VM-HOST: QEMU ended with status %d\n' "$status" >>"$log"
-) &
-runner=$!
-# The console as it comes, line by line.
-exec {console}< <(exec tail -n +1 -F "$log" 2>/dev/null)
-tail_pid=$!
+# start: the machine, afresh. QEMU runs from a shell of its own, which waits
+# for it and then tells its end on the console: this shell, waiting on the
+# console, could not see that end (it reaps its children only between
+# commands).
+start() {
+  : >"$log"
+  : >"$exported"
+  rm -f "$work/qemu.pid"
+  started=$SECONDS
+  (
+    "$qemu" -accel tcg,thread=multi "${shape[@]}" -display none -nodefaults -no-reboot \
+      -serial "file:$log" -serial "file:$exported" -kernel "$cache/vmlinuz" -initrd "$work/initrd.gz" \
+      -append "console=ttyS0 panic=-1 $faster -- /bin/qv-target $cpus$told" </dev/null >"$work/qemu.out" 2>&1 &
+    echo $! >"$work/qemu.pid"
+    status=0
+    wait $! || status=$?
+    printf '\nQV-VM-HOST: QEMU ended with status %d\n' "$status" >>"$log"
+  ) &
+  runner=$!
+  # The console as it comes, line by line.
+  exec {console}< <(exec tail -n +1 -F "$log" 2>/dev/null)
+  tail_pid=$!
+}
 # QEMU itself, while its runner's child: it ends with the test.
 stop() {
   local q stat rest
@@ -129,17 +136,25 @@ stop() {
   wait "$runner" 2>/dev/null || true
   if ours "$tail_pid"; then kill "$tail_pid" 2>/dev/null || true; fi
   wait "$tail_pid" 2>/dev/null || true
+  if [ -n "${console:-}" ]; then
+    exec {console}<&-
+    console=""
+  fi
 }
-trap stop EXIT
 
 # await PATTERN SECONDS: reads the console until a line matches; status 1
-# when the seconds pass first, 2 when QEMU ended first.
+# when the seconds pass first, 2 when QEMU ended first, 3 when the console
+# said nothing for stall_seconds.
 await() {
   local until=$((SECONDS + $2)) line left
   while :; do
     left=$((until - SECONDS))
     [ "$left" -gt 0 ] || return 1
-    IFS= read -r -t "$left" -u "$console" line || return 1
+    [ "$left" -le "$stall_seconds" ] || left=$stall_seconds
+    if ! IFS= read -r -t "$left" -u "$console" line; then
+      [ $((until - SECONDS)) -gt 0 ] && return 3
+      return 1
+    fi
     line=${line%$'\r'}
     [[ $line =~ $1 ]] && return 0
     [[ $line == "QV-VM-HOST: QEMU ended"* ]] && return 2
@@ -164,11 +179,25 @@ show_end() {
   cat "$work/qemu.out"
 }
 
+# A kernel that stalls while it boots (seen here once in a dozen boots of
+# 252 processors, with the host's load at 250: silent after its clock's
+# switch) is booted once more; the program has not run yet.
+trap stop EXIT
 rc=0
-await '^QV-VM-INIT: up' "$boot_seconds" || rc=$?
+for attempt in 1 2; do
+  start
+  rc=0
+  await '^QV-VM-INIT: up' "$boot_seconds" || rc=$?
+  [ $rc -eq 3 ] && [ $attempt -eq 1 ] || break
+  show_console
+  echo "the kernel stalled: nothing on the console for ${stall_seconds} s; booting it again"
+  stop
+  cp "$log" "$work/serial-stalled.log"
+done
 if [ $rc -ne 0 ]; then
   show_console
   [ $rc -eq 1 ] && skip "the machine did not boot within ${boot_seconds} s (software emulation of $cpus processors is too slow here)"
+  [ $rc -eq 3 ] && skip "the machine's kernel stalled twice while booting: nothing on its console for ${stall_seconds} s"
   show_end
   echo "FAILED: the machine ended before its init ran"
   exit 1
@@ -179,6 +208,8 @@ if [ $rc -ne 0 ]; then
   show_console
   if [ $rc -eq 1 ]; then
     echo "FAILED: the checks did not end within ${run_seconds} s of the boot"
+  elif [ $rc -eq 3 ]; then
+    echo "FAILED: the checks said nothing for ${stall_seconds} s"
   else
     show_end
     echo "FAILED: the machine ended before its checks did"
