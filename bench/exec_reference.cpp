@@ -1,13 +1,18 @@
 // The floor for pinning new instances: it hears the kernel's exec events and
 // pins each start of PATH with one call, nothing else (no rules, no passes).
-// Needs CAP_NET_ADMIN.
-//   qv_exec_reference PATH MASK
+// With --count it pins nothing and only counts the machine's exec events,
+// printing how many it heard and how often some were lost at each SIGUSR1: the
+// starts a benchmark's window really had (others' builds count too), and the
+// processor time of hearing them alone. Needs CAP_NET_ADMIN.
+//   qv_exec_reference PATH MASK | --count
 #include <arpa/inet.h>
 #include <linux/cn_proc.h>
 #include <linux/connector.h>
 #include <linux/filter.h>
 #include <linux/netlink.h>
+#include <errno.h>
 #include <sched.h>
+#include <signal.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,13 +22,25 @@
 
 #include <string>
 
+namespace {
+volatile sig_atomic_t asked;
+void Ask(int) { asked = 1; }
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    fputs("usage: qv_exec_reference PATH MASK\n", stderr);
+  const bool counting = argc == 2 && strcmp(argv[1], "--count") == 0;
+  if (argc < 3 && !counting) {
+    fputs("usage: qv_exec_reference PATH MASK | --count\n", stderr);
     return 2;
   }
   const std::string target = argv[1];
-  const unsigned long mask = strtoul(argv[2], nullptr, 0);
+  const unsigned long mask = counting ? 0 : strtoul(argv[2], nullptr, 0);
+  if (counting) {
+    // No SA_RESTART: the signal ends a recv asleep, which then prints.
+    struct sigaction a = {};
+    a.sa_handler = Ask;
+    sigaction(SIGUSR1, &a, nullptr);
+  }
   cpu_set_t set;
   CPU_ZERO(&set);
   for (int i = 0; i < 64; ++i)
@@ -62,8 +79,15 @@ int main(int argc, char** argv) {
   sock_fprog program = {4, code};
   setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
   alignas(nlmsghdr) unsigned char in[16384];
+  long heard = 0, lost = 0;
   for (;;) {
+    if (asked) {
+      asked = 0;
+      printf("%ld %ld\n", heard, lost);
+      fflush(stdout);
+    }
     ssize_t n = recv(fd, in, sizeof in, 0);
+    if (n < 0 && errno == ENOBUFS) lost++;
     if (n <= 0) continue;  // ENOBUFS: some were lost; go on
     size_t left = static_cast<size_t>(n);
     for (nlmsghdr* m = reinterpret_cast<nlmsghdr*>(in); NLMSG_OK(m, left); m = NLMSG_NEXT(m, left)) {
@@ -71,6 +95,8 @@ int main(int argc, char** argv) {
       proc_event e;
       memcpy(&e, reinterpret_cast<unsigned char*>(m) + kEvent, sizeof e);
       if (e.what != proc_event::PROC_EVENT_EXEC) continue;
+      heard++;
+      if (counting) continue;
       const pid_t pid = e.event_data.exec.process_tgid;
       char link[64], path[4096];
       snprintf(link, sizeof link, "/proc/%d/exe", pid);

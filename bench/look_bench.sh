@@ -7,14 +7,15 @@
 # while another process starts 0 and 750 programs a second:
 # - short jobs of 100 and 500 ms (the probe's --spawn --then-wait): the
 #   share pinned before they end, 20 of each for each copy;
-# - processor time of each copy over 20 s (two passes), and the machine's
-#   own starts meanwhile (others' builds count too).
+# - processor time of each copy over 20 s (two passes), beside the exec
+#   events the machine made meanwhile (others' builds count too), as the
+#   benchmark's own listener (REFERENCE --count) hears them.
 # QV_RUNS runs (3); each figure as min / median / max over them, then each
 # copy's cost over the 1000 ms copy's, run by run. QV_OWN_PIDS=1 runs it all
 # in a process id namespace of its own, where the looks see no starts but the
 # benchmark's: a quiet machine on one that others' builds keep busy (the
 # machine's starts counted are still the whole machine's).
-#   look_bench.sh QUORVANE PROBE LOAD
+#   look_bench.sh QUORVANE PROBE LOAD REFERENCE
 set -u
 if [ "${QV_OWN_PIDS:-}" = 1 ]; then
   QV_OWN_PIDS=0 exec unshare --pid --fork --mount-proc bash "${BASH_SOURCE[0]}" "$@"
@@ -23,10 +24,14 @@ fi
 QV=$(realpath "$1")
 PROBE=$(realpath "$2")
 LOAD=$(realpath "$3")
+REF=$(realpath "$4")
 runs=${QV_RUNS:-3}
 
+here=$(dirname "${BASH_SOURCE[0]}")
 # shellcheck source=../tests/support/harness.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../tests/support/harness.sh"
+. "$here/../tests/support/harness.sh"
+# shellcheck source=cost.sh
+. "$here/cost.sh"
 
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null || [ "$(nproc --all)" -lt 2 ]; then
   echo "needs root, setpriv and two processors"
@@ -40,10 +45,6 @@ results="$work/results"
 as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 who=(p1000 p250 p100 own)
 declare -A pace=([p1000]=1000 [p250]=250 [p100]=100 [own]="")
-
-cputime() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s+=$1} END {print s+0}'; }
-forks() { awk '/^processes/ {print $2}' /proc/stat; }
-note() { echo "$1 $2" >>"$results"; }
 
 # headless DIR PACE: a user's copy pinning DIR/Probe; prints its pid.
 headless() {
@@ -59,8 +60,8 @@ headless() {
 }
 
 run() {  # run N
-  local dir="$work/run$1" rate i life load w t0 t1 f0 f1 short
-  local -A pid before
+  local dir="$work/run$1" rate i life load w short measured
+  local -A pid
   for w in "${who[@]}"; do pid[$w]=$(headless "$dir/$w" "${pace[$w]}"); done
   pids+=("${pid[@]}")
   # Up once an instance is pinned; the probe returns then.
@@ -89,17 +90,9 @@ run() {  # run N
           "$(awk '{n++; if ($1 >= 0) p++} END {printf "%.0f", 100 * p / n}' "$dir/jobs.$w.$rate.$life")"
       done
     done
-    for w in "${who[@]}"; do before[$w]=$(cputime "${pid[$w]}"); done
-    f0=$(forks)
-    t0=$(date +%s%N)
-    sleep 20
-    t1=$(date +%s%N)
-    f1=$(forks)
-    for w in "${who[@]}"; do
-      note "$w.cost%.$rate" "$(awk -v a="${before[$w]}" -v b="$(cputime "${pid[$w]}")" -v t=$((t1 - t0)) \
-        'BEGIN {printf "%.3f", (b - a) / t * 100}')"
-    done
-    note "machine.starts/s.$rate" "$(awk -v a="$f0" -v b="$f1" -v t=$((t1 - t0)) 'BEGIN {printf "%.0f", (b - a) / t * 1e9}')"
+    measured=()
+    for w in "${who[@]}"; do measured+=("$w=${pid[$w]}"); done
+    measure_cost 20 "$rate" "${measured[@]}"
     if [ -n "$load" ]; then
       kill -TERM "$load"
       wait "$load"
@@ -110,22 +103,8 @@ run() {  # run N
   for w in "${who[@]}"; do wait "${pid[$w]}" 2>/dev/null; done
 }
 
+start_counter "$REF" "$work/heard"
 for ((n = 1; n <= runs; n++)); do run "$n"; done
 
 # Each figure over the runs; then each copy's cost over the 1000 ms copy's, run by run.
-awk '
-  { v[$1] = v[$1] " " $2; if (!($1 in seen)) { seen[$1] = 1; order[++k] = $1 } }
-  function line(name, list,   a, n, i, j, t) {
-    n = split(list, a, " ")
-    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-    printf "%-24s %s / %s / %s\n", name, a[1], a[int((n + 1) / 2)], a[n]
-  }
-  END {
-    for (i = 1; i <= k; i++) line(order[i], v[order[i]])
-    for (i = 1; i <= k; i++) if (order[i] ~ /^(p250|p100|own)\.cost%\./) {
-      q = order[i]; f = q; sub(/^[a-z0-9]+/, "p1000", f)
-      n = split(v[q], a, " "); split(v[f], b, " "); r = ""
-      for (j = 1; j <= n; j++) r = r " " (b[j] > 0 ? sprintf("%.2f", a[j] / b[j]) : "inf")
-      line(q "/p1000", r)
-    }
-  }' "$results"
+summary p1000 '^(p250|p100|own)\.cost%\.'

@@ -23,8 +23,9 @@ if(QV_UI)
     USES_TERMINAL)
 endif()
 # Exec to pinned by the kernel's events beside the floor (qv_exec_reference:
-# hears them and pins, nothing else) while another process starts 0, 750 and
-# 5 000 programs a second; short jobs' share pinned; root's processor cost.
+# hears them and pins, nothing else) and by a user's look, while another
+# process starts 0, 750 and 5 000 programs a second; short jobs' share
+# pinned; each copy's processor cost beside the machine's starts heard.
 # Run: cmake --build . --target qv_bench_exec (as root; QV_RUNS=3)
 add_executable(qv_exec_reference ${CMAKE_CURRENT_SOURCE_DIR}/exec_reference.cpp)
 add_executable(qv_exec_load ${CMAKE_CURRENT_SOURCE_DIR}/exec_load.cpp)
@@ -46,8 +47,8 @@ target_link_libraries(qv_topology_bench PRIVATE qv_process benchmark::benchmark)
 if(QV_UI)
   add_custom_target(qv_bench_look
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/look_bench.sh $<TARGET_FILE:quorvane> $<TARGET_FILE:qv_pin_probe>
-            $<TARGET_FILE:qv_exec_load>
-    DEPENDS quorvane qv_pin_probe qv_exec_load
+            $<TARGET_FILE:qv_exec_load> $<TARGET_FILE:qv_exec_reference>
+    DEPENDS quorvane qv_pin_probe qv_exec_load qv_exec_reference
     USES_TERMINAL)
 endif()
 # A pass's affinity work over 100 ruled processes of 8 threads: a rule of

@@ -21,6 +21,7 @@
 #include "ui/fill.h"
 #include "ui/globals.h"
 #include "ui/listwidth.h"
+#include "ui/processors.h"
 #include "ui/rules_window.h"
 #include "ui/tray.h"
 #include "ui/traymenu.h"
@@ -56,10 +57,54 @@ void Place(HWND dlg, int how) {
   ShowWindow(dlg, how);
 }
 
+// The selection's processors above 31, shown beside the boxes and kept by
+// a Save from them; only the processors dialog changes them.
+CpuSet above;
+
+CpuSet Above(CpuSet set) { return set.Without(CpuSet::FromMask(0xFFFFFFFFu)); }
+
+void ShowAbove(HWND dlg) {
+  std::string text;
+  if (!above.Empty()) text = "Also CPU " + FormatCpuSet(above, ", ");
+  else if (PresentProcessors().Highest() > 31) text = "None of the processors above CPU 31";
+  SetWindowTextA(GetDlgItem(dlg, IDC_ABOVE), text.c_str());
+}
+
+// A program's processors above 31: its rule's where it holds one, as the
+// file has them (whether this machine has them or not), else those it runs on.
+CpuSet AboveOf(const char* path) {
+  CpuSet rule = RuleProcessors(path);
+  if (!rule.Empty()) return Above(rule);
+  CpuSet running;
+  return FilledProcessors(path, &running) ? Above(running) : CpuSet();
+}
+
+std::string SelectedPath(HWND dlg) {
+  LRESULT sel = SendDlgItemMessageA(dlg, IDC_LIST, LB_GETCURSEL, 0, 0);
+  if (sel == LB_ERR) return "";
+  char text[MAX_PATH];
+  text[0] = 0;
+  if (SendDlgItemMessageA(dlg, IDC_LIST, LB_GETTEXT, (WPARAM)sel, (LPARAM)text) == LB_ERR) return "";
+  return text;
+}
+
+// The processors dialog on the boxes and the processors above them; its
+// choice is shown, for "&Save" to store.
+void ChooseProcessors(HWND dlg) {
+  ProcessorsAsk ask;
+  ask.caption = "Processors of the program";
+  ask.path = SelectedPath(dlg);
+  ask.processors = CpuSet::FromMask(TickedMask(dlg)) | above;
+  if (AskProcessors(dlg, &ask) != IDOK) return;
+  ShowMask(dlg, ask.processors.Low32());
+  above = Above(ask.processors);
+  ShowAbove(dlg);
+}
+
 void Save(HWND dlg) {
-  // None ticked is the system mask: that returns the processes to all processors.
-  DWORD mask = TickedMask(dlg);
-  if (mask == 0) mask = GetCPUMask();
+  // None ticked, and none above them, is every processor: that returns the
+  // processes to all of them.
+  CpuSet processors = CpuSet::FromMask(TickedMask(dlg)) | above;
 
   // Without a selected entry there is no application to save for.
   LRESULT sel = SendDlgItemMessageA(dlg, IDC_LIST, LB_GETCURSEL, 0, 0);
@@ -70,15 +115,16 @@ void Save(HWND dlg) {
 
   // A change that was not saved has been told, and the dialog stays for
   // another try.
-  RuleChange done = ChangeRule(dlg, text, mask);
+  RuleChange done = ChangeRule(dlg, text, processors);
   if (!done.saved) return;
-  TellChange(text, mask, done.applied);
+  TellChange(text, processors, done.applied);
   Place(dlg, SW_HIDE);
 }
 
 void Update(HWND dlg) {
   DescribeBoxes(dlg);
   SendDlgItemMessageA(dlg, IDC_LIST, LB_RESETCONTENT, 0, 0);
+  ForgetFilled();
   EnumProcs(MyProcessEnumerator_Fill, 0);
   FitListWidth(GetDlgItem(dlg, IDC_LIST));
   SendDlgItemMessageA(dlg, IDC_LIST, LB_SETCURSEL, 0, 0);
@@ -90,6 +136,8 @@ void SelectionChanged(HWND dlg) {
   // With nothing selected this reads LB_ERR: every box ends ticked.
   LRESULT data = SendDlgItemMessageA(dlg, IDC_LIST, LB_GETITEMDATA, (WPARAM)sel, 0);
   ShowMask(dlg, (DWORD)data);
+  above = AboveOf(SelectedPath(dlg).c_str());
+  ShowAbove(dlg);
 }
 
 void Command(HWND dlg, WPARAM wp) {
@@ -110,6 +158,11 @@ void Command(HWND dlg, WPARAM wp) {
     case IDC_DEFAULT:
       for (int i = 0; i < 32; i++)
         if (IsWindowEnabled(GetDlgItem(dlg, IDC_CPU0 + i))) CheckDlgButton(dlg, IDC_CPU0 + i, BST_CHECKED);
+      above = Above(PresentProcessors());
+      ShowAbove(dlg);
+      break;
+    case IDC_PROCESSORS:
+      ChooseProcessors(dlg);
       break;
     case IDC_LIST:
       if (HIWORD(wp) == LBN_SELCHANGE) SelectionChanged(dlg);
@@ -139,11 +192,14 @@ void InitDialog(HWND dlg) {
   passListener = dlg;
   long long counts = lastCounts;
   if (counts >= 0) ShowCounts(dlg, (int)(counts >> 32), (int)(unsigned)counts);
+  ForgetFilled();
   EnumProcs(MyProcessEnumerator_Fill, 0);
   FitListWidth(GetDlgItem(dlg, IDC_LIST));
   DWORD present = GetCPUMask();
   for (int i = 0; i < 32; i++) EnableWindow(GetDlgItem(dlg, IDC_CPU0 + i), (present >> i) & 1 ? TRUE : FALSE);
   DescribeBoxes(dlg);
+  above = CpuSet();
+  ShowAbove(dlg);
   SetTimer(dlg, kTrayTimer, 10000, NULL);
   SetTimer(dlg, kHideTimer, 100, NULL);
 }

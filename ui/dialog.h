@@ -14,6 +14,9 @@
 #define IDC_UPDATE 4
 #define IDC_DEFAULT 5
 #define IDC_EXIT 3
+#define IDC_PROCESSORS 6
+// The selection's processors above 31, which no box shows.
+#define IDC_ABOVE 7
 
 // The enforcement thread's Thread1AfterPass for the resident program: it
 // posts the counts to the main dialog, whose icon's tip shows them.

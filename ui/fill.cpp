@@ -1,11 +1,30 @@
 #include "ui/fill.h"
 
+#include <map>
+#include <string>
+
 #include "platform/win.h"
 #include "process/affinity.h"
 #include "process/enforce.h"
 #include "rules/mydata.h"
 #include "ui/dialog.h"
 #include "ui/globals.h"
+
+namespace {
+
+// By the path as listed, which names one row.
+std::map<std::string, CpuSet> filled;
+
+}  // namespace
+
+bool FilledProcessors(const char* path, CpuSet* out) {
+  auto it = filled.find(path ? path : "");
+  if (it == filled.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+void ForgetFilled() { filled.clear(); }
 
 int MyProcessEnumerator_Fill(DWORD pid, WORD, const char* path, LONG) {
   if (!path || !path[0]) return 1;
@@ -21,5 +40,7 @@ int MyProcessEnumerator_Fill(DWORD pid, WORD, const char* path, LONG) {
   // The item data is a second reading: a process that ended meanwhile
   // is listed with 0.
   SendDlgItemMessageA(ventana, IDC_LIST, LB_SETITEMDATA, (WPARAM)at, (LPARAM)GetProcessAffinity(pid));
+  CpuSet processors;
+  if (GetProcessProcessors(pid, &processors)) filled[path] = processors;
   return 1;
 }

@@ -16,9 +16,9 @@
 #include "services/paths.h"
 #include "services/rule_change.h"
 #include "services/rules_file.h"
-#include "ui/boxes.h"
 #include "ui/dialog.h"
 #include "ui/globals.h"
+#include "ui/processors.h"
 #include "ui/tray.h"
 #include "ui/traymenu.h"
 #include "util/cpulist.h"
@@ -258,19 +258,24 @@ void Fill(HWND dlg) {
   EnableWindow(GetDlgItem(dlg, IDC_CHANGE), n > 0 ? TRUE : FALSE);
 }
 
-// As "&Save" in the main dialog; mask 0 as "&Default" then "&Save": the
+// As "&Save" in the main dialog; none as "&Default" then "&Save": the
 // rule goes and its processes go back to every processor. False when it
 // was not saved, which the user has been told.
-bool Store(HWND owner, const std::string& path, DWORD mask) {
-  RuleChange done = ChangeRule(owner, path.c_str(), mask);
-  if (done.saved) TellChange(path.c_str(), mask, done.applied);
+bool Store(HWND owner, const std::string& path, const CpuSet& processors) {
+  RuleChange done = ChangeRule(owner, path.c_str(), processors);
+  if (done.saved) TellChange(path.c_str(), processors, done.applied);
   return done.saved != FALSE;
+}
+
+bool AskRule(HWND dlg, const RuleStatus& rule) {
+  ProcessorsAsk ask = ChangeAsk(rule);
+  return AskProcessors(dlg, &ask) == IDOK;
 }
 
 void Remove(HWND dlg) {
   const RuleStatus* r = Selected(dlg);
   if (!r) return;
-  Store(dlg, r->path, 0);
+  Store(dlg, r->path, CpuSet());
   Fill(dlg);
 }
 
@@ -278,7 +283,7 @@ void Change(HWND dlg) {
   const RuleStatus* r = Selected(dlg);
   if (!r) return;
   RuleStatus rule = *r;
-  DialogBoxParamA(HInstance, "CHANGE", dlg, ChangeDlgProc, (LPARAM)&rule);
+  AskRule(dlg, rule);
   Fill(dlg);
 }
 
@@ -308,7 +313,7 @@ void Add(HWND dlg) {
   // A program that holds a rule already shows the processors it has.
   for (const RuleStatus& r : rows)
     if (FoldedAscii(r.path) == FoldedAscii(rule.path)) rule = r;
-  if (DialogBoxParamA(HInstance, "CHANGE", dlg, ChangeDlgProc, (LPARAM)&rule) != IDOK) return;
+  if (!AskRule(dlg, rule)) return;
   Fill(dlg);
   HWND list = GetDlgItem(dlg, IDC_RULES);
   int n = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
@@ -388,46 +393,38 @@ void SplitPath(const std::string& path, std::string* name, std::string* folder) 
   *folder = path.substr(0, slash == 0 ? 1 : slash);
 }
 
-void ShowProcessors(HWND dlg, DWORD mask) {
-  ShowMask(dlg, mask);
-  DWORD present = GetCPUMask();
-  for (int i = 0; i < 32; i++) EnableWindow(GetDlgItem(dlg, IDC_CPU0 + i), (present >> i) & 1 ? TRUE : FALSE);
-}
-
 }  // namespace
+
+ProcessorsAsk ChangeAsk(const RuleStatus& rule) {
+  ProcessorsAsk ask;
+  ask.path = rule.running.empty() ? rule.path : rule.running;
+  CpuSet held = RuleProcessors(rule.path.c_str());
+  ask.processors = held.Empty() ? CpuSet::FromMask(rule.mask) : held;
+  const std::string path = rule.path;
+  ask.store = [path](HWND owner, const CpuSet& chosen) { return Store(owner, path, chosen); };
+  return ask;
+}
 
 std::string RuleRow(const RuleStatus& rule, DWORD present) {
   std::string name, folder;
   SplitPath(rule.running.empty() ? rule.path : rule.running, &name, &folder);
   // A name's controls would split its columns or turn the row's direction.
-  std::string row = OnOneLine(name) + "\t" + OnOneLine(folder) + "\tCPU " + FormatCpuList(rule.mask, ", ");
-  // Such a rule does nothing here: the pass leaves its processes alone.
-  if (rule.mask && !(rule.mask & present)) row += " (none of them on this machine)";
-  return row + "\t" + StateOf(rule);
-}
-
-INT_PTR CALLBACK ChangeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
-  static RuleStatus* rule;
-  switch (msg) {
-    case WM_INITDIALOG:
-      rule = reinterpret_cast<RuleStatus*>(lp);
-      SetWindowTextA(GetDlgItem(dlg, IDC_CHANGE_PATH), (rule->running.empty() ? rule->path : rule->running).c_str());
-      ShowProcessors(dlg, rule->mask);
-      DescribeBoxes(dlg);
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wp) == IDOK && Store(dlg, rule->path, TickedMask(dlg))) EndDialog(dlg, IDOK);
-      if (LOWORD(wp) == IDCANCEL) EndDialog(dlg, IDCANCEL);
-      return TRUE;
-    // The same sets and tooltips as the main dialog's boxes.
-    case WM_CONTEXTMENU:
-    case WM_NOTIFY:
-      return BoxesMessage(dlg, msg, wp, lp) ? TRUE : FALSE;
-    case WM_DESTROY:
-      ForgetBoxes(dlg);
-      return FALSE;
+  std::string row = OnOneLine(name) + "\t" + OnOneLine(folder) + "\t";
+  if (rule.at.empty()) {
+    row += "CPU " + FormatCpuList(rule.mask, ", ");
+    // Such a rule does nothing here: the pass leaves its processes alone.
+    if (rule.mask && !(rule.mask & present)) row += " (none of them on this machine)";
+    return row + "\t" + StateOf(rule);
   }
-  return FALSE;
+  // A rule of processors above 31 or of set words, as its file names it.
+  const bool words = std::any_of(rule.at.begin(), rule.at.end(),
+                                 [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+  const std::string named = rule.set.named.Empty() ? "" : "CPU " + FormatCpuSet(rule.set.named, ", ");
+  if (rule.set.state == SetState::kBad) row += OnOneLine(rule.at) + " (not read by this version)";
+  else if (words) row += OnOneLine(rule.at) + (named.empty() ? "" : " (" + named + ")");
+  else row += named;
+  if (rule.set.state == SetState::kNoneHere) row += " (none of them on this machine)";
+  return row + "\t" + StateOf(rule);
 }
 
 INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {

@@ -1,23 +1,23 @@
 // The rules window "RULES": every stored rule, one a row, with what it holds
-// now; and "CHANGE", the processors of one rule.
+// now; its "C&hange..." and "&Add..." ask through the processors dialog.
 #pragma once
 
 #include <string>
 
 #include "platform/win.h"
 #include "process/status.h"
+#include "ui/processors.h"
 
 #define IDC_RULES 301
 #define IDC_REMOVE 302
 #define IDC_CHANGE 303
 #define IDC_FILTER 304
 #define IDC_ADD 305
-#define IDC_CHANGE_PATH 401
 
 INT_PTR CALLBACK RulesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
-// The dialog of "C&hange...": lp is the RuleStatus of the rule; ends with
-// IDOK once the new processors are stored and given to its instances.
-INT_PTR CALLBACK ChangeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+// What "C&hange..." (and "&Add...") asks of the processors dialog for a rule:
+// every processor of it ticked, OK storing the choice as the rule.
+ProcessorsAsk ChangeAsk(const RuleStatus& rule);
 // The text of a rule's row, its columns (the list's) apart by tabs: the program's file
 // name and its folder (as the running file is named, where one runs), its
 // processors as a list, marked when present (the system mask) has none of

@@ -48,12 +48,20 @@ BOOL TrayBalloon(HWND wnd, UINT id, const char* title, const char* text, DWORD k
   return Shell_NotifyIconA(NIM_MODIFY, &d);
 }
 
-std::string PinnedText(int held, int found, const char* path, DWORD mask) {
-  if (!found) return std::string("No instance of ") + path + " runs now; it starts on CPU " + FormatCpuList(mask, ",");
+namespace {
+
+std::string PinnedTo(int held, int found, const char* path, const std::string& list) {
+  if (!found) return std::string("No instance of ") + path + " runs now; it starts on CPU " + list;
   std::string text = "Pinned " + (held == found ? Instances(held) : std::to_string(held) + " of " + Instances(found)) +
-                     " of " + path + " to CPU " + FormatCpuList(mask, ",");
+                     " of " + path + " to CPU " + list;
   if (held < found) text += "; the system refused the others";
   return text;
+}
+
+}  // namespace
+
+std::string PinnedText(int held, int found, const char* path, DWORD mask) {
+  return PinnedTo(held, found, path, FormatCpuList(mask, ","));
 }
 
 std::string FreedText(int held, int found, const char* path) {
@@ -79,6 +87,13 @@ void Tell(const std::string& text, bool refused) {
 }
 
 }  // namespace
+
+void TellChange(const char* path, const CpuSet& processors, SetCount c) {
+  if (!processors.Wide()) return TellChange(path, processors.Low32(), c);
+  bool freed = processors == GetSystemProcessors();
+  Tell(freed ? FreedText(c.held, c.matched, path) : PinnedTo(c.held, c.matched, path, FormatCpuSet(processors, ",")),
+       c.held < c.matched);
+}
 
 void TellChange(const char* path, DWORD mask, SetCount c) {
   bool freed = !mask || mask == GetCPUMask();

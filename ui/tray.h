@@ -5,6 +5,7 @@
 
 #include "platform/win.h"
 #include "process/enforce.h"
+#include "util/cpuset.h"
 
 BOOL TrayMessage(HWND wnd, DWORD msg, UINT id, HICON ic, const char* tip);
 // A balloon from the icon (NIIF_INFO, NIIF_WARNING...): false where the
@@ -20,3 +21,6 @@ std::string CountTip(int rules, int held);
 // change of path's rule did: pinned to mask, or freed when mask is 0 or
 // every present processor.
 void TellChange(const char* path, DWORD mask, SetCount applied);
+// The same for processors of any number: freed when empty or every processor
+// the system gives.
+void TellChange(const char* path, const CpuSet& processors, SetCount applied);

@@ -51,6 +51,11 @@ BOOL QvLogicalProcessorInformationAt(const char* root, LOGICAL_PROCESSOR_RELATIO
 // and starts a program, which wakes a reader asleep on the stream.
 void QvSetProgramStartsAbsent(bool absent);
 void QvCloseProgramStarts(void);
+// Every message that reached a source of program starts past the kernel's
+// filter, as it came: the kind of each (proc_event's `what`) in kinds and,
+// for an exec event, its process in ids (else 0). Waits up to ms for the
+// first, then takes what is queued. The count, or -1.
+int QvProgramStartMessages(HANDLE starts, unsigned* kinds, DWORD* ids, int room, DWORD ms);
 
 // Waits of this process (WaitForSingleObject, WaitProgramStarts) given a time
 // other than 0 and INFINITE that ran it out: each is a wait no event ended.

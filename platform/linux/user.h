@@ -74,11 +74,28 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND wnd
 BOOL DestroyMenu(HMENU menu);
 BOOL GetCursorPos(LPPOINT point);
 
-// Windows made by class name: the tooltip control alone (TOOLTIPS_CLASSA);
-// any other class is ERROR_CANNOT_FIND_WND_CLASS. Its tools show their text
-// as the tooltip of their window.
+// Windows made by class name: the tooltip control (TOOLTIPS_CLASSA), whose
+// tools show their text as the tooltip of their window; and controls of a
+// dialog ("Button", "Static", "ScrollBar" with parent a dialog, menu its id,
+// position in its client pixels), after its template's in the tab order.
+// Any other class is ERROR_CANNOT_FIND_WND_CLASS.
 HWND CreateWindowExA(DWORD exStyle, LPCSTR cls, LPCSTR name, DWORD style, int x, int y, int width, int height,
                      HWND parent, HMENU menu, HINSTANCE inst, LPVOID param);
+// A control made by CreateWindowExA or its template goes with its widget.
+BOOL DestroyWindow(HWND wnd);
+// A dialog's x, y are its place on the screen and cx, cy its window's size,
+// frame included; a control's are in its dialog's client pixels.
+BOOL SetWindowPos(HWND wnd, HWND after, int x, int y, int cx, int cy, UINT flags);
+BOOL MoveWindow(HWND wnd, int x, int y, int cx, int cy, BOOL repaint);
+BOOL GetClientRect(HWND wnd, LPRECT rect);
+// Dialog units of that dialog's font to its pixels.
+BOOL MapDialogRect(HWND dlg, LPRECT rect);
+// SPI_GETWORKAREA alone: the primary screen's free area, in pixels.
+BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID out, UINT winIni);
+// The scroll bar control's (SB_CTL) range, page and position; it tells its
+// dialog WM_VSCROLL, the new place asked with SB_THUMBTRACK's HIWORD.
+int SetScrollInfo(HWND wnd, int bar, LPCSCROLLINFO info, BOOL redraw);
+BOOL GetScrollInfo(HWND wnd, int bar, LPSCROLLINFO info);
 
 // Timers
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT ms, TIMERPROC proc);

@@ -1,6 +1,7 @@
 // The kernel's word of programs started, from the process connector: a
 // netlink socket joined to the process events' group, of which only the
-// exec events pass a filter in the kernel. Listening needs CAP_NET_ADMIN.
+// exec events (and the listens' answers) pass a filter in the kernel.
+// Listening needs CAP_NET_ADMIN.
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -93,11 +94,14 @@ int Acknowledged(int fd) {
   return ETIMEDOUT;
 }
 
-// Only exec events wake the reader: forks and exits are dropped in the kernel.
+// Only exec events wake the reader: forks and exits are dropped in the
+// kernel. The answer to a listen passes too, ours to be read and others' (the
+// kernel tells the whole group) rare.
 bool KeepExecsOnly(int fd) {
   static sock_filter code[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kEvent + offsetof(proc_event, what)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, htonl(proc_event::PROC_EVENT_EXEC), 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, htonl(proc_event::PROC_EVENT_EXEC), 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, htonl(proc_event::PROC_EVENT_NONE), 0, 1),
       BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu),
       BPF_STMT(BPF_RET | BPF_K, 0),
   };
@@ -114,14 +118,15 @@ int OpenSocket() {
   me.nl_groups = CN_IDX_PROC;
   me.nl_pid = 0;  // the kernel picks one: several copies in one process may listen
   int error = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0) error = errno;
+  // Before the join: what is queued between the two would pass unfiltered.
+  if (!KeepExecsOnly(fd)) error = errno;
+  if (!error && bind(fd, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0) error = errno;
   // A build's burst of starts must not overflow it; the default room holds a few hundred.
   int room = 8 << 20;
   if (!error && setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) != 0)
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
   if (!error && !Ask(fd, PROC_CN_MCAST_LISTEN)) error = errno;
   if (!error) error = Acknowledged(fd);
-  if (!error && !KeepExecsOnly(fd)) error = errno;
   if (error) {
     close(fd);
     return -error;
@@ -220,6 +225,26 @@ int WaitProgramStarts(HANDLE starts, HANDLE stop, DWORD* ids, int room, DWORD ms
 }
 
 void QvSetProgramStartsAbsent(bool on) { absent = on; }
+
+int QvProgramStartMessages(HANDLE starts, unsigned* kinds, DWORD* ids, int room, DWORD ms) {
+  std::shared_ptr<ProgramStarts> source = ObjectOf<ProgramStarts>(starts);
+  if (!source) return -1;
+  struct pollfd p = {source->fd(), POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(ms)) < 0) return -1;
+  int count = 0;
+  alignas(nlmsghdr) unsigned char in[4096];
+  for (ssize_t n; count < room && (n = recv(source->fd(), in, sizeof in, MSG_DONTWAIT)) > 0;) {
+    size_t left = static_cast<size_t>(n);
+    for (nlmsghdr* h = reinterpret_cast<nlmsghdr*>(in); NLMSG_OK(h, left) && count < room; h = NLMSG_NEXT(h, left)) {
+      if (h->nlmsg_len < kMessage) continue;
+      proc_event e;
+      memcpy(&e, reinterpret_cast<unsigned char*>(h) + kEvent, sizeof e);
+      kinds[count] = e.what;
+      ids[count++] = e.what == proc_event::PROC_EVENT_EXEC ? static_cast<DWORD>(e.event_data.exec.process_tgid) : 0;
+    }
+  }
+  return count;
+}
 
 void QvCloseProgramStarts(void) {
   {

@@ -341,6 +341,7 @@ Kind KindOf(const qv::DlgItem& item) {
   if (cls == "syslistview32") return Kind::kListView;
   if (cls == "static") return Kind::kStatic;
   if (cls == "edit") return Kind::kEdit;
+  if (cls == "scrollbar") return Kind::kScrollBar;
   return Kind::kOther;
 }
 
@@ -399,6 +400,41 @@ QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* par
       l->setAlignment(align == SS_CENTER ? Qt::AlignHCenter : align == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft);
       return l;
     }
+    case Kind::kScrollBar: {
+      auto* bar = new QScrollBar((item.style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+      const UINT msg = (item.style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+      // As the system's: the owner hears each move and sets the place itself;
+      // Qt sets the slider's own place after the owner has been told.
+      QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [d, w, bar, msg](int action) {
+        int code = -1;
+        switch (action) {
+          case QAbstractSlider::SliderSingleStepAdd:
+            code = SB_LINEDOWN;
+            break;
+          case QAbstractSlider::SliderSingleStepSub:
+            code = SB_LINEUP;
+            break;
+          case QAbstractSlider::SliderPageStepAdd:
+            code = SB_PAGEDOWN;
+            break;
+          case QAbstractSlider::SliderPageStepSub:
+            code = SB_PAGEUP;
+            break;
+          case QAbstractSlider::SliderToMinimum:
+            code = SB_TOP;
+            break;
+          case QAbstractSlider::SliderToMaximum:
+            code = SB_BOTTOM;
+            break;
+          case QAbstractSlider::SliderMove:
+            code = SB_THUMBTRACK;
+            break;
+        }
+        if (code < 0) return;
+        DialogMessage(d, msg, MAKEWPARAM(code, bar->sliderPosition() & 0xFFFF), reinterpret_cast<LPARAM>(w->handle));
+      });
+      return bar;
+    }
     default:
       return new QWidget(parent);
   }
@@ -407,6 +443,9 @@ QWidget* MakeControl(Dialog* d, Window* w, const qv::DlgItem& item, QWidget* par
 LRESULT ControlMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
   if (!w->widget) return 0;
   if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(FontHandle(w->widget->font()));
+  // A control made at run time is given its dialog's font, which a widget
+  // here has from its dialog already.
+  if (msg == WM_SETFONT) return 0;
   if (w->kind == Kind::kListBox) return ListMessage(w, static_cast<QListWidget*>(w->widget.data()), msg, wp, lp);
   if (w->kind == Kind::kListView) return ListViewMessage(w, w->widget.data(), msg, wp, lp);
   if (w->kind == Kind::kCheckBox || w->kind == Kind::kPushButton) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -177,7 +178,7 @@ void SetFocusPolicy(Window* w, QWidget* c, QWidget** previous) {
   }
 }
 
-void AddControl(Dialog* d, const qv::DlgItem& item, const DialogUnits& u, QWidget** previous) {
+Window* AddControl(Dialog* d, const qv::DlgItem& item, const QRect& pixels, QWidget** previous) {
   Window* w = Register(KindOf(item));
   w->dialog = d;
   w->id = LOWORD(item.id);
@@ -192,7 +193,7 @@ void AddControl(Dialog* d, const qv::DlgItem& item, const DialogUnits& u, QWidge
     QPoint screen = c->mapToGlobal(at);
     DialogMessage(d, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w->handle), MAKELPARAM(screen.x(), screen.y()));
   });
-  c->setGeometry(u.X(item.x), u.Y(item.y), u.X(item.cx), u.Y(item.cy));
+  c->setGeometry(pixels);
   if (item.style & WS_DISABLED) {
     w->disabled = true;
     c->setEnabled(false);
@@ -200,6 +201,7 @@ void AddControl(Dialog* d, const qv::DlgItem& item, const DialogUnits& u, QWidge
   if (!(item.style & WS_VISIBLE)) c->hide();
   SetFocusPolicy(w, c, previous);
   d->controls.push_back(w);
+  return w;
 }
 
 // Where the template puts it on the screen's free area, or in its centre.
@@ -214,13 +216,17 @@ Dialog* CreateDialog(const qv::DlgTemplate& t, DLGPROC proc) {
   Dialog* d = NewDialog(t, proc);
   QWidget* top = d->self->widget;
   DialogUnits u = SetDialogFont(top, t);
+  d->baseX = u.baseX;
+  d->baseY = u.baseY;
   top->setFixedSize(u.X(t.cx), u.Y(t.cy));
   QWidget* previous = nullptr;
-  for (const qv::DlgItem& item : t.items) AddControl(d, item, u, &previous);
+  for (const qv::DlgItem& item : t.items)
+    AddControl(d, item, QRect(u.X(item.x), u.Y(item.y), u.X(item.cx), u.Y(item.cy)), &previous);
   // Group boxes are drawn behind the controls that they frame.
   for (Window* w : d->controls)
     if (w->kind == Kind::kGroupBox) w->widget->lower();
   auto* keys = new KeyFilter(d);
+  d->keys = keys;
   top->installEventFilter(keys);
   for (Window* w : d->controls) w->widget->installEventFilter(keys);
   PlaceDialog(top, t, u);
@@ -252,6 +258,28 @@ void DestroyDialog(Dialog* d) {
 }
 
 }  // namespace
+
+Window* AddControlAt(Dialog* d, const qv::DlgItem& item, const QRect& pixels) {
+  QWidget* previous = nullptr;
+  for (Window* c : d->controls)
+    if ((c->style & WS_TABSTOP) && c->widget && c->widget->focusPolicy() == Qt::StrongFocus) previous = c->widget;
+  Window* w = AddControl(d, item, pixels, &previous);
+  if (w->kind == Kind::kGroupBox) w->widget->lower();
+  if (d->keys) w->widget->installEventFilter(d->keys);
+  // A window shown already shows its new child only when told to.
+  if ((item.style & WS_VISIBLE) && d->self->widget->isVisible()) w->widget->show();
+  return w;
+}
+
+void RemoveControl(Window* w) {
+  Dialog* d = w->dialog;
+  if (d) d->controls.erase(std::remove(d->controls.begin(), d->controls.end(), w), d->controls.end());
+  if (w->widget) {
+    QObject::disconnect(w->widget, nullptr, nullptr, nullptr);
+    delete w->widget.data();
+  }
+  Unregister(w);
+}
 
 HWND ControlHandle(Dialog* d, int id) {
   for (Window* c : d->controls)

@@ -28,7 +28,19 @@
 
 namespace qv::layer {
 
-enum class Kind { kDialog, kPushButton, kCheckBox, kGroupBox, kListBox, kListView, kStatic, kToolTip, kEdit, kOther };
+enum class Kind {
+  kDialog,
+  kPushButton,
+  kCheckBox,
+  kGroupBox,
+  kListBox,
+  kListView,
+  kStatic,
+  kToolTip,
+  kEdit,
+  kScrollBar,
+  kOther
+};
 
 struct Dialog;
 
@@ -54,6 +66,8 @@ struct Dialog {
   unsigned loopId = 0;
   bool ended = false;  // EndDialog has been called
   INT_PTR result = 0;
+  int baseX = 1, baseY = 1;  // pixels per 4 dialog units across, per 8 down
+  QObject* keys = nullptr;   // the dialog manager's keys, seen before each control's
 };
 
 struct Loop {
@@ -115,6 +129,10 @@ bool EnsureApp();
 LRESULT DialogMessage(Dialog* d, UINT msg, WPARAM wp, LPARAM lp);
 HWND ControlHandle(Dialog* d, int id);
 void Command(Dialog* d, int id, int code, HWND from);
+// A control of the dialog from its item, at pixels of the dialog's client
+// area, after the others in the tab order.
+Window* AddControlAt(Dialog* d, const qv::DlgItem& item, const QRect& pixels);
+void RemoveControl(Window* w);
 const std::string& Script();
 std::string ResourceName(LPCSTR name);
 
@@ -130,6 +148,7 @@ inline QString Local(const std::string& s) { return QString::fromLocal8Bit(s.dat
 
 // tooltips.cpp
 LRESULT ToolTipMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp);
+HWND MakeToolTip(DWORD style);
 
 // timers.cpp
 void KillTimersOf(HWND h);

@@ -88,20 +88,10 @@ LRESULT ToolTipMessage(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
-}  // namespace qv::layer
-
-using namespace qv::layer;
-
-HWND CreateWindowExA(DWORD, LPCSTR cls, LPCSTR, DWORD style, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID) {
-  if (!cls || IS_INTRESOURCE(cls) || strcasecmp(cls, TOOLTIPS_CLASSA) != 0) {
-    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-    return NULL;
-  }
-  if (!EnsureApp()) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return NULL;
-  }
+HWND MakeToolTip(DWORD style) {
   Window* tip = Register(Kind::kToolTip);
   tip->style = style;
   return tip->handle;
 }
+
+}  // namespace qv::layer

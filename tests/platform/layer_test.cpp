@@ -1,6 +1,7 @@
 // The Linux layer's process, system, thread and event operations and its
 // "PSAPI.DLL" and "Kernel32.dll", checked against the kernel's own view.
 #include <gtest/gtest.h>
+#include <linux/cn_proc.h>
 #include <sched.h>
 #include <signal.h>
 #include <dirent.h>
@@ -9,6 +10,7 @@
 #include <stdio.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
@@ -28,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/testing.h"
 #include "platform/linux_kernel/proc_text.h"
 #include "platform/linux_kernel/processors.h"
 #include "platform/linux_kernel/start.h"
@@ -1081,6 +1084,77 @@ TEST(ProgramStarts, AWaitEndsWithAStartOrWithTheStop) {
   ResetEvent(stop);
   EXPECT_TRUE(toldOfAStart()) << "reset, the stop still ended the waits";
   CloseHandle(stop);
+  CloseHandle(starts);
+}
+
+// The kernel's filter lets the exec events through and nothing else (but
+// the answers to listens, ours and others'): of a child's fork, exec and
+// exit, all told before its parent may reap it, only the exec reaches the
+// socket. Nor does any fork or exit come first in a source just opened while
+// a thread keeps starting programs: the filter is there before the socket
+// joins the events, so nothing is queued unfiltered between the two.
+TEST(ProgramStarts, OnlyExecEventsPassTheKernelsFilter) {
+  if (geteuid() != 0) GTEST_SKIP() << "the kernel's process events need CAP_NET_ADMIN";
+  char program[] = "/bin/true";
+  char* argv[] = {program, nullptr};
+  auto start = [&] {
+    pid_t child;
+    if (posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0) return pid_t{-1};
+    return waitpid(child, nullptr, 0) == child ? child : pid_t{-1};
+  };
+  std::vector<unsigned> others;
+  unsigned kinds[256];
+  DWORD ids[256];
+  pid_t child = -1;
+  bool execSeen = false;
+  auto take = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      if (kinds[i] == proc_event::PROC_EVENT_EXEC && ids[i] == static_cast<DWORD>(child)) execSeen = true;
+      if (kinds[i] != proc_event::PROC_EVENT_EXEC && kinds[i] != proc_event::PROC_EVENT_NONE)
+        others.push_back(kinds[i]);
+    }
+  };
+  {
+    // A window of some microseconds each time: opens for as long as a
+    // hundred starts take, which puts some of them in it.
+    std::atomic<bool> done{false};
+    std::atomic<int> started{0};
+    std::thread starter([&] {
+      while (!done)
+        if (start() > 0) started++;
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    DWORD failed = 0;
+    while (!failed && started < 100 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(30)) {
+      HANDLE fresh = OpenProgramStarts();
+      if (!fresh) failed = GetLastError();
+      for (int n; fresh && (n = QvProgramStartMessages(fresh, kinds, ids, 256, 0)) > 0;) take(n);
+      if (fresh) CloseHandle(fresh);
+    }
+    done = true;
+    starter.join();
+    ASSERT_EQ(failed, 0u);
+  }
+  EXPECT_TRUE(others.empty()) << others.size()
+                              << " messages of other kinds in sources just opened, the first of kind 0x" << std::hex
+                              << others.front();
+  others.clear();
+  HANDLE starts = OpenProgramStarts();
+  ASSERT_NE(starts, nullptr) << GetLastError();
+  child = start();
+  ASSERT_GT(child, 0);
+  // Other programs may start meanwhile: the child's exec is among them, and
+  // its exit, queued before its parent reaped it, would be too.
+  for (auto begin = std::chrono::steady_clock::now();
+       !execSeen && std::chrono::steady_clock::now() - begin < std::chrono::seconds(30);) {
+    int n = QvProgramStartMessages(starts, kinds, ids, 256, 1000);
+    ASSERT_GE(n, 0);
+    take(n);
+  }
+  for (int n; (n = QvProgramStartMessages(starts, kinds, ids, 256, 0)) > 0;) take(n);
+  EXPECT_TRUE(execSeen) << "the child's exec was not told";
+  EXPECT_TRUE(others.empty()) << others.size() << " messages of other kinds, the first of kind 0x" << std::hex
+                              << others.front();
   CloseHandle(starts);
 }
 

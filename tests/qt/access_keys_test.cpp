@@ -58,7 +58,7 @@ TEST(AccessKeys, DistinctWithinEveryDialog) {
   ASSERT_FALSE(script.empty()) << "cannot read " << QV_RC_FILE;
   std::vector<std::string> names = qv::DialogNames(script);
   // The table covers the windows that the program shows, whatever comes later.
-  for (const char* known : {"DIALOG", "RULES", "CHANGE"}) {
+  for (const char* known : {"DIALOG", "RULES", "PROCESSORS"}) {
     bool listed = false;
     for (const std::string& n : names) listed = listed || n == known;
     EXPECT_TRUE(listed) << known << " is not among the templates read";

@@ -44,6 +44,10 @@ std::vector<Expected> TemplateControls() {
   e.push_back({3, "button", "&Exit", push, 350, 222, 50, 14});
   e.push_back({4, "button", "&Update", push, 202, 129, 48, 14});
   e.push_back({5, "button", "&Default", push, 202, 147, 48, 14});
+  // After the 40 the boxes' dialog was made with: the way to every processor,
+  // and the selection's processors above the boxes'.
+  e.push_back({6, "button", "&Processors...", push, 202, 165, 56, 14});
+  e.push_back({7, "static", "", cv | SS_LEFT | SS_NOPREFIX, 202, 183, 144, 50});
   return e;
 }
 
@@ -76,7 +80,7 @@ TEST(Template, ScriptHoldsTheDialogAsGiven) {
   EXPECT_EQ(t.pointSize, 8);
   EXPECT_EQ(t.face, "Microsoft Sans Serif");
   std::vector<Expected> want = TemplateControls();
-  ASSERT_EQ(t.items.size(), 40u);
+  ASSERT_EQ(t.items.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE("control " + std::to_string(i + 1));
     const qv::DlgItem& c = t.items[i];

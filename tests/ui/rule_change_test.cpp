@@ -203,7 +203,8 @@ TEST_F(RuleChange, EveryWayLeavesOneRuleOfThePathOrNone) {
           if (r.path == rule) of = &r;
         ASSERT_NE(of, nullptr);
         EXPECT_EQ(of->mask, second) << "the first rule of the path is shown";
-        EXPECT_EQ(RunDialog("CHANGE", ChangeDlgProc, (LPARAM)of, 0,
+        ProcessorsAsk ask = ChangeAsk(*of);
+        EXPECT_EQ(RunDialog("PROCESSORS", ProcessorsDlgProc, (LPARAM)&ask, 0,
                             [&](HWND dlg) {
                               ventana = dlg;  // the icon's window, which the balloon comes from
                               Tick(dlg, c.mask);

@@ -399,7 +399,7 @@ INT_PTR CALLBACK ChangeHarness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     for (Step& step : *changeSteps) step(dlg);
     return TRUE;
   }
-  INT_PTR r = ChangeDlgProc(dlg, msg, wp, lp);
+  INT_PTR r = ProcessorsDlgProc(dlg, msg, wp, lp);
   if (msg == WM_INITDIALOG) SetTimer(dlg, 78, 20, NULL);
   return r;
 }
@@ -441,14 +441,15 @@ TEST_F(RulesWindow, ChangeTicksTheRuleAndStoresAndGivesTheNewProcessors) {
       info.hdr.idFrom = (UINT_PTR)GetDlgItem(dlg, IDC_CPU0 + __builtin_ctz(second));
       if (SendMessageA(dlg, WM_NOTIFY, 0, (LPARAM)&info) && info.lpszText) tip = info.lpszText;
       char text[MAX_PATH + 1] = {0};
-      GetWindowTextA(GetDlgItem(dlg, IDC_CHANGE_PATH), text, sizeof text);
+      GetWindowTextA(GetDlgItem(dlg, IDC_PROCESSORS_PATH), text, sizeof text);
       label = text;
       for (int i = 0; i < 32; i++) CheckDlgButton(dlg, IDC_CPU0 + i, (c.tick >> i) & 1 ? BST_CHECKED : BST_UNCHECKED);
       Command(dlg, IDOK);
       return true;
     }};
     changeSteps = &steps;
-    EXPECT_EQ(DialogBoxParamA(NULL, "CHANGE", NULL, ChangeHarness, (LPARAM)&status[0]), IDOK);
+    ProcessorsAsk ask = ChangeAsk(status[0]);
+    EXPECT_EQ(DialogBoxParamA(NULL, "PROCESSORS", NULL, ChangeHarness, (LPARAM)&ask), IDOK);
     changeSteps = nullptr;
     EXPECT_EQ(shown, status[0].mask);
     EXPECT_EQ(label, path);

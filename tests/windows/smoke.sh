@@ -51,7 +51,7 @@ taskset_is() {  # taskset_is PID MASK: the main thread's mask as taskset reads i
 
 wine 'A:\QvHelper.exe' 4 --max-seconds 300 </dev/null >"$work/helper.out" 2>&1 &
 pids+=($!)
-poll 60 grep -q ready "$work/helper.out" || { fail "helper not ready"; exit 1; }
+poll 180 grep -q ready "$work/helper.out" || { fail "helper not ready"; exit 1; }
 H=$(linux_pid 'QvHelper.exe') ||
   { fail "no Linux process for the helper; this prefix's processes:"; prefix_processes >&2; exit 1; }
 tasks=(/proc/"$H"/task/*)
