@@ -131,11 +131,7 @@ void TellAfterPass() {
   int rules;
   {
     std::lock_guard<std::mutex> hold(containerLock);
-    // As --list counts them: a line of mask 0 is none, but for an "@" rule's.
-    rules = container.RuleCount();
-    std::string text;
-    for (int i = 0; i < container.count; i++)
-      if (AtTextAt(container, i, &text)) rules++;
+    rules = RuleAndAtCount(container);
   }
   Thread1AfterPass(rules, PassHeld());
 }
