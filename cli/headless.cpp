@@ -8,6 +8,7 @@
 #include "cli/metrics.h"
 #include "process/enforce.h"
 #include "process/status.h"
+#include "rules/at_rule.h"
 #include "rules/container.h"
 #include "rules/whole_file.h"
 #include "services/errors.h"
@@ -27,13 +28,10 @@ bool metricsFailed;  // told, until a write succeeds again
 
 // "3 rules from /home/u/data.txt", for the journal.
 std::string RulesRead() {
-  int count = 0;
+  int count;
   {
     std::lock_guard<std::mutex> hold(containerLock);
-    for (int i = 0; i < container.count; i++) {
-      const ENTRY* e = container.At(i);
-      if (e && e->mask) count++;  // a mask of 0 is no rule
-    }
+    count = RuleAndAtCount(container);
   }
   std::string file;
   if (!FullPathOf("data.txt", &file)) file = "data.txt";

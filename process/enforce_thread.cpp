@@ -131,15 +131,8 @@ void TellAfterPass() {
   int rules;
   {
     std::lock_guard<std::mutex> hold(containerLock);
-    // As --list counts them, rules.d's too: a line of mask 0 is none, but for
-    // an "@" rule's.
-    rules = 0;
-    std::string text;
-    for (MYDATA* list : {&container, &dirRules.rules}) {
-      rules += list->RuleCount();
-      for (int i = 0; i < list->count; i++)
-        if (AtTextAt(*list, i, &text)) rules++;
-    }
+    // As --list counts them, rules.d's too.
+    rules = RuleAndAtCount(container) + RuleAndAtCount(dirRules.rules);
   }
   Thread1AfterPass(rules, PassHeld());
 }

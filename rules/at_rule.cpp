@@ -100,3 +100,11 @@ std::string RuleValueText(const CpuSet& processors) {
   snprintf(mask, sizeof mask, "%04x", static_cast<unsigned>(processors.Low32()));
   return mask;
 }
+
+int RuleAndAtCount(MYDATA& list) {
+  int n = list.RuleCount();
+  std::string text;
+  for (int i = 0; i < list.count; i++)
+    if (AtTextAt(list, i, &text)) n++;
+  return n;
+}

@@ -24,6 +24,8 @@ bool FindAtText(MYDATA& list, const char* path, std::string* text);
 // Appends an entry of mask 0 written as "path|@text"; -1 when no rule can
 // hold the path or the text (see HoldsAsAtText), or with no memory.
 int AddAtRule(MYDATA& list, const char* path, const std::string& text);
+// The rules as --list lists them: those of a mask and the "@" rules.
+int RuleAndAtCount(MYDATA& list);
 // "%04x" for processors 0-31 only (byte for byte as today), else "@" + list.
 std::string RuleValueText(const CpuSet& processors);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win.h"
+#include "rules/at_rule.h"
 #include "rules/container.h"
 #include "rules/stamp.h"
 #include "services/errors.h"
@@ -189,11 +190,6 @@ bool ReadRulesDir(bool always) {
 
 int DirRuleCount(int* files) {
   std::lock_guard<std::mutex> hold(containerLock);
-  int n = 0;
-  for (int i = 0; i < dirRules.rules.count; i++) {
-    const ENTRY* e = dirRules.rules.At(i);
-    if (e && e->mask) n++;
-  }
   if (files) *files = static_cast<int>(dirRules.files.size());
-  return n;
+  return RuleAndAtCount(dirRules.rules);
 }

@@ -12,6 +12,6 @@
 // cannot be read and, in a copy that acts for other users, a link, or a file
 // or the folder that another user may write. True when the rules held changed.
 bool ReadRulesDir(bool always);
-// The number of rules in dirRules (a mask of 0 is no rule), and the number
-// of files they were read from.
+// The number of rules in dirRules (as RuleAndAtCount counts them), and the
+// number of files they were read from.
 int DirRuleCount(int* files = nullptr);

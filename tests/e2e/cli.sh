@@ -426,7 +426,10 @@ if [ "$i" -lt 32 ]; then
   low=$((all & -all))
   cp "$SLEEPER" "$work/Bin/Carried"
   carried=${lower%/sleeper}/carried
-  rules() { printf '%s|%04x\r\n%s|%04x\r\n' "$lower" $((low | (1 << absent))) "$carried" $((1 << absent)); }
+  # An "@" rule counts among the rules read, as --list lists it.
+  rules() {
+    printf '%s|%04x\r\n%s|%04x\r\n/opt/qv-at/none|@0,64\r\n' "$lower" $((low | (1 << absent))) "$carried" $((1 << absent))
+  }
   rules >"$work/folder/data.txt"
   sleeper
   pinned=$started
@@ -448,7 +451,7 @@ if [ "$i" -lt 32 ]; then
     [[ "$told" != "$prog: the rule for $carried names processors $absent,"*"(it has "* ]]; then
     fail "carried rule of none: told '$(cat "$work/headless.err")'"
   fi
-  grep -qxF "$prog: enforcing 2 rules from $work/folder/data.txt" "$work/headless.err" ||
+  grep -qxF "$prog: enforcing 3 rules from $work/folder/data.txt" "$work/headless.err" ||
     fail "headless: the rules read not told: '$(cat "$work/headless.err")'"
   [ "$(grep -cF "$prog: pinned pid $pinned ($work/Bin/Sleeper) to CPU " "$work/headless.err")" -eq 1 ] ||
     fail "headless: the pinning of $pinned not told once: '$(cat "$work/headless.err")'"
