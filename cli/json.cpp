@@ -57,9 +57,10 @@ std::string StatusJson(const RuleStatus& r, const std::string& set) {
   for (size_t k = 0; k < r.instances.size(); k++) {
     const InstanceStatus& i = r.instances[k];
     if (k) out += ",";
-    out += "{\"pid\":" + std::to_string(i.pid) + (i.path.empty() ? "" : "," + JsonPath("path", i.path)) +
-           ",\"threads\":" + std::to_string(i.threads) + ",\"cpus\":\"" + FormatCpuSet(i.processors) +
-           "\",\"state\":\"" + StateKey(i.state) + "\"}";
+    // The program's path last, after the fields that readers of earlier versions take in order.
+    out += "{\"pid\":" + std::to_string(i.pid) + ",\"threads\":" + std::to_string(i.threads) + ",\"cpus\":\"" +
+           FormatCpuSet(i.processors) + "\",\"state\":\"" + StateKey(i.state) + "\"" +
+           (i.path.empty() ? "" : "," + JsonPath("path", i.path)) + "}";
   }
   return out + "]}";
 }

@@ -80,7 +80,8 @@ json=$(cd "$work/folder" && "$QV" --status --json 2>&1)
 broad=$(grep -F "\"path\":\"$(lower "$work/Bin")/*\"" <<<"$json")
 [[ "$broad" == *'"from":"rules.d/20-broad.txt","read_only":true,"pattern":true,"overridden":false,'* &&
   "$broad" == *'"instances":1,'* ]] || fail "--status --json of the pattern: $json"
-[[ "$broad" == *"{\"pid\":$pid_a,\"path\":\"$work/Bin/Alpha\""* ]] || fail "--status --json of Alpha's instance: $json"
+[[ "$broad" == *"{\"pid\":$pid_a,"*"\"state\":\"held\",\"path\":\"$work/Bin/Alpha\"}"* ]] ||
+  fail "--status --json of Alpha's instance: $json"
 text=$(cd "$work/folder" && "$QV" --status 2>&1)
 grep -qF "$(lower "$work/Bin")/* (from rules.d/20-broad.txt, read-only)  CPU 0: 1 instance" <<<"$text" ||
   fail "--status of the pattern: $text"
