@@ -13,11 +13,18 @@ if [ ! -f "$prefix/.qv-ready" ]; then
   (
     flock 9
     if [ ! -f "$prefix/.qv-ready" ]; then
-      rm -rf "$prefix"
-      wineboot -i </dev/null >/dev/null 2>&1 || true
-      # The registry is on disk once this prefix's server has ended.
-      wineserver -w
-      [ -f "$prefix/system.reg" ] || { echo "wine-run.sh: no prefix made in $prefix" >&2; exit 1; }
+      # wineboot can end before the prefix is whole (seen on a busy machine:
+      # a registry and no system DLLs), so what it made is checked, and made
+      # once more.
+      for try in 1 2; do
+        rm -rf "$prefix"
+        wineboot -i </dev/null >/dev/null 2>&1 || true
+        # The registry is on disk once this prefix's server has ended.
+        wineserver -w
+        [ -f "$prefix/system.reg" ] && [ -f "$prefix/drive_c/windows/system32/kernel32.dll" ] && break
+        echo "wine-run.sh: wineboot left $prefix without its system files (try $try)" >&2
+      done
+      [ -f "$prefix/drive_c/windows/system32/kernel32.dll" ] || { echo "wine-run.sh: no prefix made in $prefix" >&2; exit 1; }
       touch "$prefix/.qv-ready"
     fi
   ) 9>"$prefix.lock"

@@ -44,12 +44,17 @@ std::string ConfinementNote(const Topology& map) {
 }
 
 std::string MapText(const Topology& map) {
-  std::string out = "cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode\n";
+  // The processor group only where there are several: on one, every
+  // processor is in group 0, and the table stays as it always was.
+  const bool groups = map.groups > 1;
+  std::string out = groups ? "cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode\tgroup\n"
+                           : "cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode\n";
   for (const ProcessorPlace& p : map.cpus) {
     out += std::to_string(p.cpu) + "\t" + std::to_string(p.package) + "\t" + std::to_string(p.core) + "\t" +
            std::to_string(p.thread) + "\t" + ClassWord(p.cls) + "\t" +
            (p.cache < 0 ? std::string("-\t-") : std::to_string(p.cache) + "\t" + Size(p.cacheBytes, "")) + "\t" +
-           (p.node < 0 ? std::string("-") : std::to_string(p.node)) + "\n";
+           (p.node < 0 ? std::string("-") : std::to_string(p.node)) +
+           (groups ? "\t" + std::to_string(p.group) : std::string()) + "\n";
   }
   return out;
 }

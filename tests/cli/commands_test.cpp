@@ -162,8 +162,10 @@ TEST_F(FourThousand, MapShowsEveryProcessor) {
   size_t lines = 0;
   for (char c : out) lines += c == '\n';
   EXPECT_EQ(4097u, lines);
-  for (const char* line : {"\n0\t0\t0\t0\t-\t0\t32MB\t0\n", "\n64\t0\t32\t0\t-\t1\t32MB\t0\n",
-                           "\n2049\t1\t1024\t1\t-\t32\t32MB\t4\n", "\n4095\t1\t2047\t1\t-\t63\t32MB\t7\n"})
+  EXPECT_EQ(0u, out.find("cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode\tgroup\n"));
+  // Each with its processor group, 64 processors a group.
+  for (const char* line : {"\n0\t0\t0\t0\t-\t0\t32MB\t0\t0\n", "\n64\t0\t32\t0\t-\t1\t32MB\t0\t1\n",
+                           "\n2049\t1\t1024\t1\t-\t32\t32MB\t4\t32\n", "\n4095\t1\t2047\t1\t-\t63\t32MB\t7\t63\n"})
     EXPECT_NE(std::string::npos, out.find(line)) << line;
 }
 

@@ -598,9 +598,15 @@ class MapTest : public qvtest::Scratch {
     EXPECT_EQ(c.processors, map.cpus.size());
     EXPECT_EQ(c.note ? c.note : "", ConfinementNote(map));
     const std::string text = MapText(map);
-    EXPECT_EQ(0u, text.find("cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode\n"));
-    for (const char* line : c.map)
-      EXPECT_NE(std::string::npos, text.find("\n" + std::string(line) + "\n")) << line << "\n" << text;
+    // A machine of several processor groups (64 processors each) has a
+    // column for them; the cases' lines leave it out.
+    const bool groups = map.cpus.back().cpu >= 64;
+    EXPECT_EQ(0u, text.find(std::string("cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode") +
+                            (groups ? "\tgroup\n" : "\n")));
+    for (const char* line : c.map) {
+      const std::string group = groups ? "\t" + std::to_string(atoi(line) / 64) : "";
+      EXPECT_NE(std::string::npos, text.find("\n" + std::string(line) + group + "\n")) << line << "\n" << text;
+    }
     for (int cpu : c.absent)
       EXPECT_EQ(std::string::npos, text.find("\n" + std::to_string(cpu) + "\t")) << cpu << "\n" << text;
     for (const SetCase& s : c.sets) {

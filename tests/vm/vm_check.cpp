@@ -376,7 +376,8 @@ void CheckMapCommand(const Shape& shape) {
   std::stringstream in(run.out);
   std::string line, differing;
   std::getline(in, line);
-  const bool header = line == "cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode";
+  // Past 64 processors the map names each one's processor group.
+  const bool header = line == "cpu\tpackage\tcore\tthread\tclass\tcache\tsize\tnode\tgroup";
   int rows = 0;
   while (std::getline(in, line)) {
     std::vector<std::string> f;
@@ -384,15 +385,17 @@ void CheckMapCommand(const Shape& shape) {
     for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
     const int cpu = rows++;
     const std::string package = std::to_string(shape.Package(cpu));
-    if (f.size() != 8 || f[0] != std::to_string(cpu) || f[1] != package || f[2] != std::to_string(cpu / 2) ||
-        f[3] != std::to_string(cpu % 2) || f[5] != package || f[7] != std::to_string(shape.Node(cpu)))
+    if (f.size() != 9 || f[0] != std::to_string(cpu) || f[1] != package || f[2] != std::to_string(cpu / 2) ||
+        f[3] != std::to_string(cpu % 2) || f[5] != package || f[7] != std::to_string(shape.Node(cpu)) ||
+        f[8] != std::to_string(cpu / 64))
       if (differing.size() < 400) differing += " [" + line + "]";
   }
-  Check(run.status == 0 && run.err.empty() && header && rows == shape.count && differing.empty(),
-        "--map: " + std::to_string(shape.count) + " lines, each processor's package, core, thread, cache and node",
-        "status " + std::to_string(run.status) + ", " + std::to_string(rows) + " lines" +
-            (header ? "" : ", no header") + (differing.empty() ? "" : "; differing:" + differing) +
-            (run.err.empty() ? "" : "; errors [" + run.err + "]"));
+  Check(
+      run.status == 0 && run.err.empty() && header && rows == shape.count && differing.empty(),
+      "--map: " + std::to_string(shape.count) + " lines, each processor's package, core, thread, cache, node and group",
+      "status " + std::to_string(run.status) + ", " + std::to_string(rows) + " lines" + (header ? "" : ", no header") +
+          (differing.empty() ? "" : "; differing:" + differing) +
+          (run.err.empty() ? "" : "; errors [" + run.err + "]"));
 }
 
 // A rule of processors 0 to 31 through the command line: stored as today,

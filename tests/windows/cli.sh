@@ -23,8 +23,7 @@ HELPER_EXE=$(realpath "$3")
 prefix_work wincli
 unset DISPLAY WAYLAND_DISPLAY
 
-wineboot -i </dev/null >"$work/wineboot.log" 2>&1
-[ -d "$WINEPREFIX/drive_c/windows" ] || { echo "no prefix made"; cat "$work/wineboot.log"; exit 1; }
+make_prefix "$work/wineboot.log" || { echo "no prefix made"; cat "$work/wineboot.log"; exit 1; }
 # With no display, windows are made by the null driver: --headless needs one
 # to be told of the end of the session.
 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >>"$work/wineboot.log" 2>&1 ||

@@ -17,8 +17,7 @@ prefix_work winmap
 unset DISPLAY WAYLAND_DISPLAY
 
 linux_map=$("$LINUX_QV" --map) || { fail "the Linux build's --map ended $?"; finish; }
-wineboot -i </dev/null >"$work/wineboot.log" 2>&1
-[ -d "$WINEPREFIX/drive_c/windows" ] || { echo "no prefix made"; cat "$work/wineboot.log"; exit 1; }
+make_prefix "$work/wineboot.log" || { echo "no prefix made"; cat "$work/wineboot.log"; exit 1; }
 note "$ARCH prefix made"
 # Wine's exit status is not to be trusted: the output is what counts.
 wine "$QV" --map </dev/null >"$work/out" 2>"$work/err"

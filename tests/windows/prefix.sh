@@ -51,3 +51,18 @@ prefix_work() {  # name of the work folder
   # shellcheck disable=SC2317  # run by cleanup, in harness.sh
   before_cleanup() { [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null; }
 }
+
+# Makes $WINEPREFIX, output to LOG. wineboot can end before the prefix is
+# whole (seen on a busy machine: a registry and no system DLLs), so what it
+# made is checked, and made once more.
+make_prefix() {  # LOG
+  local try
+  for try in 1 2; do
+    wineboot -i </dev/null >>"$1" 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
+    [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] && return 0
+    echo "wineboot left $WINEPREFIX without its system files (try $try)" >>"$1"
+    rm -rf "$WINEPREFIX"
+  done
+  return 1
+}

@@ -32,9 +32,7 @@ PANEL=$(panel)
 note "display $DISPLAY, tray panel $PANEL"
 
 # ---- prefix ---------------------------------------------------------------------
-wineboot -i </dev/null >"$work/wineboot.log" 2>&1
-[ -f "$WINEPREFIX/system.reg" ] || [ -d "$WINEPREFIX/drive_c/windows" ] ||
-  { echo "no prefix made"; cat "$work/wineboot.log"; exit 1; }
+make_prefix "$work/wineboot.log" || { echo "no prefix made"; cat "$work/wineboot.log"; exit 1; }
 note "$ARCH prefix made"
 
 # The helper as drive A:'s "QvHelper.exe": its path sorts before every Wine
