@@ -35,15 +35,21 @@ typedef BOOL(WINAPI* SetProcessAffinityMaskFn)(HANDLE, DWORD_PTR);
 // span them, which cost more.
 bool OneGroup(const CpuSet& system) { return system.Highest() < static_cast<int>(sizeof(DWORD_PTR) * 8); }
 
-bool ReadProcessors(DWORD pid, bool oneGroup, CpuSet* out) {
-  if (!oneGroup) return GetProcessProcessors(pid, out);
+bool ReadMask(DWORD pid, DWORD_PTR* own) {
   HANDLE process = OpenProcess(kFullAccess, FALSE, pid);
   if (!process) return false;
-  DWORD_PTR own = 0, system = 0;
-  const BOOL ok = GetProcessAffinityMask(process, &own, &system);
+  DWORD_PTR system = 0;
+  const BOOL ok = GetProcessAffinityMask(process, own, &system);
   CloseHandle(process);
-  if (ok) *out = CpuSet::FromMask(own);
-  return ok;
+  return ok != FALSE;
+}
+
+bool ReadProcessors(DWORD pid, bool oneGroup, CpuSet* out) {
+  if (!oneGroup) return GetProcessProcessors(pid, out);
+  DWORD_PTR own = 0;
+  if (!ReadMask(pid, &own)) return false;
+  *out = CpuSet::FromMask(own);
+  return true;
 }
 
 DWORD GiveProcessors(DWORD pid, bool oneGroup, const CpuSet& set) {
@@ -73,7 +79,21 @@ int EnforceAt(DWORD pid, const char* path, const std::string& text) {
   if (given.Empty()) return 1;
   const bool oneGroup = OneGroup(pass::SystemProcessors());
   CpuSet now;
-  const bool read = ReadProcessors(pid, oneGroup, &now);
+  bool read;
+  if (oneGroup) {
+    // A process that holds its rule, as nearly all do at each pass, is told
+    // by its mask alone, with no set made for it.
+    DWORD_PTR own = 0;
+    read = ReadMask(pid, &own);
+    if (read && given.Words() == 1 && own == given.Word(0)) {
+      passHeld++;
+      if (Thread1Report) pass::StillThere(pid);
+      return 1;
+    }
+    if (read) now = CpuSet::FromMask(own);
+  } else {
+    read = ReadProcessors(pid, oneGroup, &now);
+  }
   if (read && now == given) {
     passHeld++;
     if (Thread1Report) pass::StillThere(pid);
