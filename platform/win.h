@@ -32,41 +32,7 @@ typedef HANDLE HTHEME;
 #define PROCESS_SET_LIMITED_INFORMATION 0x2000
 #endif
 #ifndef SYSTEM_CPU_SET_INFORMATION_PARKED
-typedef enum _CPU_SET_INFORMATION_TYPE { CpuSetInformation } CPU_SET_INFORMATION_TYPE, *PCPU_SET_INFORMATION_TYPE;
-#define SYSTEM_CPU_SET_INFORMATION_PARKED 0x1
-#define SYSTEM_CPU_SET_INFORMATION_ALLOCATED 0x2
-#define SYSTEM_CPU_SET_INFORMATION_ALLOCATED_TO_TARGET_PROCESS 0x4
-#define SYSTEM_CPU_SET_INFORMATION_REALTIME 0x8
-typedef struct _SYSTEM_CPU_SET_INFORMATION {
-  DWORD Size;
-  CPU_SET_INFORMATION_TYPE Type;
-  union {
-    struct {
-      DWORD Id;
-      WORD Group;
-      BYTE LogicalProcessorIndex;
-      BYTE CoreIndex;
-      BYTE LastLevelCacheIndex;
-      BYTE NumaNodeIndex;
-      BYTE EfficiencyClass;
-      union {
-        BYTE AllFlags;
-        struct {
-          BYTE Parked : 1;
-          BYTE Allocated : 1;
-          BYTE AllocatedToTargetProcess : 1;
-          BYTE RealTime : 1;
-          BYTE ReservedFlags : 4;
-        };
-      };
-      union {
-        DWORD Reserved;
-        BYTE SchedulingClass;
-      };
-      DWORD64 AllocationTag;
-    } CpuSet;
-  };
-} SYSTEM_CPU_SET_INFORMATION, *PSYSTEM_CPU_SET_INFORMATION;
+#include "platform/cpu_set_information.h"
 extern "C" {
 WINBASEAPI BOOL WINAPI GetSystemCpuSetInformation(PSYSTEM_CPU_SET_INFORMATION Information, ULONG BufferLength,
                                                   PULONG ReturnedLength, HANDLE Process, ULONG Flags);
