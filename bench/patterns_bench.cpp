@@ -25,71 +25,28 @@
 #include "platform/win.h"
 #include "process/enforce.h"
 #include "rules/container.h"
+#include "bench/bench_world.h"
 #include "tests/support/process.h"
 
 namespace {
 
-const int kInstances = 10;
+using bench::FloorOnce;
+using bench::kInstances;
+using bench::Max;
+using bench::Min;
+using bench::ProcessCount;
+using bench::RuledMask;
+using bench::SetRuleNames;
+
 const int kRules = 100;
 
-int IdleCount() {
-  const char* v = getenv("QV_BENCH_IDLE");
-  int n = v ? atoi(v) : 0;
-  return n > 0 ? n : 1000;
-}
-
-struct World {
-  std::string dir, target;
-  std::string idlePath;  // as the system reports it
-  std::vector<qvtest::Child> children;
-  World() {
-    qv::StartKernelSide();
-    dir = qvtest::MakeTempDir("qvPatternBench");
-    target = dir + "/Bench Target/v1.2/QvBench.Bin";
-    qvtest::CopyExecutable(qvtest::SleeperPath(), target);
-    for (int i = 0; i < IdleCount(); ++i) children.emplace_back(qvtest::SleeperPath(), std::vector<std::string>{"1"});
-    for (int i = 0; i < kInstances; ++i) children.emplace_back(target, std::vector<std::string>{"8"});
-    for (const qvtest::Child& c : children)
-      if (c.pid() <= 0) fprintf(stderr, "a process did not start\n");
-    char link[64], path[4096];
-    snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(children[0].pid()));
-    ssize_t n = readlink(link, path, sizeof path);
-    if (n > 0) idlePath.assign(path, static_cast<size_t>(n));
-  }
-  ~World() {
-    children.clear();
-    qvtest::RemoveTree(dir);
-  }
+struct World : bench::World {
+  World() : bench::World("qvPatternBench", "/Bench Target/v1.2/QvBench.Bin") {}
 };
 
 World& TheWorld() {
   static World world;
   return world;
-}
-
-long ProcessCount() {
-  static std::vector<DWORD> ids(1 << 16);
-  HMODULE psapi = LoadLibraryA("PSAPI.DLL");
-  typedef BOOL (*EnumProcessesFn)(DWORD*, DWORD, DWORD*);
-  auto enumProcesses =
-      reinterpret_cast<EnumProcessesFn>(reinterpret_cast<void (*)(void)>(GetProcAddress(psapi, "EnumProcesses")));
-  DWORD returned = 0;
-  enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);
-  FreeLibrary(psapi);
-  return returned / 4;
-}
-
-void SetRuleNames(const std::vector<std::string>& names, DWORD mask) {
-  std::lock_guard<std::mutex> hold(containerLock);
-  while (container.GetCount() > 0) container.Del(0);
-  for (const std::string& name : names) {
-    ENTRY e;
-    memset(&e, 0, sizeof e);
-    snprintf(e.name, sizeof e.name, "%s", name.c_str());
-    FoldAsciiInPlace(e.name);
-    e.mask = mask;
-    container.Add(&e, sizeof e);
-  }
 }
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('/')); }
@@ -134,24 +91,6 @@ std::vector<std::string> PatternRules(const std::string& matching) {
   }
   names.push_back(matching);
   return names;
-}
-
-DWORD RuledMask() {
-  uint32_t online = qvtest::OnlineMask();
-  if (__builtin_popcount(online) > 1) online &= ~(1u << __builtin_ctz(online));
-  return online;
-}
-
-void FloorOnce(long* visited) {
-  DIR* proc = opendir("/proc");
-  char link[300], path[4096];
-  while (dirent* e = readdir(proc)) {
-    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-    snprintf(link, sizeof link, "/proc/%s/exe", e->d_name);
-    benchmark::DoNotOptimize(readlink(link, path, sizeof path));
-    ++*visited;
-  }
-  closedir(proc);
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -229,9 +168,6 @@ void BM_PatternsBesideExact(benchmark::State& state) {
   state.counters["first:few:pattern/exact"] = us(first, kPatternFew) / us(first, kExactFew);
   state.counters["first:most:pattern/exact"] = us(first, kPatternMost) / us(first, kExactMost);
 }
-
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 BENCHMARK(BM_PatternsBesideExact)
     ->UseManualTime()

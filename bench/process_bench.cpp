@@ -36,45 +36,21 @@
 #include "rules/at_rule.h"
 #include "rules/container.h"
 #include "rules/whole_file.h"
+#include "bench/bench_world.h"
 #include "tests/support/process.h"
 
 namespace {
 
-const int kInstances = 10;
+using bench::IdleCount;
+using bench::kInstances;
+using bench::Max;
+using bench::Min;
+using bench::ProcessCount;
+using bench::RuledMask;
+using bench::SetRuleNames;
 
-int EnvCount(const char* name, int otherwise) {
-  const char* v = getenv(name);
-  int n = v ? atoi(v) : 0;
-  return n > 0 ? n : otherwise;
-}
-int IdleCount() { return EnvCount("QV_BENCH_IDLE", 1000); }
-// Threads of each idle process (QV_BENCH_THREADS), 1 unless set.
-int IdleThreads() { return EnvCount("QV_BENCH_THREADS", 1); }
-
-struct World {
-  std::string dir, target;
-  std::string idlePath;  // as the system reports it
-  std::vector<qvtest::Child> children;
-  World() {
-    qv::StartKernelSide();  // as the program does before WinMain
-    dir = qvtest::MakeTempDir("qvBench");
-    target = dir + "/Bench Target/QvBench.Bin";
-    qvtest::CopyExecutable(qvtest::SleeperPath(), target);
-    const int idle = IdleCount();
-    const std::string threads = std::to_string(IdleThreads());
-    for (int i = 0; i < idle; ++i) children.emplace_back(qvtest::SleeperPath(), std::vector<std::string>{threads});
-    for (int i = 0; i < kInstances; ++i) children.emplace_back(target, std::vector<std::string>{"8"});
-    for (const qvtest::Child& c : children)
-      if (c.pid() <= 0) fprintf(stderr, "a process did not start\n");
-    char link[64], path[4096];
-    snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(children[0].pid()));
-    ssize_t n = readlink(link, path, sizeof path);
-    if (n > 0) idlePath.assign(path, static_cast<size_t>(n));
-  }
-  ~World() {
-    children.clear();
-    qvtest::RemoveTree(dir);
-  }
+struct World : bench::World {
+  World() : bench::World("qvBench", "/Bench Target/QvBench.Bin") {}
 };
 
 World& TheWorld() {
@@ -97,33 +73,6 @@ int Count(DWORD, WORD, const char* path, LONG) {
   benchmark::DoNotOptimize(path);
   ++visited;
   return 1;
-}
-
-// For the passes, whose callbacks are the program's own: a count outside the
-// timing, taken right after each pass.
-long ProcessCount() {
-  static std::vector<DWORD> ids(1 << 16);
-  HMODULE psapi = LoadLibraryA("PSAPI.DLL");
-  typedef BOOL (*EnumProcessesFn)(DWORD*, DWORD, DWORD*);
-  auto enumProcesses =
-      reinterpret_cast<EnumProcessesFn>(reinterpret_cast<void (*)(void)>(GetProcAddress(psapi, "EnumProcesses")));
-  DWORD returned = 0;
-  enumProcesses(ids.data(), static_cast<DWORD>(ids.size() * 4), &returned);
-  FreeLibrary(psapi);
-  return returned / 4;
-}
-
-void SetRuleNames(const std::vector<std::string>& names, DWORD mask) {
-  std::lock_guard<std::mutex> hold(containerLock);
-  while (container.GetCount() > 0) container.Del(0);
-  for (const std::string& name : names) {
-    ENTRY e;
-    memset(&e, 0, sizeof e);
-    snprintf(e.name, sizeof e.name, "%s", name.c_str());
-    FoldAsciiInPlace(e.name);
-    e.mask = mask;
-    container.Add(&e, sizeof e);
-  }
 }
 
 // Rules of a length that no live path has.
@@ -152,14 +101,6 @@ std::vector<std::string> LiveRules(int count) {
 }
 
 void SetRules(int count) { SetRuleNames(OddRules(count), 1); }
-
-// A mask that the idle processes and the target do not start with, when
-// there is more than one processor.
-DWORD RuledMask() {
-  uint32_t online = qvtest::OnlineMask();
-  if (__builtin_popcount(online) > 1) online &= ~(1u << __builtin_ctz(online));
-  return online;
-}
 
 void BM_Floor(benchmark::State& state) {
   TheWorld();
@@ -243,17 +184,7 @@ void BM_ApplyWalk(benchmark::State& state) {
 // their total times per process. The order is shuffled each time: in a fixed
 // round each kind always follows the same one, and what a walk leaves in the
 // caches was charged to the next.
-void FloorOnce() {
-  DIR* proc = opendir("/proc");
-  char link[300], path[4096];
-  while (dirent* e = readdir(proc)) {
-    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
-    snprintf(link, sizeof link, "/proc/%s/exe", e->d_name);
-    benchmark::DoNotOptimize(readlink(link, path, sizeof path));
-    ++visited;
-  }
-  closedir(proc);
-}
+void FloorOnce() { bench::FloorOnce(&visited); }
 
 // The share of the processes that a rule for path matches.
 double Share(const std::string& path) {
@@ -519,9 +450,6 @@ void BM_PassMetrics(benchmark::State& state) {
   state.counters["with_metrics_ms"] = seconds[1] * 1e3 / n;
   state.counters["metrics/pass"] = seconds[1] / seconds[0];
 }
-
-double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 BENCHMARK(BM_SideBySide)
     ->UseManualTime()
