@@ -17,6 +17,7 @@ if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null; then
 fi
 make_work nodisplay
 chmod 755 "$work"
+QV=$(for_every_user "$QV") || exit 1
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 
 run_case() {  # run_case NAME WHO REASON DISPLAY-SETTING...: REASON is what the line must name

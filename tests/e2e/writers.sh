@@ -188,6 +188,7 @@ fi
 # ---- root and the folder's owner writing at once -------------------------------------------
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   chmod 0755 "$work"
+  QV=$(for_every_user "$QV") || exit 1
   theirs="$work/theirs"
   mkdir -m 0755 "$theirs"
   : >"$theirs/data.txt"

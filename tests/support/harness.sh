@@ -28,6 +28,19 @@ make_work() {
   pids=()
   trap cleanup EXIT
 }
+# for_every_user PROGRAM: a path of PROGRAM that uid 65534 may run: itself
+# where every folder above it lets others through, else a copy in $work
+# (made 0755). A clone in a private folder (mktemp -d) keeps others out.
+for_every_user() {
+  if setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$1" 2>/dev/null; then
+    echo "$1"
+    return
+  fi
+  [ -d "$work/for-every-user" ] || mkdir -m 0755 "$work/for-every-user"
+  chmod 0755 "$work"
+  cp "$1" "$work/for-every-user/" && chmod 0755 "$work/for-every-user/${1##*/}" &&
+    echo "$work/for-every-user/${1##*/}"
+}
 cleanup() {
   local rc=$? p
   # A run that ends failed, early or not, shows what the program said.
