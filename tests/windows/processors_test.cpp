@@ -22,6 +22,9 @@ Step* step;
 
 INT_PTR CALLBACK Harness(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_TIMER && wp == 77) {
+    // The step reads what is shown, so it waits for the dialog's own show,
+    // which a busy machine may bring after the first tick.
+    if (!IsWindowVisible(dlg)) return TRUE;
     KillTimer(dlg, 77);
     (*step)(dlg);
     return TRUE;
